@@ -1,0 +1,42 @@
+// The commands of the tandrel tool; each returns the process exit status.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tandrel/platform.h"
+
+namespace tandrel::cli {
+
+/// Exit statuses shared by the commands.
+constexpr int kExitOk = 0;
+constexpr int kExitRefused = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitFailure = 3;
+
+/// The command line after the global options: the command's own arguments, and the backend.
+struct Invocation {
+    std::vector<std::string> args;
+    std::string ui;
+};
+
+/// The backend named `ui` ("headless", or "" for the default). Empty when unknown or not built.
+std::unique_ptr<Platform> makePlatform(const std::string& ui);
+
+int serveCommand(const Invocation& inv);
+int callCommand(const Invocation& inv);
+int runCommand(const Invocation& inv);
+int runcCommand(const Invocation& inv);
+int compileCommand(const Invocation& inv);
+int bundleCommand(const Invocation& inv);
+
+/// When this executable carries an appended compiled script, runs it and gives the exit
+/// status; otherwise nothing.
+std::optional<int> runAppendedScript();
+
+/// Prints a run-time failure on standard error as "tandrel: DESCRIPTION".
+void reportFailure(const std::exception& failure);
+
+}  // namespace tandrel::cli

@@ -1,0 +1,100 @@
+// The tandrel command-line tool: host protocol, script runner, precompiler and bundler.
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "commands.h"
+#include "tandrel/engine.h"
+#include "tandrel/failure.h"
+
+namespace {
+
+using namespace tandrel::cli;
+
+constexpr const char* kUsage =
+    "usage: tandrel [--ui headless] COMMAND [ARG...]\n"
+    "\n"
+    "commands:\n"
+    "  FILE.wccj                 precompile a source script and run it (same as run)\n"
+    "  run FILE.wccj             precompile a source script and run it\n"
+    "  runc FILE.wj              run a compiled script\n"
+    "  compile FILE.wccj [-o OUT.wj]\n"
+    "                            precompile only; messages as FILE:LINE: MESSAGE\n"
+    "  bundle SCRIPT -o PROGRAM  make a stand-alone program that runs SCRIPT\n"
+    "  serve                     JSON-RPC 2.0 host protocol on standard input and output\n"
+    "  call METHOD [ARG...]      call one engine method on a fresh engine\n"
+    "  --version                 print the engine's version\n"
+    "  --help                    print this help\n"
+    "\n"
+    "The backend is chosen with --ui or the environment variable TANDREL_UI.\n"
+    "Exit status: 0 done, 1 script refused by the precompiler, 2 usage error,\n"
+    "3 run-time failure (description on standard error).\n";
+
+struct Command {
+    const char* name;
+    int (*run)(const Invocation&);
+};
+
+constexpr Command kCommands[] = {
+    {"serve", serveCommand}, {"call", callCommand},       {"run", runCommand},
+    {"runc", runcCommand},   {"compile", compileCommand}, {"bundle", bundleCommand},
+};
+
+bool endsWith(const std::string& s, const char* suffix) {
+    std::size_t n = std::strlen(suffix);
+    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        if (auto status = runAppendedScript()) return *status;
+    } catch (const std::exception& e) {
+        reportFailure(e);
+        return kExitFailure;
+    }
+
+    Invocation inv;
+    const char* uiVariable = std::getenv("TANDREL_UI");
+    inv.ui = uiVariable ? uiVariable : "";
+    int i = 1;
+    while (i < argc && std::strcmp(argv[i], "--ui") == 0) {
+        if (i + 1 >= argc) {
+            std::cerr << "tandrel: --ui needs a backend name\n";
+            return kExitUsage;
+        }
+        inv.ui = argv[i + 1];
+        i += 2;
+    }
+    if (i >= argc) {
+        std::cerr << kUsage;
+        return kExitUsage;
+    }
+    std::string command = argv[i];
+    if (command == "--version") {
+        auto platform = makePlatform("headless");
+        tandrel::MainT engine(*platform);
+        std::cout << "tandrel " << tandrel::toUtf8(engine.GetVersion()) << "\n";
+        return kExitOk;
+    }
+    if (command == "--help" || command == "-h") {
+        std::cout << kUsage;
+        return kExitOk;
+    }
+    for (int k = i + 1; k < argc; ++k) inv.args.emplace_back(argv[k]);
+    try {
+        for (const Command& c : kCommands)
+            if (command == c.name) return c.run(inv);
+        if (endsWith(command, ".wccj")) {
+            inv.args.insert(inv.args.begin(), command);
+            return runCommand(inv);
+        }
+    } catch (const std::exception& e) {
+        reportFailure(e);
+        return kExitFailure;
+    }
+    std::cerr << "tandrel: unknown command '" << command << "'\n" << kUsage;
+    return kExitUsage;
+}

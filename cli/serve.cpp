@@ -1,0 +1,130 @@
+// The out-of-process host: JSON-RPC 2.0 on standard input and output, and single calls.
+#include <iostream>
+#include <string>
+
+#include "commands.h"
+#include "host_methods.h"
+#include "json.h"
+#include "tandrel/engine.h"
+#include "tandrel/failure.h"
+
+namespace tandrel::cli {
+namespace {
+
+/// JSON-RPC error codes; 1 is the engine's run-time failure.
+constexpr int kRuntimeFailure = 1;
+constexpr int kParseError = -32700;
+constexpr int kInvalidRequest = -32600;
+constexpr int kMethodNotFound = -32601;
+constexpr int kInvalidParams = -32602;
+
+std::string errorReply(const json::Value& id, int code, const std::string& message) {
+    return json::write(json::Object{
+        {"jsonrpc", "2.0"},
+        {"id", id},
+        {"error", json::Object{{"code", code}, {"message", message}}}});
+}
+
+std::string answer(MainT& engine, const std::string& line, bool& reply) {
+    reply = true;
+    auto request = json::parse(line);
+    if (!request) return errorReply(nullptr, kParseError, "parse error");
+    const json::Value* id = request->member("id");
+    json::Value idValue = id ? *id : json::Value();
+    const json::Value* version = request->member("jsonrpc");
+    const json::Value* method = request->member("method");
+    const json::Value* params = request->member("params");
+    if (!request->object() || !version || !version->string() || *version->string() != "2.0" ||
+        !method || !method->string() ||
+        (params && !params->array() && !params->isNull()) ||
+        (id && !id->isNull() && !id->string() && !id->number()))
+        return errorReply(idValue, kInvalidRequest, "invalid request");
+    reply = id != nullptr;
+    json::Array args = params && params->array() ? *params->array() : json::Array{};
+    try {
+        json::Value result = callMethod(engine, *method->string(), args);
+        return json::write(json::Object{{"jsonrpc", "2.0"}, {"id", idValue}, {"result", result}});
+    } catch (const UnknownMethod& e) {
+        return errorReply(idValue, kMethodNotFound, e.what());
+    } catch (const BadParams& e) {
+        return errorReply(idValue, kInvalidParams, e.what());
+    } catch (const std::exception& e) {
+        return errorReply(idValue, kRuntimeFailure, e.what());
+    }
+}
+
+}  // namespace
+
+int serveCommand(const Invocation& inv) {
+    auto platform = makePlatform(inv.ui);
+    if (!platform) {
+        std::cerr << "tandrel: unknown backend '" << inv.ui << "'\n";
+        return kExitUsage;
+    }
+    MainT engine(*platform);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        bool reply = true;
+        std::string response = answer(engine, line, reply);
+        if (reply) std::cout << response << "\n" << std::flush;
+    }
+    return kExitOk;
+}
+
+int callCommand(const Invocation& inv) {
+    if (inv.args.empty()) {
+        std::cerr << "usage: tandrel call METHOD [ARG...]\n";
+        return kExitUsage;
+    }
+    const std::string& method = inv.args[0];
+    bool known = false;
+    std::vector<std::string> kinds = parameterKinds(method, known);
+    if (!known) {
+        std::cerr << "tandrel: unknown method '" << method << "'\n";
+        return kExitUsage;
+    }
+    json::Array params;
+    for (std::size_t i = 1; i < inv.args.size(); ++i) {
+        const std::string& arg = inv.args[i];
+        std::string kind = i - 1 < kinds.size() ? kinds[i - 1] : "text";
+        if (kind == "int" || kind == "bool") {
+            try {
+                std::size_t used = 0;
+                int n = std::stoi(arg, &used);
+                if (used != arg.size()) throw std::invalid_argument(arg);
+                params.emplace_back(n);
+            } catch (const std::exception&) {
+                std::cerr << "tandrel: argument " << i << " must be a decimal integer\n";
+                return kExitUsage;
+            }
+        } else if (kind == "list") {
+            auto list = json::parse(arg);
+            if (!list || (!list->array() && !list->isNull())) {
+                std::cerr << "tandrel: argument " << i << " must be a JSON array of strings\n";
+                return kExitUsage;
+            }
+            params.push_back(*list);
+        } else {
+            params.emplace_back(arg);
+        }
+    }
+    auto platform = makePlatform(inv.ui);
+    if (!platform) {
+        std::cerr << "tandrel: unknown backend '" << inv.ui << "'\n";
+        return kExitUsage;
+    }
+    MainT engine(*platform);
+    try {
+        std::cout << json::write(callMethod(engine, method, params)) << "\n";
+    } catch (const UnknownMethod& e) {
+        std::cerr << "tandrel: " << e.what() << "\n";
+        return kExitUsage;
+    } catch (const BadParams& e) {
+        std::cerr << "tandrel: " << e.what() << "\n";
+        return kExitUsage;
+    }
+    return kExitOk;
+}
+
+}  // namespace tandrel::cli

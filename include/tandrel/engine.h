@@ -1,0 +1,107 @@
+// The engine object MainT: the public interface through which hosts drive everything.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "tandrel/failure.h"
+#include "tandrel/platform.h"
+#include "tandrel/value.h"
+
+namespace tandrel {
+
+struct EngineState;
+
+/// One engine. Methods are listed in the order of the engine's public interface. Every method
+/// may end with a `Failure` (a run-time failure) unless its comment says it cannot fail;
+/// errors the engine itself detects are shown as message boxes through the platform instead.
+class MainT {
+public:
+    /// Creates an engine on `platform`, which must outlive it. `applicationDir` replaces the
+    /// platform's application directory (for hosts that are not the tandrel executable).
+    explicit MainT(Platform& platform,
+                   std::optional<std::filesystem::path> applicationDir = std::nullopt);
+    ~MainT();
+    MainT(const MainT&) = delete;
+    MainT& operator=(const MainT&) = delete;
+
+    /// 1. Stores `valor` under `nome` after the type check of the name's type character.
+    void add_var(const Text& nome, const Text& valor);
+    /// 2. The stored text of `nome`, or the empty value after the not-found box.
+    Value get_var(const Text& nome);
+    /// 3. Stores a property (names beginning with "Form." also act on a window).
+    void set_prp(const Text& nome, const Text& valor);
+    /// 4. The stored property, or the empty value after the not-found box.
+    Value get_prp(const Text& nome);
+    /// 5. Precompiles a source script into its compiled script and runs that.
+    void Run(const Text& file);
+    /// 6. Loads and runs a compiled script.
+    void RunC(const Text& file);
+    /// 7. Executes compiled lines. `inIDE` is accepted and changes nothing.
+    void Exec(LineList& collinha, bool inIDE);
+    /// 8. Evaluates an expression; the result always holds a text.
+    Value Eval2(const Text& expr);
+    /// 9. Evaluates an expression and removes the outermost pair of double quotes.
+    Text FormatEval(const Text& expr);
+    /// 10. Replaces every marked library call of the line by its result.
+    Value EvalFunc(const Text& linha);
+    /// 11. Evaluates a formula with parentheses; `linha` is left unchanged.
+    Value Resolve(Text& linha);
+    /// 12. Evaluates a flat formula. Never fails: a failure shows its box and gives the
+    /// error value.
+    Value EvalEQ(const Text& expr);
+    /// 13-17. The library routines: one call text each, the result takes the call's place.
+    Value Execute_System(const Text& funcaow);
+    Value Execute_Numeric(const Text& funcaow);
+    Value Execute_String(const Text& funcaow);
+    Value Execute_Form(const Text& funcaow, int16_t instance);
+    Value Execute_Printer(const Text& funcaow);
+    /// 18. Replaces every marked property reference of the line by its stored value.
+    Value EvalProp(const Text& linha);
+    /// 19. The application directory without a trailing "/". Cannot fail.
+    Value GetDir();
+    /// 20. The type code of a name: 1 "$", 2 "%", 3 "@", 99 otherwise. Cannot fail.
+    int16_t Tipo(const Text& nome);
+    /// 21. Whether `name` is a valid variable name. Cannot fail.
+    bool validVar(const Text& name);
+    /// 22. Fills `matriz` with the lines of a compiled script file.
+    void SplitFile(const Text& file, LineList& matriz);
+    /// 23. Shows the numbered error box `n` with the line number `linha`.
+    void showError(int16_t n, int16_t linha);
+    /// 24. Appends the arguments of a parenthesised argument text to `cArgs`; returns their count.
+    int16_t get_args(const Text& linha, ArgList& cArgs);
+    /// 25. Whether any comma-separated part of `String2` occurs in `String1`.
+    bool InStr2(const Text& String1, const Text& String2);
+    /// 26. Translates a source script into a compiled script; true when written without error.
+    bool PreCompiler(const Text& arq_origem, const Text& arq_destino);
+    /// 27. Replaces `Find` outside string literals, from `Start` (0 = 1), at most `Count`
+    /// times (below 1 = no limit).
+    Text Replace2(const Text& expression, const Text& Find, const Text& ReplaceWith,
+                  int16_t Start = 0, int16_t Count = 0);
+    /// 28. Replaces every whole-word `what` outside string literals.
+    Value Replace3(const Text& expression, const Text& what, const Text& ReplaceWith);
+    /// 29. Counts `ch` in `linha` outside string literals (every double quote when `ch` is one).
+    Value CountChar(Text& linha, Text& ch);
+    /// 30. Writes the joined script: the source with its include lines expanded.
+    void Join(const Text& arq_origem, const Text& arq_destino);
+    /// 31. Appends `elemento` to `matriz`; fails when `matriz` has no elements.
+    void AAdd(const Text& elemento, LineList& matriz);
+    /// 32. Makes `matriz` a list of one empty text.
+    void AClear(LineList& matriz);
+    /// 33. Releases the collection `col`.
+    void DelCollection(ArgList& col);
+    /// 34. The version text, "0.0.1". Cannot fail.
+    Text GetVersion();
+
+    /// The engine's private state, for the engine's own subsystems.
+    EngineState& state() { return *state_; }
+
+private:
+    void ResetStores();
+
+    std::unique_ptr<EngineState> state_;
+};
+
+}  // namespace tandrel

@@ -1,0 +1,64 @@
+// Value types shared by the engine and its hosts: texts, values, named values and lists.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tandrel {
+
+/// A text is a sequence of 16-bit characters, as scripts and hosts see it.
+using Text = std::u16string;
+
+/// A dynamically typed value: empty, a text or a number. Booleans are the numbers -1 and 0.
+class Value {
+public:
+    enum class Kind { empty, text, number };
+
+    /// The empty value.
+    Value() = default;
+    /// A value holding the text `text`.
+    Value(Text text);
+    /// A value holding the text `text` (convenience for literals).
+    Value(const char16_t* text);
+    /// A value holding the number `number`.
+    static Value number(double number);
+
+    Kind kind() const { return kind_; }
+    bool isEmpty() const { return kind_ == Kind::empty; }
+    bool isText() const { return kind_ == Kind::text; }
+    bool isNumber() const { return kind_ == Kind::number; }
+    /// The number held; 0 unless the value is a number.
+    double numberValue() const { return number_; }
+
+    /// The text form: the empty text for the empty value, the text unchanged, and a number as
+    /// decimal digits ("-1", "12"; a fraction with "." and at most 15 significant digits).
+    Text textForm() const;
+
+    bool operator==(const Value& other) const;
+
+private:
+    Kind kind_ = Kind::empty;
+    Text text_;
+    double number_ = 0;
+};
+
+/// A name with its value: the element of the variable and property stores.
+struct NamedValue {
+    Text name;
+    Value value;
+};
+
+/// A growable 0-based list of texts. A list may have no elements at all (never filled).
+using LineList = std::vector<Text>;
+
+/// The ordered argument collection that `get_args` fills. Argument k of the 1-based
+/// collection is element k - 1 of the vector.
+using ArgList = std::vector<Text>;
+
+/// Converts UTF-8 bytes (command line, JSON, terminal) to a text. Invalid sequences become U+FFFD.
+Text fromUtf8(std::string_view utf8);
+/// Converts a text to UTF-8. Unpaired surrogates become U+FFFD.
+std::string toUtf8(std::u16string_view text);
+
+}  // namespace tandrel

@@ -1,0 +1,12 @@
+// Choice of the directory for intermediate files (the joined script).
+#pragma once
+
+#include <filesystem>
+
+namespace tandrel {
+
+/// `swapDir` when files can be created there, otherwise `userDir` (created when missing).
+std::filesystem::path chooseIntermediateDir(const std::filesystem::path& swapDir,
+                                            const std::filesystem::path& userDir);
+
+}  // namespace tandrel

@@ -1,0 +1,46 @@
+// Number conversions shared by the evaluator, the executor and the libraries.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "tandrel/platform.h"
+#include "tandrel/value.h"
+
+namespace tandrel {
+
+/// Rounds to the nearest whole number, halves to the even neighbour (2.5 -> 2, -2.5 -> -2).
+double roundHalfEven(double value);
+/// `value` rounded half to even as a 16-bit integer; a run-time failure when out of range.
+int16_t toInt16(double value);
+/// `value` rounded half to even as a 32-bit integer; a run-time failure when out of range.
+int32_t toInt32(double value);
+
+/// Reads the longest number at the start of `text`, independent of the locale: an optional
+/// sign, digits with at most one ".", an optional exponent ("E"/"e", sign, digits). A text
+/// without a leading number reads as 0. With `skipBlanks`, spaces, tabs and line feeds are
+/// ignored wherever they stand (the reading of a boolean's leading number).
+double leadingNumber(const Text& text, bool skipBlanks = false);
+
+/// Writes `value` in the shortest form with at most `significantDigits` digits: plain for
+/// exponents from -5 to significantDigits - 1, otherwise mantissa, "E", sign and at least
+/// two exponent digits ("1E+20", "1.23456789012346E+15", "1E-05").
+Text formatGeneral(double value, int significantDigits, char16_t decimalSeparator,
+                   bool leadingZero);
+
+/// The user's general number format: shortest form, at most 15 significant digits, the
+/// locale's decimal separator and leading zero, no grouping.
+Text formatLocaleGeneral(double value, const NumberFormat& format);
+/// The user's fixed format with exactly two decimals and the locale's grouping.
+Text formatLocaleFixed2(double value, const NumberFormat& format);
+/// Reads a whole text as a number the way the user's locale writes it (spaces around it,
+/// a sign, grouping separators in the whole part, the decimal separator, an exponent).
+/// Empty when the text is not a number, the empty text included.
+std::optional<double> parseLocaleNumber(const Text& text, const NumberFormat& format);
+/// As `parseLocaleNumber`, but a text that is not a number is a run-time failure.
+double readLocaleNumber(const Text& text, const NumberFormat& format);
+/// The platform's truth value of a text: a number is true when not 0; "true" and "false"
+/// in any case; anything else is a run-time failure.
+bool readTruthValue(const Text& text, const NumberFormat& format);
+
+}  // namespace tandrel

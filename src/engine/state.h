@@ -1,0 +1,43 @@
+// The fields of one engine object, shared by the engine's subsystems.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "lib/frm_base.h"
+#include "tandrel/platform.h"
+#include "tandrel/value.h"
+
+namespace tandrel {
+
+struct EngineState {
+    explicit EngineState(Platform& platformIn) : platform(platformIn) {}
+
+    std::vector<NamedValue> varTable;
+    std::vector<NamedValue> prpTable;
+    /// Index of each name in varTable and prpTable. Names are unique in both stores, so this
+    /// finds the same element as a scan of the whole table.
+    std::unordered_map<Text, std::size_t> varIndex;
+    std::unordered_map<Text, std::size_t> prpIndex;
+    /// Script windows by window number; an empty slot holds no window yet.
+    std::vector<std::unique_ptr<frmBase>> frmTable;
+    Text swapDir;
+    int16_t versionMajor = 0;
+    int16_t versionMinor = 0;
+    int16_t versionRevision = 1;
+    Text sourceExt;
+    Text compiledExt;
+    bool stopFlag = false;
+
+    Platform& platform;
+    /// The application directory as `GetDir` reports it (no trailing "/").
+    std::filesystem::path applicationDir;
+    /// Where intermediate files go: `swapDir`, or a per-user directory when that cannot be
+    /// written to.
+    std::filesystem::path intermediateDir;
+};
+
+}  // namespace tandrel

@@ -1,0 +1,30 @@
+// Conversions between texts and the Windows-1252 bytes of script files, and file names.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "tandrel/value.h"
+
+namespace tandrel {
+
+/// Decodes Windows-1252 bytes, one character per byte (the five unassigned bytes 0x81, 0x8D,
+/// 0x8F, 0x90 and 0x9D map to the control characters of the same code).
+Text decodeCp1252(std::string_view bytes);
+/// Encodes a text as Windows-1252; a character the code page lacks becomes "?".
+std::string encodeCp1252(std::u16string_view text);
+/// The Windows-1252 byte of `c`, or -1 when the code page lacks it.
+int cp1252Byte(char16_t c);
+/// The character of Windows-1252 byte `byte` (0-255).
+char16_t cp1252Char(unsigned char byte);
+
+/// A text naming a file, as a path (UTF-8 on Linux).
+std::filesystem::path toPath(const Text& name);
+/// A path as a text.
+Text fromPath(const std::filesystem::path& path);
+
+/// Literal helper: an ASCII or UTF-8 description to a text.
+inline Text u16(std::string_view utf8) { return fromUtf8(utf8); }
+
+}  // namespace tandrel

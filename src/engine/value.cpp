@@ -1,0 +1,33 @@
+// The value type: empty, text or number, and its text form.
+#include <cmath>
+
+#include "engine/numbers.h"
+#include "tandrel/value.h"
+
+namespace tandrel {
+
+Value::Value(Text text) : kind_(Kind::text), text_(std::move(text)) {}
+
+Value::Value(const char16_t* text) : kind_(Kind::text), text_(text) {}
+
+Value Value::number(double number) {
+    Value v;
+    v.kind_ = Kind::number;
+    v.number_ = number;
+    return v;
+}
+
+Text Value::textForm() const {
+    switch (kind_) {
+    case Kind::empty: return {};
+    case Kind::text: return text_;
+    case Kind::number: return formatGeneral(number_, 15, u'.', true);
+    }
+    return {};
+}
+
+bool Value::operator==(const Value& other) const {
+    return kind_ == other.kind_ && text_ == other.text_ && number_ == other.number_;
+}
+
+}  // namespace tandrel

@@ -1,0 +1,89 @@
+// The variable store: typed variables whose type is the last character of their name.
+#include <string_view>
+
+#include "engine/boxes.h"
+#include "engine/numbers.h"
+#include "tandrel/engine.h"
+
+namespace tandrel {
+namespace {
+
+/// The store's positions are 16-bit: once it holds this many variables besides the
+/// placeholder, every store and lookup is a run-time failure (16-bit overflow).
+constexpr std::size_t kMaxVariables = 32767;
+
+constexpr std::u16string_view kFirstCharacterNotAllowed = u"0123456789$%@";
+constexpr std::u16string_view kNameCharacters =
+    u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_$%@";
+
+void requireRoom(const EngineState& state) {
+    if (state.varTable.size() - 1 >= kMaxVariables)
+        throw Failure("16-bit overflow: the variable store is full (32767 variables)");
+}
+
+bool beginsWithQuote(const Text& t) { return !t.empty() && t.front() == u'"'; }
+bool endsWithQuote(const Text& t) { return !t.empty() && t.back() == u'"'; }
+
+}  // namespace
+
+int16_t MainT::Tipo(const Text& nome) {
+    if (nome.empty()) return 99;
+    switch (nome.back()) {
+    case u'$': return 1;
+    case u'%': return 2;
+    case u'@': return 3;
+    default: return 99;
+    }
+}
+
+bool MainT::validVar(const Text& name) {
+    if (name.empty() || kFirstCharacterNotAllowed.find(name.front()) != std::u16string_view::npos)
+        return false;
+    for (char16_t c : name)
+        if (kNameCharacters.find(c) == std::u16string_view::npos) return false;
+    return true;
+}
+
+void MainT::add_var(const Text& nome, const Text& valor) {
+    EngineState& s = *state_;
+    requireRoom(s);
+    Text stored = valor;
+    bool rejected = false;
+    switch (Tipo(nome)) {
+    case 1: rejected = !beginsWithQuote(valor) && !endsWithQuote(valor); break;
+    case 2: rejected = beginsWithQuote(valor) && endsWithQuote(valor); break;
+    case 3:
+        rejected = beginsWithQuote(valor) && endsWithQuote(valor);
+        // A boolean keeps only whether its leading number is zero: "-1" and "7x" are true,
+        // while "0", letters and even the word true itself read as 0 and are false.
+        stored = leadingNumber(valor, true) != 0 ? u"true" : u"false";
+        break;
+    default: break;
+    }
+    if (rejected) {
+        showErrorBox(s, u"Conversão implícita de tipos!\r\n" + nome + u" << " + valor,
+                     kTitleTandrelError, BoxIcon::Error);
+        return;
+    }
+    auto found = s.varIndex.find(nome);
+    if (found != s.varIndex.end()) {
+        s.varTable[found->second].value = Value(stored);
+        return;
+    }
+    s.varIndex.emplace(nome, s.varTable.size());
+    s.varTable.push_back(NamedValue{nome, Value(stored)});
+}
+
+Value MainT::get_var(const Text& nome) {
+    EngineState& s = *state_;
+    requireRoom(s);
+    auto found = s.varIndex.find(nome);
+    if (found == s.varIndex.end()) {
+        showErrorBox(s, u"Variável não encontrada: '" + nome + u"'", kTitleTandrelError,
+                     BoxIcon::Error);
+        return {};
+    }
+    return s.varTable[found->second].value;
+}
+
+}  // namespace tandrel

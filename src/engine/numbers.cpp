@@ -181,9 +181,11 @@ double readLocaleNumber(const Text& text, const NumberFormat& format) {
 
 bool readTruthValue(const Text& text, const NumberFormat& format) {
     if (auto value = parseLocaleNumber(text, format)) return *value != 0;
-    Text lower;
-    for (char16_t c : text)
-        if (c != u' ') lower += (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+    std::size_t first = text.find_first_not_of(u' ');
+    std::size_t last = text.find_last_not_of(u' ');
+    Text lower = first == Text::npos ? Text() : text.substr(first, last - first + 1);
+    for (char16_t& c : lower)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
     if (lower == u"true") return true;
     if (lower == u"false") return false;
     throw Failure("Type mismatch: " + describe(text) + " is not a truth value");

@@ -1,15 +1,188 @@
 // The bundle command and the start-up check for an appended script.
-#include <iostream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "appended_script.h"
 #include "commands.h"
+#include "script_temp_file.h"
+#include "tandrel/engine.h"
+#include "tandrel/failure.h"
 
 namespace tandrel::cli {
+namespace {
 
-int bundleCommand(const Invocation&) {
-    std::cerr << "tandrel: bundle is not available yet\n";
-    return kExitUsage;
+namespace fs = std::filesystem;
+
+// The running executable's own file, opened through the system, never through argv[0].
+const fs::path kSelf = "/proc/self/exe";
+constexpr mode_t kProgramMode = 0755;
+constexpr std::string_view kCompiledExt = ".wj";
+constexpr std::string_view kSourceExt = ".wccj";
+
+std::string errnoText() { return std::strerror(errno); }
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw Failure("cannot open " + file.string() + ": " + errnoText());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) throw Failure("cannot read " + file.string());
+    return bytes.str();
 }
 
-std::optional<int> runAppendedScript() { return std::nullopt; }
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Writes `bytes` to `target` with mode 0755 through a temporary file beside it and a
+// rename, so that `target` is never seen half written.
+void writeProgram(const fs::path& target, std::string_view bytes) {
+    fs::path directory = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::string staging = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
+    int fd = mkostemp(staging.data(), O_CLOEXEC);
+    if (fd < 0) throw Failure("cannot create a file in " + directory.string() + ": " + errnoText());
+    bool done = writeAll(fd, bytes) && ::fchmod(fd, kProgramMode) == 0 && ::fsync(fd) == 0;
+    std::string problem = done ? "" : errnoText();
+    if (::close(fd) != 0 && done) {
+        done = false;
+        problem = errnoText();
+    }
+    if (done && ::rename(staging.c_str(), target.c_str()) != 0) {
+        done = false;
+        problem = errnoText();
+    }
+    if (!done) {
+        ::unlink(staging.c_str());
+        throw Failure("cannot write " + target.string() + ": " + problem);
+    }
+}
+
+// Precompiles `source` into a temporary compiled script and gives its bytes; empty when the
+// precompiler refuses the script (its messages have been shown by then).
+std::optional<std::string> precompiled(const fs::path& source, const std::string& ui) {
+    auto platform = makePlatform(ui);
+    if (!platform) throw Failure("unknown backend '" + ui + "'");
+    std::error_code ec;
+    fs::path temporary = fs::temp_directory_path(ec);
+    if (ec) temporary = "/tmp";
+    std::string compiled = (temporary / "tandrel-bundle-XXXXXX.wj").string();
+    int fd = mkostemps(compiled.data(), static_cast<int>(kCompiledExt.size()), O_CLOEXEC);
+    if (fd < 0) throw Failure("cannot create a temporary compiled script: " + errnoText());
+    ::close(fd);
+    struct Remove {
+        const std::string& name;
+        ~Remove() { ::unlink(name.c_str()); }
+    } remove{compiled};
+    MainT engine(*platform);
+    if (!engine.PreCompiler(fromUtf8(source.string()), fromUtf8(compiled))) return std::nullopt;
+    return readFile(compiled);
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    return fs::equivalent(a, b, ec);
+}
+
+struct BundleArgs {
+    fs::path script;
+    fs::path program;
+};
+
+std::optional<BundleArgs> parseBundleArgs(const std::vector<std::string>& args) {
+    if (args.size() != 3) return std::nullopt;
+    if (args[1] == "-o") return BundleArgs{args[0], args[2]};
+    if (args[0] == "-o") return BundleArgs{args[2], args[1]};
+    return std::nullopt;
+}
+
+// The stand-alone program's file name, which opens its messages.
+std::string programName() {
+    std::error_code ec;
+    fs::path self = fs::read_symlink(kSelf, ec);
+    return ec || self.filename().empty() ? std::string("tandrel") : self.filename().string();
+}
+
+// Runs the script on a new engine and its platform; a Failure ends it.
+int runScript(const std::string& script) {
+    const char* uiVariable = std::getenv("TANDREL_UI");
+    std::string ui = uiVariable ? uiVariable : "";
+    auto platform = makePlatform(ui);
+    if (!platform) {
+        std::cerr << programName() << ": unknown backend '" << ui << "' in TANDREL_UI\n";
+        return kExitUsage;
+    }
+    MainT engine(*platform);
+    {
+        ScriptTempFile file(scriptTempDirectories(platform->applicationDir()), script);
+        engine.RunC(fromUtf8(file.path().string()));
+    }
+    platform->waitForWindows();
+    return kExitOk;
+}
+
+}  // namespace
+
+int bundleCommand(const Invocation& inv) {
+    auto args = parseBundleArgs(inv.args);
+    if (!args) {
+        std::cerr << "usage: tandrel bundle SCRIPT.wj|SCRIPT.wccj -o PROGRAM\n";
+        return kExitUsage;
+    }
+    std::string extension = args->script.extension().string();
+    if (extension != kCompiledExt && extension != kSourceExt) {
+        std::cerr << "tandrel: the script must be a compiled script (.wj) or a source script "
+                     "(.wccj): " << args->script.string() << "\n";
+        return kExitUsage;
+    }
+    if (sameFile(args->script, args->program) || sameFile(kSelf, args->program)) {
+        std::cerr << "tandrel: the program " << args->program.string()
+                  << " would overwrite the script or this executable\n";
+        return kExitUsage;
+    }
+    std::optional<std::string> script;
+    if (extension == kSourceExt) {
+        script = precompiled(args->script, inv.ui);
+        if (!script) {
+            std::cerr << "tandrel: the precompiler refused " << args->script.string() << "\n";
+            return kExitRefused;
+        }
+    } else {
+        script = readFile(args->script);
+    }
+    auto program = bundledProgram(readFile(kSelf), *script);
+    if (!program) {
+        std::cerr << "tandrel: this executable already carries a script; bundle with a plain "
+                     "tandrel executable\n";
+        return kExitUsage;
+    }
+    writeProgram(args->program, *program);
+    return kExitOk;
+}
+
+std::optional<int> runAppendedScript() {
+    try {
+        auto script = appendedScriptOf(kSelf);
+        if (!script) return std::nullopt;
+        return runScript(*script);
+    } catch (const std::exception& failure) {
+        std::cerr << programName() << ": " << failure.what() << "\n";
+        return kExitFailure;
+    }
+}
 
 }  // namespace tandrel::cli

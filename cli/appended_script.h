@@ -1,0 +1,32 @@
+// The layout of a stand-alone program: the runner, the script marker, the appended script.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tandrel::cli {
+
+/// The 14-byte script marker. It is assembled at run time from 16-bit text so that the
+/// executable never holds it as single-byte text: the first occurrence anywhere in a program
+/// file splits runner from script, so a copy inside the runner itself would count.
+std::string scriptMarker();
+
+/// The appended script of a program file's bytes: everything after the first marker except
+/// the file's last byte (a compiled script ends in CR LF, and that final LF is the dropped
+/// byte). Empty optional when there is no marker. A Failure when the marker ends at the last
+/// byte, which leaves a script of -1 bytes.
+std::optional<std::string> appendedScript(std::string_view program);
+
+/// The appended script of the program file `file`, read without copying the runner part.
+/// Empty optional when there is no marker; a Failure when the file cannot be read or the
+/// marker ends at its last byte.
+std::optional<std::string> appendedScriptOf(const std::filesystem::path& file);
+
+/// The bytes of a stand-alone program: `runner`, the marker, `script`. A script that does not
+/// end in CR LF gets one, so that the dropped last byte is a line feed and its last line
+/// survives. Empty when `runner` already carries a marker (its own script would run instead).
+std::optional<std::string> bundledProgram(std::string_view runner, std::string_view script);
+
+}  // namespace tandrel::cli

@@ -1,0 +1,155 @@
+// The running script's temporary file: safe creation, and removal also on interruption.
+#include "script_temp_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tandrel/failure.h"
+#include "tandrel/value.h"
+
+namespace tandrel::cli {
+namespace {
+
+// The name pattern: mkstemps fills in the six X with random characters.
+constexpr std::string_view kNamePattern = "t-XXXXXX.swp";
+constexpr int kNameSuffixLength = 4;  // ".swp" after the random part
+// The signal handler can only read a name stored beforehand in a fixed buffer; a directory
+// whose names are longer than the system's path limit cannot be used.
+constexpr std::size_t kMaxNameBytes = PATH_MAX;
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::size_t kSignalCount = std::size(kCleanupSignals);
+
+char gName[kMaxNameBytes];
+volatile sig_atomic_t gNameExists = 0;
+struct sigaction gPreviousActions[kSignalCount];
+bool gHandlerInstalled[kSignalCount] = {};
+
+extern "C" void removeAndReraise(int signalNumber) {
+    if (gNameExists) ::unlink(gName);
+    gNameExists = 0;
+    // SA_RESETHAND has put back the default action; the signal, blocked while this handler
+    // runs, takes effect as soon as it returns.
+    ::raise(signalNumber);
+}
+
+// Holds SIGINT, SIGTERM and SIGHUP back while the file and the stored name change together.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int s : kCleanupSignals) sigaddset(&held, s);
+        sigprocmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+// Signals the user had ignored (as nohup does for SIGHUP) stay ignored.
+void installHandlers() {
+    for (std::size_t i = 0; i < kSignalCount; ++i) {
+        if (sigaction(kCleanupSignals[i], nullptr, &gPreviousActions[i]) != 0) continue;
+        if (gPreviousActions[i].sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = removeAndReraise;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        gHandlerInstalled[i] = sigaction(kCleanupSignals[i], &action, nullptr) == 0;
+    }
+}
+
+void restoreHandlers() {
+    for (std::size_t i = 0; i < kSignalCount; ++i) {
+        if (gHandlerInstalled[i]) sigaction(kCleanupSignals[i], &gPreviousActions[i], nullptr);
+        gHandlerInstalled[i] = false;
+    }
+}
+
+// A name the engine can be handed as text and turn back into the same bytes.
+bool usableName(const std::string& name) {
+    return name.size() < kMaxNameBytes && toUtf8(fromUtf8(name)) == name;
+}
+
+// Creates the file under a new unique name in `directory`; the open descriptor, or -1.
+// O_CREAT with O_EXCL, as mkstemps uses, never follows an existing link.
+int createIn(const std::filesystem::path& directory) {
+    std::string pattern = (directory / kNamePattern).string();
+    if (!usableName(pattern)) return -1;
+    SignalsHeld held;
+    std::memcpy(gName, pattern.c_str(), pattern.size() + 1);
+    int fd = mkostemps(gName, kNameSuffixLength, O_CLOEXEC);
+    if (fd >= 0) gNameExists = 1;
+    return fd;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+void removeFile() {
+    SignalsHeld held;
+    if (gNameExists) ::unlink(gName);
+    gNameExists = 0;
+    restoreHandlers();
+}
+
+}  // namespace
+
+ScriptTempFile::ScriptTempFile(const std::vector<std::filesystem::path>& directories,
+                               std::string_view script) {
+    if (gNameExists) throw Failure("a script's temporary file is already in use");
+    installHandlers();
+    int fd = -1;
+    for (const auto& directory : directories) {
+        fd = createIn(directory);
+        if (fd >= 0) break;
+    }
+    if (fd < 0) {
+        restoreHandlers();
+        throw Failure("cannot create a temporary file for the script in the application "
+                      "directory, $XDG_RUNTIME_DIR or the temporary directory");
+    }
+    path_ = gName;
+    bool written = writeAll(fd, script) && writeAll(fd, "\r\n");
+    int writeError = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        writeError = errno;
+    }
+    if (!written) {
+        removeFile();
+        throw Failure("cannot write the script's temporary file " + path_.string() + ": " +
+                      std::strerror(writeError));
+    }
+}
+
+ScriptTempFile::~ScriptTempFile() { removeFile(); }
+
+std::vector<std::filesystem::path> scriptTempDirectories(const std::filesystem::path& applicationDir) {
+    std::vector<std::filesystem::path> directories{applicationDir};
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+        directories.emplace_back(runtime);
+    std::error_code ec;
+    auto temporary = std::filesystem::temp_directory_path(ec);
+    directories.push_back(ec ? std::filesystem::path("/tmp") : temporary);
+    return directories;
+}
+
+}  // namespace tandrel::cli

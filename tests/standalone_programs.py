@@ -1,0 +1,399 @@
+#!/usr/bin/env python3
+"""Process-level tests of stand-alone programs made with `tandrel bundle`.
+
+Every test works in a fresh temporary folder: the programs are bundled there and started
+there, with HOME, TMPDIR and XDG_RUNTIME_DIR pointing into the folder and the headless UI
+log written to a file, so the log shows what each program did and leftover temporary files
+can be seen. Scripts are Windows-1252 bytes with CR LF line ends.
+
+Cases that need a part of the engine that is not built yet (it answers "... is not
+available yet") are skipped, not failed.
+
+usage: standalone_programs.py --tandrel PATH [unittest options]
+"""
+import argparse
+import glob
+import json
+import os
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+TANDREL = None
+MARKER = b"<t>Tandrel</t>"
+NOT_BUILT = "is not available yet"
+# How long a test waits for a started program to reach a state it polls for.
+WAIT_SECONDS = 20
+# An endless loop: an empty while body with a condition that stays true.
+ENDLESS = "while\u20391\u203a (-1)\r\nloop\u20391\u203a\r\n"
+
+
+def script_bytes(text):
+    return text.encode("cp1252")
+
+
+def msgbox_line(text, number=1):
+    return '\u0192%d\u00a3System.messagebox("%s")\u0192%d\u00a3\r\n' % (number, text, number)
+
+
+class Folder:
+    """A work folder with its own runtime and temporary directories."""
+
+    def __init__(self, root):
+        self.root = root
+        self.runtime = os.path.join(root, "run")
+        self.tmp = os.path.join(root, "tmp")
+        os.mkdir(self.runtime, 0o700)
+        os.mkdir(self.tmp)
+
+    def path(self, name):
+        return os.path.join(self.root, name)
+
+    def env(self, log_name="ui.log", **extra):
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.root,
+            "XDG_CONFIG_HOME": self.path("config"),
+            "XDG_CACHE_HOME": self.path("cache"),
+            "XDG_RUNTIME_DIR": self.runtime,
+            "TMPDIR": self.tmp,
+            "LC_ALL": "C",
+            "TANDREL_UI_LOG": self.path(log_name),
+        }
+        env.update(extra)
+        return env
+
+    def temp_files(self):
+        """The script temporary files in the three places they may be made."""
+        found = []
+        for directory in (self.root, self.runtime, self.tmp):
+            found += glob.glob(os.path.join(directory, "t-*.swp"))
+        return sorted(found)
+
+    def ui(self, log_name="ui.log"):
+        try:
+            with open(self.path(log_name), encoding="utf-8") as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def boxes(self, log_name="ui.log"):
+        return [e["text"] for e in self.ui(log_name) if e.get("event") == "msgbox"]
+
+
+class StandaloneTest(unittest.TestCase):
+    def setUp(self):
+        self._dir = tempfile.TemporaryDirectory(prefix="tandrel-standalone-")
+        self.folder = Folder(self._dir.name)
+
+    def tearDown(self):
+        self._dir.cleanup()
+
+    # -- helpers -----------------------------------------------------------------------------
+
+    def tool(self, *args, **kw):
+        return subprocess.run([TANDREL, *args], cwd=self.folder.root, env=self.folder.env(),
+                              capture_output=True, text=True, timeout=60, **kw)
+
+    def write(self, name, data):
+        path = self.folder.path(name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def bundle(self, script, name="prog", script_name="script.wj"):
+        self.write(script_name, script_bytes(script) if isinstance(script, str) else script)
+        done = self.tool("bundle", script_name, "-o", name)
+        if NOT_BUILT in done.stderr:
+            self.skipTest(done.stderr.strip())
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return self.folder.path(name)
+
+    def handmade(self, appended, name="prog"):
+        """A program made without the bundle command: the tool, the marker, `appended`."""
+        with open(TANDREL, "rb") as f:
+            runner = f.read()
+        path = self.write(name, runner + MARKER + appended)
+        os.chmod(path, 0o755)
+        return path
+
+    def run_program(self, program, *args, log_name="ui.log", expect_built=True):
+        done = subprocess.run([program, *args], cwd=self.folder.root,
+                              env=self.folder.env(log_name), capture_output=True, text=True,
+                              timeout=60)
+        if expect_built and NOT_BUILT in done.stderr:
+            self.skipTest(done.stderr.strip())
+        return done
+
+    def start(self, program, log_name="ui.log"):
+        return subprocess.Popen([program], cwd=self.folder.root, env=self.folder.env(log_name),
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    def wait_for(self, condition, process=None):
+        deadline = time.monotonic() + WAIT_SECONDS
+        while time.monotonic() < deadline:
+            if condition():
+                return
+            if process is not None and process.poll() is not None:
+                err = process.stderr.read()
+                if NOT_BUILT in err:
+                    self.skipTest(err.strip())
+                self.fail("the program ended early (%s): %s" % (process.returncode, err))
+            time.sleep(0.02)
+        self.fail("timed out")
+
+    def assertCleanRun(self, done):
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout, "")
+        self.assertEqual(done.stderr, "")
+        self.assertEqual(self.folder.temp_files(), [])
+
+    # -- the executable itself ---------------------------------------------------------------
+
+    def test_executable_does_not_hold_the_marker(self):
+        with open(TANDREL, "rb") as f:
+            self.assertNotIn(MARKER, f.read())
+
+    def test_plain_tool_behaves_as_the_command_line_tool(self):
+        tool = shutil.copy2(TANDREL, self.folder.path("tandrel"))
+        before = sorted(os.listdir(self.folder.root))
+        env = self.folder.env(TANDREL_UI_LOG=os.path.join(self.folder.tmp, "ui.log"))
+        cases = [(["--help"], 0, "usage: tandrel"), ([], 2, ""), (["--version"], 0, "tandrel 0.0.1")]
+        for args, status, output in cases:
+            with self.subTest(args=args):
+                done = subprocess.run([tool, *args], cwd=self.folder.root, env=env,
+                                      capture_output=True, text=True, timeout=60)
+                self.assertEqual(done.returncode, status)
+                self.assertIn(output, done.stdout)
+                self.assertNotIn("Tandrel</t>", done.stdout + done.stderr)
+        self.assertEqual(sorted(os.listdir(self.folder.root)), before)
+        self.assertEqual(self.folder.temp_files(), [])
+
+    # -- the layout of a program file --------------------------------------------------------
+
+    def test_script_of_empty_lines_does_nothing(self):
+        done = self.run_program(self.bundle("\r\n\r\n\r\n"))
+        self.assertCleanRun(done)
+        self.assertEqual(self.folder.ui(), [])
+
+    def test_marker_followed_by_one_byte_is_an_empty_script(self):
+        for last in (b"\n", b"x"):
+            with self.subTest(last=last):
+                done = self.run_program(self.handmade(last))
+                self.assertCleanRun(done)
+                self.assertEqual(self.folder.ui(), [])
+
+    def test_marker_at_the_last_byte_is_a_run_time_failure(self):
+        done = self.run_program(self.handmade(b""), expect_built=False)
+        self.assertEqual(done.returncode, 3)
+        self.assertIn("prog: ", done.stderr)
+        self.assertIn("last byte", done.stderr)
+        self.assertEqual(self.folder.temp_files(), [])
+
+    def test_script_runs_completely_last_line_included(self):
+        body = msgbox_line("one") + msgbox_line("two")
+        cases = [("ends in CR LF", body), ("no line end after the last line", body[:-2])]
+        for name, script in cases:
+            with self.subTest(name):
+                log = name.replace(" ", "_") + ".log"
+                done = self.run_program(self.bundle(script), log_name=log)
+                self.assertCleanRun(done)
+                self.assertEqual(self.folder.boxes(log), ["one", "two"])
+
+    def test_only_the_first_marker_splits_the_file(self):
+        text = MARKER.decode("ascii")
+        done = self.run_program(self.bundle(msgbox_line(text) + msgbox_line(text + text)))
+        self.assertCleanRun(done)
+        self.assertEqual(self.folder.boxes(), [text, text + text])
+
+    def test_exit_line_stops_the_script(self):
+        done = self.run_program(self.bundle("\r\nexit\r\n" + msgbox_line("never")))
+        self.assertCleanRun(done)
+        self.assertEqual(self.folder.ui(), [])
+
+    def test_arguments_do_not_turn_a_program_into_the_tool(self):
+        self.write("other.wj", b"\r\n")
+        done = self.run_program(self.bundle(msgbox_line("mine")), "bundle", "other.wj", "-o", "p2")
+        self.assertCleanRun(done)
+        self.assertEqual(self.folder.boxes(), ["mine"])
+        self.assertFalse(os.path.exists(self.folder.path("p2")))
+
+    # -- failures and interruptions ----------------------------------------------------------
+
+    def test_run_time_failure_reports_and_removes_the_temporary_file(self):
+        # A block without its closing line is a run-time failure.
+        program = self.bundle(msgbox_line("before") + "if\u20391\u203a (-1)\r\n")
+        done = self.run_program(program)
+        self.assertEqual(done.returncode, 3)
+        self.assertTrue(done.stderr.startswith("prog: "), done.stderr)
+        self.assertEqual(self.folder.temp_files(), [])
+        self.assertEqual(self.folder.boxes(), ["before"])
+
+    def test_error_boxes_do_not_end_the_program(self):
+        # Reading a variable never set shows the not-found box and goes on.
+        done = self.run_program(self.bundle("x$ << y$\r\n" + msgbox_line("after")))
+        self.assertCleanRun(done)
+        boxes = self.folder.boxes()
+        self.assertEqual(len(boxes), 2, boxes)
+        self.assertEqual(boxes[-1], "after")
+
+    def test_interrupted_program_removes_the_temporary_file(self):
+        program = self.bundle(ENDLESS)
+        expected = script_bytes(ENDLESS)[:-1] + b"\r\n"
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                process = self.start(program)
+                try:
+                    self.wait_for(lambda: self.folder.temp_files(), process)
+                    [temp] = self.folder.temp_files()
+                    self.assertEqual(os.path.dirname(temp), self.folder.root)
+                    self.assertEqual(stat.S_IMODE(os.stat(temp).st_mode), 0o600)
+                    with open(temp, "rb") as f:
+                        self.assertEqual(f.read(), expected)
+                    process.send_signal(sig)
+                    process.wait(timeout=WAIT_SECONDS)
+                finally:
+                    if process.poll() is None:
+                        process.kill()
+                        process.wait()
+                    process.stdout.close()
+                    process.stderr.close()
+                self.assertEqual(process.returncode, -sig)
+                self.assertEqual(self.folder.temp_files(), [])
+
+    def test_two_programs_at_once_do_not_disturb_each_other(self):
+        endless = [self.bundle(ENDLESS, name) for name in ("a", "b")]
+        processes = [self.start(p) for p in endless]
+        try:
+            for p in processes:
+                self.wait_for(lambda: len(self.folder.temp_files()) == 2, p)
+        finally:
+            for p in processes:
+                p.terminate()
+                p.wait(timeout=WAIT_SECONDS)
+                p.stdout.close()
+                p.stderr.close()
+        self.assertEqual(self.folder.temp_files(), [])
+
+        boxes = {name: self.bundle("".join(msgbox_line(name + str(i)) for i in range(50)), name)
+                 for name in ("c", "d")}
+        started = {name: self.start(p, name + ".log") for name, p in boxes.items()}
+        for name, p in started.items():
+            _, err = p.communicate(timeout=60)
+            self.assertEqual(p.returncode, 0, err)
+            self.assertEqual(self.folder.boxes(name + ".log"), [name + str(i) for i in range(50)])
+        self.assertEqual(self.folder.temp_files(), [])
+
+    @unittest.skipIf(os.geteuid() == 0, "root can write to a read-only folder")
+    def test_read_only_folder_uses_the_runtime_then_the_temporary_directory(self):
+        program = self.bundle(ENDLESS)
+        os.chmod(self.folder.root, 0o555)
+        try:
+            for runtime, where in ((self.folder.runtime, self.folder.runtime),
+                                   ("", self.folder.tmp)):
+                with self.subTest(where=where):
+                    env = self.folder.env(XDG_RUNTIME_DIR=runtime,
+                                          TANDREL_UI_LOG=os.path.join(self.folder.tmp, "ui.log"))
+                    process = subprocess.Popen([program], cwd=self.folder.root, env=env,
+                                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                               text=True)
+                    try:
+                        self.wait_for(lambda: self.folder.temp_files(), process)
+                        [temp] = self.folder.temp_files()
+                        self.assertEqual(os.path.dirname(temp), where)
+                    finally:
+                        process.terminate()
+                        process.wait(timeout=WAIT_SECONDS)
+                        process.stdout.close()
+                        process.stderr.close()
+                    self.assertEqual(self.folder.temp_files(), [])
+        finally:
+            os.chmod(self.folder.root, 0o755)
+
+    # -- the bundle command ------------------------------------------------------------------
+
+    def test_bundle_writes_an_executable_program(self):
+        with open(TANDREL, "rb") as f:
+            runner = f.read()
+        cases = [(b"a\r\nb\r\n", b"a\r\nb\r\n"), (b"a\r\nb", b"a\r\nb\r\n"), (b"", b"\r\n")]
+        for script, appended in cases:
+            with self.subTest(script=script):
+                program = self.bundle(script)
+                with open(program, "rb") as f:
+                    self.assertEqual(f.read(), runner + MARKER + appended)
+                self.assertEqual(stat.S_IMODE(os.stat(program).st_mode), 0o755)
+        self.assertEqual(sorted(os.listdir(self.folder.root)), ["prog", "run", "script.wj", "tmp"])
+
+    def test_bundle_refusals(self):
+        self.write("s.wj", b"exit\r\n")
+        self.write("s.txt", b"exit\r\n")
+        tool_copy = shutil.copy2(TANDREL, self.folder.path("tandrel"))
+        os.symlink("s.wj", self.folder.path("link.wj"))
+        cases = [
+            ([TANDREL, "bundle", "s.wj", "-o", "s.wj"], 2),
+            ([TANDREL, "bundle", "s.wj", "-o", "link.wj"], 2),
+            ([tool_copy, "bundle", "s.wj", "-o", tool_copy], 2),
+            ([TANDREL, "bundle", "s.txt", "-o", "p"], 2),
+            ([TANDREL, "bundle", "s.wj"], 2),
+            ([TANDREL, "bundle", "s.wj", "p"], 2),
+            ([TANDREL, "bundle", "missing.wj", "-o", "p"], 3),
+        ]
+        for args, status in cases:
+            with self.subTest(args=args[1:]):
+                done = subprocess.run(args, cwd=self.folder.root, env=self.folder.env(),
+                                      capture_output=True, text=True, timeout=60)
+                self.assertEqual(done.returncode, status, done.stderr)
+                self.assertNotEqual(done.stderr, "")
+        with open(self.folder.path("s.wj"), "rb") as f:
+            self.assertEqual(f.read(), b"exit\r\n")
+        with open(tool_copy, "rb") as f, open(TANDREL, "rb") as g:
+            self.assertEqual(f.read(), g.read())
+        self.assertFalse(os.path.exists(self.folder.path("p")))
+
+    def test_bundle_takes_the_output_option_first(self):
+        self.write("s.wj", b"\r\n")
+        done = self.tool("bundle", "-o", "p", "s.wj")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertCleanRun(self.run_program(self.folder.path("p")))
+
+    def test_bundle_replaces_an_existing_program(self):
+        first = self.bundle(msgbox_line("first"))
+        self.bundle(msgbox_line("second"))
+        done = self.run_program(first)
+        self.assertCleanRun(done)
+        self.assertEqual(self.folder.boxes(), ["second"])
+
+    def test_bundle_precompiles_a_source_script(self):
+        program = self.bundle(script_bytes('System.messagebox("from source")\r\n'),
+                              script_name="s.wccj")
+        done = self.run_program(program)
+        self.assertCleanRun(done)
+        self.assertEqual(self.folder.boxes(), ["from source"])
+        self.assertEqual(glob.glob(os.path.join(self.folder.tmp, "*.wj")), [])
+
+    def test_bundle_refused_source_script(self):
+        self.write("bad.wccj", script_bytes("if (1 == 1)\r\n"))
+        done = self.tool("bundle", "bad.wccj", "-o", "p")
+        if NOT_BUILT in done.stderr:
+            self.skipTest(done.stderr.strip())
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertFalse(os.path.exists(self.folder.path("p")))
+        self.assertEqual(glob.glob(os.path.join(self.folder.tmp, "*.wj")), [])
+
+
+def main():
+    global TANDREL
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--tandrel", required=True)
+    known, rest = parser.parse_known_args()
+    TANDREL = os.path.abspath(known.tandrel)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

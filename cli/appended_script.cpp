@@ -85,7 +85,8 @@ std::optional<std::string> appendedScript(std::string_view program) {
     if (!at) return std::nullopt;
     std::size_t start = *at + kMarkerLength;
     if (start == program.size())
-        throw Failure("the script marker ends at the last byte of the program: no script follows it");
+        throw Failure(
+            "the script marker ends at the last byte of the program: no script follows it");
     return std::string(program.substr(start, program.size() - start - 1));
 }
 

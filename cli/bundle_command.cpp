@@ -146,7 +146,8 @@ int bundleCommand(const Invocation& inv) {
     std::string extension = args->script.extension().string();
     if (extension != kCompiledExt && extension != kSourceExt) {
         std::cerr << "tandrel: the script must be a compiled script (.wj) or a source script "
-                     "(.wccj): " << args->script.string() << "\n";
+                     "(.wccj): "
+                  << args->script.string() << "\n";
         return kExitUsage;
     }
     if (sameFile(args->script, args->program) || sameFile(kSelf, args->program)) {

@@ -123,8 +123,9 @@ ScriptTempFile::ScriptTempFile(const std::vector<std::filesystem::path>& directo
     }
     if (fd < 0) {
         restoreHandlers();
-        throw Failure("cannot create a temporary file for the script in the application "
-                      "directory, $XDG_RUNTIME_DIR or the temporary directory");
+        throw Failure(
+            "cannot create a temporary file for the script in the application "
+            "directory, $XDG_RUNTIME_DIR or the temporary directory");
     }
     path_ = gName;
     bool written = writeAll(fd, script) && writeAll(fd, "\r\n");
@@ -142,7 +143,8 @@ ScriptTempFile::ScriptTempFile(const std::vector<std::filesystem::path>& directo
 
 ScriptTempFile::~ScriptTempFile() { removeFile(); }
 
-std::vector<std::filesystem::path> scriptTempDirectories(const std::filesystem::path& applicationDir) {
+std::vector<std::filesystem::path> scriptTempDirectories(
+    const std::filesystem::path& applicationDir) {
     std::vector<std::filesystem::path> directories{applicationDir};
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
         directories.emplace_back(runtime);

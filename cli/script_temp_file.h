@@ -27,6 +27,7 @@ private:
 
 /// Where a running script's temporary file goes, in order of preference: the application
 /// directory, then $XDG_RUNTIME_DIR when set, then the system's temporary directory.
-std::vector<std::filesystem::path> scriptTempDirectories(const std::filesystem::path& applicationDir);
+std::vector<std::filesystem::path> scriptTempDirectories(
+    const std::filesystem::path& applicationDir);
 
 }  // namespace tandrel::cli

@@ -227,12 +227,11 @@ class StandaloneTest(unittest.TestCase):
 
     def test_run_time_failure_reports_and_removes_the_temporary_file(self):
         # A block without its closing line is a run-time failure.
-        program = self.bundle(msgbox_line("before") + "if\u20391\u203a (-1)\r\n")
-        done = self.run_program(program)
+        done = self.run_program(self.bundle("\r\nif\u20391\u203a (-1)\r\n"))
         self.assertEqual(done.returncode, 3)
-        self.assertTrue(done.stderr.startswith("prog: "), done.stderr)
+        self.assertRegex(done.stderr, r"^prog: .+")
         self.assertEqual(self.folder.temp_files(), [])
-        self.assertEqual(self.folder.boxes(), ["before"])
+        self.assertEqual(self.folder.ui(), [])
 
     def test_error_boxes_do_not_end_the_program(self):
         # Reading a variable never set shows the not-found box and goes on.

@@ -25,14 +25,14 @@ TEST(AppendedScript, SplitsAtTheFirstMarkerAndDropsTheLastByte) {
     const Case cases[] = {
         {"", std::nullopt},
         {"runner only", std::nullopt},
-        {M.substr(0, 13), std::nullopt},                       // one byte short of a marker
-        {"run" + M.substr(0, 13) + "x", std::nullopt},         // broken marker
-        {"runner" + M + "\n", ""},                             // exactly one byte after it
-        {"runner" + M + "a\r\nb\r\n", "a\r\nb\r"},             // final LF dropped
-        {M + "a\r\n", "a\r"},                                  // marker at the very start
-        {"r" + M + "x" + M + "y\r\n", "x" + M + "y\r"},        // later markers are script
+        {M.substr(0, 13), std::nullopt},                 // one byte short of a marker
+        {"run" + M.substr(0, 13) + "x", std::nullopt},   // broken marker
+        {"runner" + M + "\n", ""},                       // exactly one byte after it
+        {"runner" + M + "a\r\nb\r\n", "a\r\nb\r"},       // final LF dropped
+        {M + "a\r\n", "a\r"},                            // marker at the very start
+        {"r" + M + "x" + M + "y\r\n", "x" + M + "y\r"},  // later markers are script
         {"r" + M + M + "\r\n", M + "\r"},
-        {"r" + M.substr(0, 7) + M + "z\r\n", "z\r"},           // partial prefix before it
+        {"r" + M.substr(0, 7) + M + "z\r\n", "z\r"},  // partial prefix before it
         {std::string("r\0\xff", 3) + M + std::string("\0\x83\r\n", 4), std::string("\0\x83\r", 3)},
     };
     for (const Case& c : cases) EXPECT_EQ(appendedScript(c.program), c.script) << c.program;
@@ -52,8 +52,7 @@ TEST(BundledProgram, AppendsMarkerAndScriptEndingInCrLf) {
         {"a\r\nb\r\n", "a\r\nb\r\n"},  // as the precompiler writes it: unchanged
         {"a\r\nb", "a\r\nb\r\n"},      // last line without a line end
         {"a\r\nb\r", "a\r\nb\r\r\n"},  // a lone CR is not a CR LF
-        {"a\n", "a\n\r\n"},
-        {"", "\r\n"},
+        {"a\n", "a\n\r\n"},           {"", "\r\n"},
     };
     for (const Case& c : cases) {
         auto program = bundledProgram("RUNNER", c.script);

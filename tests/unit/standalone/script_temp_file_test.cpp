@@ -45,7 +45,8 @@ TEST_F(ScriptTempFileTest, HoldsTheScriptAndCrLfWithOwnerOnlyAccessUntilDestroye
         created = file.path();
         EXPECT_EQ(created.parent_path(), root_ / "first");
         EXPECT_EQ(contents(created), std::string("a\r\nb\0\x83\r\r\n", 9));
-        EXPECT_EQ(fs::status(created).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(fs::status(created).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write);
     }
     EXPECT_FALSE(fs::exists(created));
 }
@@ -65,7 +66,8 @@ TEST_F(ScriptTempFileTest, OnlyOneAtATime) {
 }
 
 TEST_F(ScriptTempFileTest, SignalHandlersAreRestoredAfterwards) {
-    struct sigaction before {}, during {}, after {};
+    struct sigaction before {
+    }, during{}, after{};
     sigaction(SIGTERM, nullptr, &before);
     {
         ScriptTempFile file({root_ / "first"}, "");
@@ -94,6 +96,26 @@ TEST_F(ScriptTempFileTest, NamesUpToThePathLimitAreUsed) {
         EXPECT_EQ(file.path().parent_path(), nameLength < PATH_MAX ? deep : root_ / "second")
             << nameLength;
     }
+}
+
+TEST(ScriptTempDirectories, ApplicationDirectoryThenRuntimeThenTemporary) {
+    const char* savedRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const char* savedTmp = std::getenv("TMPDIR");
+    std::string runtime = savedRuntime ? savedRuntime : "";
+    std::string tmp = savedTmp ? savedTmp : "";
+    ::setenv("TMPDIR", "/var/tmp", 1);
+    ::setenv("XDG_RUNTIME_DIR", "/run/user/7", 1);
+    EXPECT_EQ(scriptTempDirectories("/opt/app"),
+              (std::vector<fs::path>{"/opt/app", "/run/user/7", "/var/tmp"}));
+    ::setenv("XDG_RUNTIME_DIR", "", 1);
+    EXPECT_EQ(scriptTempDirectories("/opt/app"), (std::vector<fs::path>{"/opt/app", "/var/tmp"}));
+    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(scriptTempDirectories("/opt/app"), (std::vector<fs::path>{"/opt/app", "/var/tmp"}));
+    if (savedRuntime) ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    if (savedTmp)
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
 }
 
 }  // namespace

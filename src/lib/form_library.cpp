@@ -1,19 +1,119 @@
 // The Form and Printer libraries and the window effect of "Form." properties.
+#include <string>
+
+#include "engine/numbers.h"
+#include "engine/state.h"
+#include "lib/library.h"
 #include "lib/window_properties.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
+namespace {
 
-Value MainT::Execute_Form(const Text&, int16_t) {
-    throw Failure("Execute_Form is not available yet");
+// The window table's lookup: a number the table does not reach is a run-time failure (only
+// "Form.open()" makes the table larger); an empty slot gets a new window, loaded but hidden.
+frmBase& scriptWindow(EngineState& state, int number) {
+    auto& table = state.frmTable;
+    if (number < 0 || static_cast<std::size_t>(number) >= table.size())
+        throw Failure("Subscript out of range: script window " + std::to_string(number) +
+                      (table.empty() ? std::string(" does not exist; no window has been opened")
+                                     : " is beyond the window table, whose last window is " +
+                                           std::to_string(table.size() - 1)) +
+                      " (windows are opened with Form.open())");
+    auto& slot = table[static_cast<std::size_t>(number)];
+    if (!slot) slot = std::make_unique<frmBase>(state.platform, number);
+    return *slot;
 }
 
-Value MainT::Execute_Printer(const Text&) {
-    throw Failure("Execute_Printer is not available yet");
+frmBase& callWindow(const LibraryCall& call) {
+    return scriptWindow(call.engine.state(), call.instance);
 }
 
-void applyWindowProperty(MainT&, const Text&, const Text&) {
-    throw Failure("applyWindowProperty is not available yet");
+Value windowNumber(const LibraryCall& call) { return Value::number(call.instance); }
+
+// Grows the table to reach slot n (new slots stay empty, existing windows keep theirs).
+Value open(const LibraryCall& call) {
+    auto& table = call.engine.state().frmTable;
+    if (call.instance >= 0 && static_cast<std::size_t>(call.instance) >= table.size())
+        table.resize(static_cast<std::size_t>(call.instance) + 1);
+    callWindow(call).show();
+    return windowNumber(call);
+}
+
+Value close(const LibraryCall& call) {
+    callWindow(call).hide();
+    return windowNumber(call);
+}
+
+Value caption(const LibraryCall& call) { return quoted(callWindow(call).caption()); }
+
+// Only the window changes: the caption property keeps the value last stored by set_prp.
+Value setCaption(const LibraryCall& call) {
+    frmBase& window = callWindow(call);
+    window.setCaption(argumentText(call, 0));
+    return windowNumber(call);
+}
+
+Value print(const LibraryCall& call) {
+    frmBase& window = callWindow(call);
+    window.print(argumentText(call, 0));
+    return windowNumber(call);
+}
+
+constexpr LibraryEntry kFormEntries[] = {
+    {u"Form.open()", false, 0, 0, open, emptyResult},
+    {u"Form.close()", false, 0, 0, close, emptyResult},
+    {u"Form.caption()", false, 0, 0, caption, emptyResult},
+    {u"Form.caption(", true, 1, 1, setCaption, emptyResult},
+    {u"Form.print(", true, 1, 1, print, emptyResult},
+};
+
+// The window number of a property name: the number between the first "¢" and the first "¤"
+// when it has both, else 1.
+int16_t propertyWindowNumber(const Text& nome, const NumberFormat& format) {
+    std::size_t open = nome.find(u'¢');
+    std::size_t close = nome.find(u'¤');
+    if (open == Text::npos || close == Text::npos) return 1;
+    if (close < open)
+        throw Failure("Invalid procedure call: the instance marker of '" + toUtf8(nome) +
+                      "' closes before it opens");
+    return toInt16(readLocaleNumber(nome.substr(open + 1, close - open - 1), format));
+}
+
+bool endsWith(const Text& text, std::u16string_view suffix) {
+    return text.size() >= suffix.size() &&
+           std::u16string_view(text).substr(text.size() - suffix.size()) == suffix;
+}
+
+}  // namespace
+
+Value MainT::Execute_Form(const Text& funcaow, int16_t instance) {
+    return runLibrary(*this, kFormEntries, funcaow, instance);
+}
+
+// Nothing is ever printed: the empty call answers -1, every other call 0, without a message.
+Value MainT::Execute_Printer(const Text& funcaow) {
+    return Value::number(funcaow == u"Printer.()" ? -1 : 0);
+}
+
+// The suffix tests are case-sensitive: "Form.Caption" only stores. The caption is the value
+// evaluated once more (a quoted text shows without its quotes); sizes are the value read as
+// a single-precision number in the user's locale.
+void applyWindowProperty(MainT& engine, const Text& nome, const Text& valor) {
+    if (!nome.starts_with(u"Form.")) return;
+    EngineState& state = engine.state();
+    NumberFormat format = state.platform.numberFormat();
+    int16_t number = propertyWindowNumber(nome, format);
+    if (endsWith(nome, u".caption")) {
+        frmBase& window = scriptWindow(state, number);
+        window.setCaption(engine.FormatEval(valor));
+    } else if (endsWith(nome, u".width")) {
+        frmBase& window = scriptWindow(state, number);
+        window.setWidth(readLocaleSingle(valor, format));
+    } else if (endsWith(nome, u".height")) {
+        frmBase& window = scriptWindow(state, number);
+        window.setHeight(readLocaleSingle(valor, format));
+    }
 }
 
 }  // namespace tandrel

@@ -1,7 +1,11 @@
 // Dispatch of a call text to the matching function entry of a library, with the common messages.
 #include "lib/library.h"
 
+#include <cfloat>
+#include <cmath>
+
 #include "engine/boxes.h"
+#include "engine/numbers.h"
 
 namespace tandrel {
 namespace {
@@ -13,6 +17,25 @@ bool matches(const LibraryEntry& entry, const Text& callText) {
 }
 
 }  // namespace
+
+Text argumentText(const LibraryCall& call, std::size_t index) {
+    return call.engine.FormatEval(call.args.at(index));
+}
+
+Text argumentValueText(const LibraryCall& call, std::size_t index) {
+    return call.engine.Eval2(call.args.at(index)).textForm();
+}
+
+double readArgumentNumber(const LibraryCall& call, const Text& text) {
+    return readLocaleNumber(text, call.engine.state().platform.numberFormat());
+}
+
+float readLocaleSingle(const Text& text, const NumberFormat& format) {
+    double value = readLocaleNumber(text, format);
+    if (std::fabs(value) > FLT_MAX)
+        throw Failure("Overflow: '" + toUtf8(text) + "' does not fit a single-precision number");
+    return static_cast<float>(value);
+}
 
 Value runLibrary(MainT& engine, std::span<const LibraryEntry> entries, const Text& callText,
                  int16_t instance) {

@@ -38,8 +38,24 @@ struct LibraryEntry {
 Value runLibrary(MainT& engine, std::span<const LibraryEntry> entries, const Text& callText,
                  int16_t instance);
 
+/// Argument `index` (0-based) evaluated with `FormatEval`: its text form without quotes.
+Text argumentText(const LibraryCall& call, std::size_t index);
+/// Argument `index` (0-based) evaluated with `Eval2`: the value's text form, in which a text
+/// keeps its quotes.
+Text argumentValueText(const LibraryCall& call, std::size_t index);
+/// `text` read as a number the way the user's locale writes it; a text that is not a number
+/// is a run-time failure.
+double readArgumentNumber(const LibraryCall& call, const Text& text);
+
+/// `text` read as in `readLocaleNumber` and made single precision; a magnitude beyond single
+/// precision is a run-time failure (overflow).
+float readLocaleSingle(const Text& text, const NumberFormat& format);
+
 /// The empty value, the usual wrong-count result.
 inline Value emptyResult() { return {}; }
+
+/// The number 0: the answer of the empty calls "Numeric.()" and "String.()".
+inline Value zeroResult(const LibraryCall&) { return Value::number(0); }
 
 /// `text` between double quotes: a text result becomes a text literal in the line.
 inline Value quoted(const Text& text) { return Value(u"\"" + text + u"\""); }

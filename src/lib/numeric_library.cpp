@@ -1,10 +1,61 @@
 // The Numeric library: random numbers, square roots and number-to-text.
+#include <cmath>
+
+#include "engine/numbers.h"
+#include "engine/state.h"
+#include "lib/library.h"
+#include "lib/random_sequence.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
+namespace {
 
-Value MainT::Execute_Numeric(const Text&) {
-    throw Failure("Execute_Numeric is not available yet");
+/// Random numbers are single precision, written with at most this many significant digits.
+constexpr int kRandomDigits = 7;
+
+// No argument or a positive one: the next number; 0: the last number again; negative: a
+// restart whose first number depends on the argument alone.
+Value random(const LibraryCall& call) {
+    RandomSequence& sequence = processRandomSequence();
+    float value = 0;
+    if (call.args.empty()) {
+        value = sequence.next();
+    } else {
+        float control =
+            readLocaleSingle(argumentText(call, 0), call.engine.state().platform.numberFormat());
+        if (control < 0)
+            value = sequence.restart(control);
+        else if (control == 0)
+            value = sequence.last();
+        else
+            value = sequence.next();
+    }
+    NumberFormat format = call.engine.state().platform.numberFormat();
+    return Value(formatGeneral(value, kRandomDigits, format.decimalSeparator, format.leadingZero));
+}
+
+Value squareRoot(const LibraryCall& call) {
+    Text argument = argumentText(call, 0);
+    double x = readArgumentNumber(call, argument);
+    if (x < 0)
+        throw Failure("Invalid procedure call: square root of the negative number '" +
+                      toUtf8(argument) + "'");
+    return Value(formatLocaleGeneral(std::sqrt(x), call.engine.state().platform.numberFormat()));
+}
+
+Value toText(const LibraryCall& call) { return quoted(argumentText(call, 0)); }
+
+constexpr LibraryEntry kNumericEntries[] = {
+    {u"Numeric.()", false, 0, 0, zeroResult, emptyResult},
+    {u"Numeric.rnd(", true, 0, 1, random, emptyResult},
+    {u"Numeric.sqr(", true, 1, 1, squareRoot, emptyResult},
+    {u"Numeric.toString(", true, 1, 1, toText, emptyResult},
+};
+
+}  // namespace
+
+Value MainT::Execute_Numeric(const Text& funcaow) {
+    return runLibrary(*this, kNumericEntries, funcaow, 1);
 }
 
 }  // namespace tandrel

@@ -1,10 +1,120 @@
 // The String library: comparison, codes, substrings, length and search.
+#include <algorithm>
+#include <optional>
+
+#include "engine/numbers.h"
+#include "engine/text_convert.h"
+#include "lib/library.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
+namespace {
 
-Value MainT::Execute_String(const Text&) {
-    throw Failure("Execute_String is not available yet");
+/// The largest character code "String.chr(" accepts: the single-byte code page's last byte.
+constexpr double kLastCharCode = 255;
+/// The code "String.asc(" gives for a character the code page lacks: that of "?", the
+/// character such a character is written as in the code page.
+constexpr int kReplacementCode = 0x3F;
+
+Value truth(bool yes) { return Value::number(yes ? -1 : 0); }
+
+// The text forms keep a text's quotes, so the text "5" and the number 5 differ.
+Value compare(const LibraryCall& call) {
+    Text a = argumentValueText(call, 0);
+    Text b = argumentValueText(call, 1);
+    return truth(a == b);
+}
+
+// The range is tested before rounding: 254.6 is the character 255, 255.4 is out of range.
+Value character(const LibraryCall& call) {
+    double code = readArgumentNumber(call, argumentValueText(call, 0));
+    if (!(code >= 0 && code <= kLastCharCode)) return Value::number(0);
+    auto byte = static_cast<unsigned char>(roundHalfEven(code));
+    return quoted(Text(1, cp1252Char(byte)));
+}
+
+Value code(const LibraryCall& call) {
+    Text text = argumentText(call, 0);
+    if (text.empty()) throw Failure("Invalid procedure call: String.asc of an empty text");
+    int byte = cp1252Byte(text[0]);
+    return Value::number(byte < 0 ? kReplacementCode : byte);
+}
+
+// Start and length are read before the tests, so a non-number fails even for an empty text.
+// A start that passes the test but rounds to 0 (such as 0.4) is a failure.
+Value middle(const LibraryCall& call) {
+    Text text = argumentText(call, 0);
+    double start = readArgumentNumber(call, argumentText(call, 1));
+    double length = readArgumentNumber(call, argumentText(call, 2));
+    if (text.empty() || start <= 0 || length <= 0) return emptyResult();
+    int32_t first = toInt32(start);
+    int32_t count = toInt32(length);
+    if (first < 1)
+        throw Failure("Invalid procedure call: String.mid start " + toUtf8(argumentText(call, 1)) +
+                      " is not a position");
+    if (static_cast<std::size_t>(first) > text.size()) return quoted(Text());
+    return quoted(
+        text.substr(static_cast<std::size_t>(first) - 1, static_cast<std::size_t>(count)));
+}
+
+// The text and the count of "String.left(" and "String.right(": the count rounded, at most
+// the text's length; nothing when the text is empty or the count not positive.
+std::optional<std::size_t> edgeCount(const LibraryCall& call, Text& text) {
+    text = argumentText(call, 0);
+    double n = readArgumentNumber(call, argumentText(call, 1));
+    if (text.empty() || n <= 0) return std::nullopt;
+    return std::min(static_cast<std::size_t>(toInt32(n)), text.size());
+}
+
+Value left(const LibraryCall& call) {
+    Text text;
+    auto count = edgeCount(call, text);
+    return count ? quoted(text.substr(0, *count)) : emptyResult();
+}
+
+Value right(const LibraryCall& call) {
+    Text text;
+    auto count = edgeCount(call, text);
+    return count ? quoted(text.substr(text.size() - *count)) : emptyResult();
+}
+
+Value length(const LibraryCall& call) {
+    Text text = argumentText(call, 0);
+    if (text.empty()) return emptyResult();
+    return Value::number(static_cast<double>(text.size()));
+}
+
+Value find(const LibraryCall& call) {
+    Text text = argumentText(call, 0);
+    Text what = argumentText(call, 1);
+    if (text.empty() || what.empty()) return emptyResult();
+    std::size_t at = text.find(what);
+    return Value::number(at == Text::npos ? 0 : static_cast<double>(at + 1));
+}
+
+// Not quoted: the evaluator reads the characters themselves (digits as a number).
+Value toNumeric(const LibraryCall& call) { return Value(argumentText(call, 0)); }
+
+Value isEmpty(const LibraryCall& call) { return truth(argumentText(call, 0).empty()); }
+
+constexpr LibraryEntry kStringEntries[] = {
+    {u"String.()", false, 0, 0, zeroResult, emptyResult},
+    {u"String.compare(", true, 2, 2, compare, emptyResult},
+    {u"String.chr(", true, 1, 1, character, emptyResult},
+    {u"String.asc(", true, 1, 1, code, emptyResult},
+    {u"String.mid(", true, 3, 3, middle, emptyResult},
+    {u"String.left(", true, 2, 2, left, emptyResult},
+    {u"String.right(", true, 2, 2, right, emptyResult},
+    {u"String.length(", true, 1, 1, length, emptyResult},
+    {u"String.find(", true, 2, 2, find, emptyResult},
+    {u"String.toNumeric(", true, 1, 1, toNumeric, emptyResult},
+    {u"String.isEmpty(", true, 1, 1, isEmpty, emptyResult},
+};
+
+}  // namespace
+
+Value MainT::Execute_String(const Text& funcaow) {
+    return runLibrary(*this, kStringEntries, funcaow, 1);
 }
 
 }  // namespace tandrel

@@ -1,0 +1,63 @@
+// Shared set-up of the library tests: an engine on a recording platform.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/state.h"
+#include "recording_platform.h"
+#include "tandrel/engine.h"
+
+namespace tandrel::testing {
+
+/// The argument separator of compiled call texts.
+inline const Text kSep = u" æ,Ø ";
+
+/// One call of a library routine and what it must give.
+struct CallCase {
+    Text call;
+    Text result;              // the text form of the result
+    std::vector<Text> boxes;  // the message box texts shown, in order
+};
+
+inline std::string u8(const Text& text) { return toUtf8(text); }
+
+class LibraryTest : public ::testing::Test {
+protected:
+    RecordingPlatform platform;
+    MainT engine{platform};
+
+    std::vector<Text> boxes() const { return platform.boxTexts(); }
+
+    /// Checks each case on a fresh event list; `run` calls the routine under test.
+    template <typename Run>
+    void checkCases(const std::vector<CallCase>& cases, Run run) {
+        for (const CallCase& c : cases) {
+            platform.events.clear();
+            Value result = run(c.call);
+            EXPECT_EQ(u8(result.textForm()), u8(c.result)) << u8(c.call);
+            std::vector<std::string> shown, wanted;
+            for (const Text& t : boxes()) shown.push_back(u8(t));
+            for (const Text& t : c.boxes) wanted.push_back(u8(t));
+            EXPECT_EQ(shown, wanted) << u8(c.call);
+        }
+    }
+
+    /// Checks that each call ends with a run-time failure whose description holds `needle`.
+    template <typename Run>
+    void checkFailures(const std::vector<std::pair<Text, std::string>>& cases, Run run) {
+        for (const auto& [call, needle] : cases) {
+            try {
+                run(call);
+                ADD_FAILURE() << u8(call) << " did not fail";
+            } catch (const Failure& failure) {
+                EXPECT_NE(std::string(failure.what()).find(needle), std::string::npos)
+                    << u8(call) << ": " << failure.what();
+            }
+        }
+    }
+};
+
+}  // namespace tandrel::testing

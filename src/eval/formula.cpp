@@ -1,10 +1,328 @@
 // The formula evaluator: tokens, the joining pass and the operator sweeps.
+//
+// A flat formula (numbers, operators, spaces) is cut into a token list, multi-character
+// operators and negative numbers are joined back in one pass, and then every operator has a
+// sweep of its own, in a fixed order that is the language's precedence ("*" before "/", "-"
+// before "+"). This is not a precedence parser: scripts rely on results such as "8/2*2" = 2,
+// "abc" = "and" and "3!-1" = 6, so every step below is kept exactly as it is.
+//
+// Each sweep reads the list once from the left and writes a new list, which gives the same
+// results as removing tokens in place but takes linear time per sweep.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/boxes.h"
+#include "engine/limits.h"
+#include "engine/numbers.h"
 #include "tandrel/engine.h"
+#include "tandrel/failure.h"
 
 namespace tandrel {
+namespace {
 
-Value MainT::EvalEQ(const Text&) {
-    throw Failure("EvalEQ is not available yet");
+using TokenList = std::vector<Text>;
+
+/// What a failed formula gives: a text literal holding #ERROR#, quotes included.
+constexpr char16_t kErrorValue[] = u"\"#ERROR#\"";
+/// The start of the formula error box; the formula as passed follows it.
+constexpr char16_t kFormulaErrorText[] = u"Erro na fórmula: ";
+/// Significant digits of the engine's number form.
+constexpr int kNumberFormDigits = 15;
+/// The two-character comparisons are joined only in lists longer than this, so "==5" stays
+/// three tokens and gives "=".
+constexpr std::size_t kShortestJoinedComparisonList = 3;
+
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isNumberCharacter(char16_t c) { return isDigit(c) || c == u'.'; }
+
+// Step 1: a run of digits and points is one token ("1.2.3" and "." included); every other
+// character except the space is a token of its own (a tab is a token, "==" is two tokens).
+TokenList tokenize(const Text& formula) {
+    TokenList tokens;
+    std::size_t start = 0;
+    while (start < formula.size()) {
+        if (formula[start] == u' ') {
+            ++start;
+            continue;
+        }
+        std::size_t end = start + 1;
+        if (isNumberCharacter(formula[start]))
+            while (end < formula.size() && isNumberCharacter(formula[end])) ++end;
+        tokens.emplace_back(formula, start, end - start);
+        start = end;
+    }
+    return tokens;
+}
+
+// A numeric token in the joining pass: an optional "-", digits with at most one point, at
+// least one digit ("5", ".5", "5.", "-3"; not ".", "1.2.3" or "-x").
+bool isNumericToken(const Text& token) {
+    std::size_t i = (!token.empty() && token[0] == u'-') ? 1 : 0;
+    bool digit = false;
+    bool point = false;
+    for (; i < token.size(); ++i) {
+        if (isDigit(token[i])) {
+            digit = true;
+        } else if (token[i] == u'.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digit;
+}
+
+// The joining pass reads the tokenised list from the left and writes the joined list.
+class JoiningPass {
+public:
+    explicit JoiningPass(TokenList tokens) : in_(std::move(tokens)) { out_.reserve(in_.size()); }
+
+    TokenList run() {
+        while (next_ < in_.size()) {
+            Text token = std::move(in_[next_++]);
+            joinUnaryMinus(token);
+            joinKeyword(token);
+            joinComparison(token);
+            out_.push_back(std::move(token));
+        }
+        return std::move(out_);
+    }
+
+private:
+    TokenList in_;
+    TokenList out_;
+    std::size_t next_ = 0;  // the first token of `in_` not yet taken
+
+    std::size_t remaining() const { return in_.size() - next_; }
+    std::size_t count() const { return out_.size() + 1 + remaining(); }
+
+    Text takeNext() {
+        if (remaining() == 0) throw Failure("Invalid formula: an operator has no operand after it");
+        return std::move(in_[next_++]);
+    }
+
+    // A "-" at the start or after a token that is not a number takes the next token, whatever
+    // it is ("-" "5" gives "-5", "-" "x" gives "-x"); after a number it is a subtraction.
+    void joinUnaryMinus(Text& token) {
+        if (token != u"-" || (!out_.empty() && isNumericToken(out_.back()))) return;
+        token += takeNext();
+    }
+
+    // Only the first letter of a word is looked at: it becomes the keyword and the next
+    // tokens are dropped unseen, so "nxy" is "not" and "abc" is "and".
+    void joinKeyword(Text& token) {
+        struct Initial {
+            char16_t letter;
+            const char16_t* keyword;
+            std::size_t dropped;
+        };
+        static constexpr Initial kInitials[] = {{u'n', u"not", 2}, {u'o', u"or", 1},
+                                                {u'a', u"and", 2}, {u'x', u"xor", 2},
+                                                {u'e', u"eqv", 2}, {u'i', u"imp", 2}};
+        if (token.size() != 1) return;
+        for (const Initial& initial : kInitials) {
+            if (token[0] != initial.letter) continue;
+            if (remaining() < initial.dropped)
+                throw Failure("Invalid formula: the keyword '" + toUtf8(initial.keyword) +
+                              "' is cut short");
+            next_ += initial.dropped;
+            token = initial.keyword;
+            return;
+        }
+    }
+
+    // "!" "=" is joined in any list; "<=", ">=" and "==" only in lists of more than three
+    // tokens, where a "<", ">" or "=" in last position fails (it looks past the end).
+    void joinComparison(Text& token) {
+        if (remaining() > 0 && token == u"!") {
+            if (in_[next_] == u"=") token += takeNext();
+            return;
+        }
+        if (count() <= kShortestJoinedComparisonList) return;
+        if (token != u"<" && token != u">" && token != u"=") return;
+        if (remaining() == 0)
+            throw Failure("Invalid formula: a comparison in last position has no operand");
+        if (in_[next_] == u"=") token += takeNext();
+    }
+};
+
+// Reads an operand: the longest number at the start of the token ("x" and "=" read as 0).
+// A number beyond the double range is an overflow.
+double readOperand(const Text& token) {
+    double value = leadingNumber(token);
+    if (!std::isfinite(value)) throw Failure("Overflow: the operand '" + toUtf8(token) + "'");
+    return value;
+}
+
+// The engine's number form of a computed value; a result that is not finite is an overflow
+// or an invalid operation.
+Text numberForm(double value) {
+    if (!std::isfinite(value)) throw Failure("Overflow or invalid operation in a formula");
+    return formatGeneral(value, kNumberFormDigits, u'.', false);
+}
+
+double factorial(double operand, double) {
+    int16_t n = toInt16(operand);
+    if (n < 1) throw Failure("Invalid formula: factorial of a number below 1");
+    double product = 1;
+    for (int factor = n; factor >= 2; --factor) {
+        product *= factor;
+        if (!std::isfinite(product)) throw Failure("Overflow: factorial");
+    }
+    return product;
+}
+
+double power(double base, double exponent) { return std::pow(base, exponent); }
+double product(double left, double right) { return left * right; }
+double quotient(double left, double right) {
+    if (right == 0) throw Failure("Division by zero");
+    return left / right;
+}
+double difference(double left, double right) { return left - right; }
+double sum(double left, double right) { return left + right; }
+
+int32_t nonZeroInt32(double value) {
+    int32_t n = toInt32(value);
+    if (n == 0) throw Failure("Division by zero");
+    return n;
+}
+
+// "\": both operands as 32-bit integers (halves to even), the quotient truncated toward zero.
+double integerQuotient(double left, double right) {
+    int32_t divisor = nonZeroInt32(right);
+    int64_t result = int64_t{toInt32(left)} / divisor;
+    if (result > INT32_MAX) throw Failure("Overflow: integer quotient");
+    return static_cast<double>(result);
+}
+
+// "|": the remainder of the truncating division, with the sign of the left operand.
+double truncatedRemainder(double left, double right) {
+    int32_t divisor = nonZeroInt32(right);
+    return static_cast<double>(int64_t{toInt32(left)} % divisor);
+}
+
+double truth(bool holds) { return holds ? -1 : 0; }
+double equal(double left, double right) { return truth(left == right); }
+double notEqual(double left, double right) { return truth(left != right); }
+double less(double left, double right) { return truth(left < right); }
+double greater(double left, double right) { return truth(left > right); }
+double lessOrEqual(double left, double right) { return truth(left <= right); }
+double greaterOrEqual(double left, double right) { return truth(left >= right); }
+
+// The logical operators work bitwise on 32-bit two's complement values, so that -1 and 0
+// act as true and false ("not 1" is -2, "5 and 3" is 1).
+double bitwiseNot(double, double operand) { return ~toInt32(operand); }
+double bitwiseAnd(double left, double right) { return toInt32(left) & toInt32(right); }
+double bitwiseOr(double left, double right) { return toInt32(left) | toInt32(right); }
+double bitwiseXor(double left, double right) { return toInt32(left) ^ toInt32(right); }
+double bitwiseEqv(double left, double right) { return ~(toInt32(left) ^ toInt32(right)); }
+double bitwiseImp(double left, double right) { return ~toInt32(left) | toInt32(right); }
+
+// Which neighbours an operator reads: "!" only its left one, "not" only its right one.
+enum class Operands { left, both, right };
+
+struct Sweep {
+    const char16_t* symbol;
+    Operands operands;
+    // The arithmetic sweeps look at every position; the comparison and logical sweeps never
+    // evaluate an operator in last position (it stays in the list).
+    bool evaluatesLastPosition;
+    double (*apply)(double left, double right);
+};
+
+// The sweeps in their fixed order: arithmetic, comparison, logical, highest precedence first.
+constexpr Sweep kSweeps[] = {
+    {u"!", Operands::left, true, factorial},
+    {u"^", Operands::both, true, power},
+    {u"*", Operands::both, true, product},
+    {u"/", Operands::both, true, quotient},
+    {u"\\", Operands::both, true, integerQuotient},
+    {u"|", Operands::both, true, truncatedRemainder},
+    {u"-", Operands::both, true, difference},
+    {u"+", Operands::both, true, sum},
+    {u"==", Operands::both, false, equal},
+    {u"!=", Operands::both, false, notEqual},
+    {u"<", Operands::both, false, less},
+    {u">", Operands::both, false, greater},
+    {u"<=", Operands::both, false, lessOrEqual},
+    {u">=", Operands::both, false, greaterOrEqual},
+    {u"not", Operands::right, false, bitwiseNot},
+    {u"and", Operands::both, false, bitwiseAnd},
+    {u"or", Operands::both, false, bitwiseOr},
+    {u"xor", Operands::both, false, bitwiseXor},
+    {u"eqv", Operands::both, false, bitwiseEqv},
+    {u"imp", Operands::both, false, bitwiseImp},
+};
+
+const Text& leftOperand(const TokenList& done) {
+    if (done.empty()) throw Failure("Invalid formula: an operator has no operand before it");
+    return done.back();
+}
+
+const Text& rightOperand(const TokenList& tokens, std::size_t at) {
+    if (at + 1 >= tokens.size())
+        throw Failure("Invalid formula: an operator has no operand after it");
+    return tokens[at + 1];
+}
+
+// One sweep: every occurrence of the operator, from the left, is replaced together with its
+// operands by the result; a two-operand or postfix result takes the left operand's place,
+// a prefix result the operator's place. Scanning goes on after the result, so a chain of one
+// operator is evaluated from left to right ("10-2-3" is 5).
+TokenList runSweep(TokenList tokens, const Sweep& sweep) {
+    TokenList done;
+    done.reserve(tokens.size());
+    std::size_t at = 0;
+    while (at < tokens.size()) {
+        bool examined = sweep.evaluatesLastPosition || at + 1 < tokens.size();
+        if (!examined || tokens[at] != sweep.symbol) {
+            done.push_back(std::move(tokens[at++]));
+            continue;
+        }
+        switch (sweep.operands) {
+            case Operands::left:
+                done.back() = numberForm(sweep.apply(readOperand(leftOperand(done)), 0));
+                at += 1;
+                break;
+            case Operands::both: {
+                double left = readOperand(leftOperand(done));
+                double right = readOperand(rightOperand(tokens, at));
+                done.back() = numberForm(sweep.apply(left, right));
+                at += 2;
+                break;
+            }
+            case Operands::right:
+                done.push_back(numberForm(sweep.apply(0, readOperand(rightOperand(tokens, at)))));
+                at += 2;
+                break;
+        }
+    }
+    return done;
+}
+
+// Steps 1 to 7; any fault is thrown and turned into the error box by EvalEQ.
+Text evaluateFormula(const Text& formula) {
+    requireShortText(formula.size(), "formula");
+    TokenList tokens = JoiningPass(tokenize(formula)).run();
+    for (const Sweep& sweep : kSweeps) tokens = runSweep(std::move(tokens), sweep);
+    // Tokens after the first are ignored without a message ("1 2" gives "1").
+    if (tokens.empty()) throw Failure("Invalid formula: the formula is empty");
+    return tokens.front();
+}
+
+}  // namespace
+
+Value MainT::EvalEQ(const Text& expr) {
+    try {
+        return Value(evaluateFormula(expr));
+    } catch (...) {
+        // The one place that catches run-time failures: whatever went wrong, the person sees
+        // the formula and the caller gets the error value.
+    }
+    showErrorBox(state(), kFormulaErrorText + expr, kTitleErro, BoxIcon::Error);
+    return Value(Text(kErrorValue));
 }
 
 }  // namespace tandrel

@@ -1,10 +1,101 @@
 // Parenthesis resolution: depth markers, innermost groups first.
+//
+// Every "(" and ")" becomes a depth marker "{d}" (both parentheses of a group get the same
+// one), the line is wrapped in "{0}", and for each depth from the highest down to 0 the text
+// between the first two markers of that depth goes to EvalEQ and its value replaces every
+// identical group. The value is put back as text, so "(10^20)*2" gives 1: "1E+20" is cut
+// into "1", "E", "+", "20" by the enclosing formula.
+#include <string>
+
+#include "engine/limits.h"
 #include "tandrel/engine.h"
+#include "tandrel/failure.h"
 
 namespace tandrel {
+namespace {
 
-Value MainT::Resolve(Text&) {
-    throw Failure("Resolve is not available yet");
+Text depthMarker(int depth) {
+    std::string digits = std::to_string(depth);
+    Text marker(1, u'{');
+    marker.append(digits.begin(), digits.end());
+    marker += u'}';
+    return marker;
+}
+
+struct MarkedLine {
+    Text text;
+    int highestDepth = 0;
+};
+
+// The depth can neither pass 32766 nor fall below -32766, because the line is shorter than
+// 32767 characters. A surplus ")" gives markers of depth 0 or below: depth-0 markers pair
+// with the "{0}" around the line, negative ones are never resolved and stay in the result.
+MarkedLine markGroups(const Text& line) {
+    MarkedLine marked{u"{0}"};
+    int depth = 0;
+    for (char16_t c : line) {
+        if (c == u'(') {
+            ++depth;
+            marked.text += depthMarker(depth);
+            if (depth > marked.highestDepth) marked.highestDepth = depth;
+        } else if (c == u')') {
+            marked.text += depthMarker(depth);
+            --depth;
+        } else {
+            marked.text += c;
+        }
+    }
+    marked.text += u"{0}";
+    return marked;
+}
+
+// Positions in the marked text are 16-bit: a marker found beyond position 32767 is an
+// overflow.
+std::size_t findMarker(const Text& text, const Text& marker, std::size_t from) {
+    std::size_t at = text.find(marker, from);
+    if (at != Text::npos && at >= static_cast<std::size_t>(kMaxPosition))
+        throw Failure("Overflow: a parenthesis marker at position " + std::to_string(at + 1) +
+                      ", above 32767");
+    return at;
+}
+
+// Replaces every occurrence of `what`, left to right and without overlaps, by `with`.
+void replaceAll(Text& text, const Text& what, const Text& with) {
+    Text result;
+    std::size_t from = 0;
+    for (std::size_t at = text.find(what); at != Text::npos; at = text.find(what, from)) {
+        result.append(text, from, at - from);
+        result += with;
+        from = at + what.size();
+    }
+    result.append(text, from, Text::npos);
+    text = std::move(result);
+}
+
+}  // namespace
+
+Value MainT::Resolve(Text& linha) {
+    requireShortText(linha.size(), "line");
+    MarkedLine marked = markGroups(linha);
+    Text& text = marked.text;
+    // Depth 0 is the whole line, so it is always evaluated once more after its groups.
+    for (int depth = marked.highestDepth; depth >= 0; --depth) {
+        const Text marker = depthMarker(depth);
+        for (std::size_t first = findMarker(text, marker, 0); first != Text::npos;
+             first = findMarker(text, marker, 0)) {
+            std::size_t second = findMarker(text, marker, first + 1);
+            // A "(" without its ")" leaves its marker alone at its depth.
+            if (second == Text::npos)
+                throw Failure("Invalid argument: a '(' without its ')' at depth " +
+                              std::to_string(depth));
+            std::size_t contentStart = first + marker.size();
+            Text content = text.substr(contentStart, second - contentStart);
+            Text value = EvalEQ(content).textForm();
+            // Identical groups of this depth all take the value of the first.
+            replaceAll(text, marker + content + marker, value);
+        }
+    }
+    return Value(std::move(text));
 }
 
 }  // namespace tandrel

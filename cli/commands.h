@@ -8,6 +8,10 @@
 
 #include "tandrel/platform.h"
 
+namespace tandrel {
+class MainT;
+}
+
 namespace tandrel::cli {
 
 /// Exit statuses shared by the commands.
@@ -35,6 +39,10 @@ int bundleCommand(const Invocation& inv);
 /// When this executable carries an appended compiled script, runs it and gives the exit
 /// status; otherwise nothing.
 std::optional<int> runAppendedScript();
+
+/// When the engine's last precompilation refused its script, prints the refusal on standard
+/// error as FILE:LINE: MESSAGE and gives true.
+bool reportRefusal(const MainT& engine);
 
 /// Prints a run-time failure on standard error as "tandrel: DESCRIPTION".
 void reportFailure(const std::exception& failure);

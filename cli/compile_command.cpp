@@ -2,12 +2,64 @@
 #include <iostream>
 
 #include "commands.h"
+#include "tandrel/engine.h"
+#include "tandrel/failure.h"
 
 namespace tandrel::cli {
 
-int compileCommand(const Invocation&) {
-    std::cerr << "tandrel: compile is not available yet\n";
-    return kExitUsage;
+bool reportRefusal(const MainT& engine) {
+    std::optional<PrecompilerRefusal> refusal = engine.lastPrecompilerRefusal();
+    if (!refusal) return false;
+    // The form editors and build tools read: FILE:LINE: MESSAGE (FILE: MESSAGE for a whole file).
+    std::cerr << toUtf8(refusal->file);
+    if (refusal->line > 0) std::cerr << ":" << refusal->line;
+    std::cerr << ": " << toUtf8(refusal->message) << "\n";
+    return true;
+}
+
+int compileCommand(const Invocation& inv) {
+    constexpr const char* kUsage = "usage: tandrel compile FILE.wccj [-o OUT.wj]\n";
+    std::string source;
+    std::string target;
+    for (std::size_t i = 0; i < inv.args.size(); ++i) {
+        if (inv.args[i] == "-o" && i + 1 < inv.args.size() && target.empty()) {
+            target = inv.args[++i];
+        } else if (source.empty() && inv.args[i] != "-o") {
+            source = inv.args[i];
+        } else {
+            std::cerr << kUsage;
+            return kExitUsage;
+        }
+    }
+    if (source.empty()) {
+        std::cerr << kUsage;
+        return kExitUsage;
+    }
+    auto platform = makePlatform(inv.ui);
+    if (!platform) {
+        std::cerr << "tandrel: unknown backend '" << inv.ui << "'\n";
+        return kExitUsage;
+    }
+    MainT engine(*platform);
+    Text sourceName = fromUtf8(source);
+    // Without -o the compiled script is named as Run names it: ".wccj" becomes ".wj".
+    Text targetName = target.empty() ? Text() : fromUtf8(target);
+    if (targetName.empty()) {
+        targetName = sourceName;
+        for (std::size_t at = targetName.find(u".wccj"); at != Text::npos;
+             at = targetName.find(u".wccj", at + 3))
+            targetName.replace(at, 5, u".wj");
+    }
+    try {
+        if (!engine.PreCompiler(sourceName, targetName)) {
+            reportRefusal(engine);
+            return kExitRefused;
+        }
+    } catch (const Failure& e) {
+        reportFailure(e);
+        return kExitFailure;
+    }
+    return kExitOk;
 }
 
 }  // namespace tandrel::cli

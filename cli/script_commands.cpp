@@ -8,7 +8,8 @@
 namespace tandrel::cli {
 namespace {
 
-int withEngine(const Invocation& inv, const char* usage, void (*action)(MainT&, const Text&)) {
+int withEngine(const Invocation& inv, const char* usage, void (*action)(MainT&, const Text&),
+               bool refusable = false) {
     if (inv.args.size() != 1) {
         std::cerr << "usage: " << usage << "\n";
         return kExitUsage;
@@ -25,6 +26,7 @@ int withEngine(const Invocation& inv, const char* usage, void (*action)(MainT&, 
         reportFailure(e);
         return kExitFailure;
     }
+    if (refusable && reportRefusal(engine)) return kExitRefused;
     platform->waitForWindows();
     return kExitOk;
 }
@@ -40,7 +42,8 @@ int runcCommand(const Invocation& inv) {
 }
 
 int runCommand(const Invocation& inv) {
-    return withEngine(inv, "tandrel run FILE.wccj", [](MainT& e, const Text& file) { e.Run(file); });
+    return withEngine(inv, "tandrel run FILE.wccj", [](MainT& e, const Text& file) { e.Run(file); },
+                      true);
 }
 
 }  // namespace tandrel::cli

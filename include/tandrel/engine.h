@@ -14,6 +14,16 @@ namespace tandrel {
 
 struct EngineState;
 
+/// Why the most recent precompilation of an engine refused its script: the text of the box
+/// it showed and where the offending text stands in the user's own files (`line` 0 when the
+/// message is about a whole file). For tools such as the command line; not part of the
+/// script interface.
+struct PrecompilerRefusal {
+    Text message;
+    Text file;
+    int line = 0;
+};
+
 /// One engine. Methods are listed in the order of the engine's public interface. Every method
 /// may end with a `Failure` (a run-time failure) unless its comment says it cannot fail;
 /// errors the engine itself detects are shown as message boxes through the platform instead.
@@ -94,6 +104,11 @@ public:
     void DelCollection(ArgList& col);
     /// 34. The version text, "0.0.1". Cannot fail.
     Text GetVersion();
+
+    /// Tool helper, not one of the interface methods above: the refusal of the most recent
+    /// `PreCompiler` call (also the one inside `Run`), empty when it wrote its compiled script
+    /// without error or none ran. Cannot fail.
+    std::optional<PrecompilerRefusal> lastPrecompilerRefusal() const;
 
     /// The engine's private state, for the engine's own subsystems.
     EngineState& state() { return *state_; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lib/frm_base.h"
+#include "tandrel/engine.h"
 #include "tandrel/platform.h"
 #include "tandrel/value.h"
 
@@ -38,6 +39,8 @@ struct EngineState {
     /// Where intermediate files go: `swapDir`, or a per-user directory when that cannot be
     /// written to.
     std::filesystem::path intermediateDir;
+    /// What the most recent precompilation refused, for tools (empty after a success).
+    std::optional<PrecompilerRefusal> precompilerRefusal;
 };
 
 }  // namespace tandrel

@@ -1,10 +1,126 @@
 // Include expansion: the joined script.
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+#include "engine/text_convert.h"
+#include "precompiler/joined_script.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
+namespace {
 
-void MainT::Join(const Text&, const Text&) {
-    throw Failure("Join is not available yet");
+constexpr char16_t kIncludeKeyword[] = u"#include ";
+
+/// The pieces of `text` between CR LF pairs; a text ending in CR LF gives an empty last piece,
+/// and an empty text has no pieces at all.
+LineList splitAtCrLf(const Text& text) {
+    LineList pieces;
+    if (text.empty()) return pieces;
+    std::size_t begin = 0;
+    while (true) {
+        std::size_t end = text.find(u"\r\n", begin);
+        if (end == Text::npos) {
+            pieces.push_back(text.substr(begin));
+            return pieces;
+        }
+        pieces.push_back(text.substr(begin, end - begin));
+        begin = end + 2;
+    }
+}
+
+Text trimSpaces(const Text& text) {
+    std::size_t first = text.find_first_not_of(u' ');
+    if (first == Text::npos) return Text();
+    return text.substr(first, text.find_last_not_of(u' ') - first + 1);
+}
+
+Text withoutChar(Text text, char16_t c) {
+    std::erase(text, c);
+    return text;
+}
+
+bool isFile(const Text& name) {
+    std::error_code ec;
+    return !name.empty() && std::filesystem::is_regular_file(toPath(name), ec);
+}
+
+/// The file an include name stands for: the name itself when such a file exists (relative
+/// names from the current directory), else the include directory directly followed by the
+/// name (no separator is inserted: the setting carries its own final "/"); empty when neither
+/// exists. Names are taken literally: no wildcard is expanded.
+Text resolveInclude(const Text& name, const Text& includeDir) {
+    if (isFile(name)) return name;
+    if (isFile(includeDir + name)) return includeDir + name;
+    return Text();
+}
+
+void appendIncludeLine(JoinedScript& joined, const Text& list, const Text& includeDir) {
+    std::size_t begin = 0;
+    while (true) {
+        std::size_t comma = list.find(u',', begin);
+        Text name = withoutChar(list.substr(begin, comma == Text::npos ? Text::npos : comma - begin), u'"');
+        Text file = resolveInclude(name, includeDir);
+        if (!file.empty()) {
+            // Included lines go in exactly as they stand: not trimmed, tabs kept, and their
+            // own include lines not expanded.
+            LineList pieces = splitAtCrLf(readScriptFile(toPath(file)));
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                joined.lines.push_back(pieces[i]);
+                joined.origins.push_back({file, static_cast<int>(i + 1)});
+            }
+        }
+        if (comma == Text::npos) return;
+        begin = comma + 1;
+    }
+}
+
+}  // namespace
+
+Text readScriptFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw Failure("cannot open " + file.string() + " for reading");
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) throw Failure("cannot read " + file.string());
+    return decodeCp1252(bytes.str());
+}
+
+void writeScriptFile(const std::filesystem::path& file, const LineList& lines) {
+    std::string bytes;
+    for (const Text& line : lines) {
+        bytes += encodeCp1252(line);
+        bytes += "\r\n";
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) throw Failure("cannot open " + file.string() + " for writing");
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw Failure("cannot write " + file.string());
+}
+
+JoinedScript joinScript(EngineState& state, const Text& source) {
+    JoinedScript joined;
+    // The joined script always opens with an empty line, which the line numbers count.
+    joined.lines.assign(1, Text());
+    joined.origins.assign(1, LineOrigin{});
+    Text includeDir = state.platform.setting(u"Tandrel", u"Options", u"IncludeDir", u"");
+    LineList lines = splitAtCrLf(readScriptFile(toPath(source)));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        Text t = withoutChar(trimSpaces(lines[i]), u'\t');
+        if (t.starts_with(kIncludeKeyword)) {
+            appendIncludeLine(joined, trimSpaces(t.substr(8)), includeDir);
+        } else {
+            joined.lines.push_back(t);
+            joined.origins.push_back({source, static_cast<int>(i + 1)});
+        }
+    }
+    return joined;
+}
+
+void MainT::Join(const Text& arq_origem, const Text& arq_destino) {
+    writeScriptFile(toPath(arq_destino), joinScript(*state_, arq_origem).lines);
 }
 
 }  // namespace tandrel

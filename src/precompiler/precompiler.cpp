@@ -1,14 +1,336 @@
 // The precompiler pipeline and Run.
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "engine/boxes.h"
+#include "engine/text_convert.h"
+#include "precompiler/joined_script.h"
+#include "precompiler/literal_text.h"
+#include "precompiler/steps.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
+namespace {
 
-bool MainT::PreCompiler(const Text&, const Text&) {
-    throw Failure("PreCompiler is not available yet");
+/// The line counter is 16-bit, so a joined script may have at most this many lines.
+constexpr int kMaxLineCount = 32767;
+
+constexpr char16_t kInvalidInput[] = u"Invalid input file!";
+constexpr char16_t kWouldOverwrite[] = u"The source script would be overwritten: ";
+constexpr char16_t kQuoteCount[] = u"Inconsistência na quantidade de aspas na linha: ";
+constexpr char16_t kParenthesisCount[] = u"Inconsistência na quantidade de parênteses na linha: ";
+// The doubled "de" is the message's own wording.
+constexpr char16_t kDeclarationType[] = u"Tipo de de declaração de variável incorreto na linha: ";
+constexpr char16_t kIfCondition[] = u"A condição do if deve estar entre parênteses na linha: ";
+constexpr char16_t kWhileCondition[] =
+    u"A condição do while deve estar entre parênteses na linha: ";
+constexpr char16_t kIfBalance[] = u"Inconsistência na quantidade de if's e endif's.";
+constexpr char16_t kWhileBalance[] = u"Inconsistência na quantidade de while's e loop's.";
+
+Text decimal(int n) { return u16(std::to_string(n)); }
+
+Text trimSpaces(const Text& text) {
+    std::size_t first = text.find_first_not_of(u' ');
+    if (first == Text::npos) return Text();
+    return text.substr(first, text.find_last_not_of(u' ') - first + 1);
 }
 
-void MainT::Run(const Text&) {
-    throw Failure("Run is not available yet");
+std::vector<Text> splitAtCommas(const Text& list) {
+    std::vector<Text> parts;
+    std::size_t begin = 0;
+    while (true) {
+        std::size_t comma = list.find(u',', begin);
+        parts.push_back(list.substr(begin, comma == Text::npos ? Text::npos : comma - begin));
+        if (comma == Text::npos) return parts;
+        begin = comma + 1;
+    }
+}
+
+/// A message of the precompiler and the joined-script line it is about.
+struct Refusal {
+    Text message;
+    std::size_t line;  // index into the joined lines; SIZE_MAX when about no line
+};
+
+/// One precompilation: the lines of the joined script as the reader sees them, the tables
+/// and counters, and the compiled file being written.
+class Compilation {
+public:
+    Compilation(MainT& engine, const JoinedScript& joined, std::ofstream& out)
+        : engine_(engine), out_(out) {
+        // Reading the joined script back ends a line at a lone CR as well as at CR LF.
+        for (std::size_t i = 0; i < joined.lines.size(); ++i) {
+            std::size_t begin = 0;
+            const Text& line = joined.lines[i];
+            while (true) {
+                std::size_t cr = line.find(u'\r', begin);
+                lines_.push_back(line.substr(begin, cr == Text::npos ? Text::npos : cr - begin));
+                origins_.push_back(joined.origins[i]);
+                if (cr == Text::npos) break;
+                begin = cr + 1;
+            }
+        }
+    }
+
+    /// Translates every line; the first message ends it.
+    void translate() {
+        for (index_ = 0; index_ < lines_.size(); ++index_) translateLine(lines_[index_]);
+    }
+
+    /// The balance message after the last line, if any.
+    std::optional<Refusal> balance() const {
+        if (depths_.ifDepth != 0)
+            return Refusal{kIfBalance, culprit(depths_.openIfs, depths_.strayIf)};
+        if (depths_.whileDepth != 0)
+            return Refusal{kWhileBalance, culprit(depths_.openWhiles, depths_.strayWhile)};
+        return std::nullopt;
+    }
+
+    const LineOrigin& origin(std::size_t line) const { return origins_[line]; }
+
+private:
+    static std::size_t culprit(const std::vector<std::size_t>& open, std::size_t stray) {
+        return open.empty() ? stray : open.back();
+    }
+
+    [[noreturn]] void refuse(const char16_t* message) const {
+        throw Refusal{message + decimal(counter_), index_};
+    }
+
+    Text replace(const Text& s, const Text& find, const Text& with) {
+        return engine_.Replace2(s, find, with, 0, 0);
+    }
+    Text replaceWords(const Text& s, const Text& what, const Text& with) {
+        return engine_.Replace3(s, what, with).textForm();
+    }
+
+    void translateLine(const Text& line) {
+        if (++counter_ > kMaxLineCount)
+            throw Failure("16-bit overflow: the joined script has more than 32767 lines");
+        if (line.find_first_not_of(u' ') == Text::npos) return;
+        Text s = trimSpaces(line);
+        std::erase(s, u'\t');  // tabs go everywhere, inside literals too
+        s = replaceWords(s, u"fimse", u"endif");
+        s = replaceWords(s, u"senão", u"else");
+        s = replaceWords(s, u"enquanto", u"while");
+        s = replaceWords(s, u"se", u"if");
+        checkQuotesAndParentheses(s);
+        BlockFlags flags;
+        noteBlockStarts(s, flags);
+        if (s.starts_with(u"declare ")) s = declaration(s);
+        if (s.starts_with(u"constant ")) s = constants(s);
+        if (isAliasLine(s)) s = alias(s);
+        s = withoutBlockComment(s);
+        std::size_t comment = findOutsideLiterals(s, u"//");
+        if (comment != Text::npos) s.erase(comment);
+        if (s.empty()) return;
+        for (const auto& [name, replacement] : names_) s = replaceWords(s, name, replacement);
+        for (const auto& [name, value] : constants_) s = replaceWords(s, name, value);
+        splitOneLineIf(s, depths_, flags);
+        s = rewriteOperators(s);
+        noteBlockEnds(s, flags);
+        s = spaceOperators(s);
+        s = stepsInExpressions(s, u"++", u"+1");
+        s = stepsInExpressions(s, u"--", u"-1");
+        switch (numberBlocks(engine_, s, flags, depths_, index_)) {
+        case ConditionCheck::ifWithoutParentheses: refuse(kIfCondition);
+        case ConditionCheck::whileWithoutParentheses: refuse(kWhileCondition);
+        case ConditionCheck::ok: break;
+        }
+        markCallsAndProperties(s, calls_, properties_);
+        if (!trimSpaces(s).empty()) out_ << encodeCp1252(s) << "\r\n";
+    }
+
+    void checkQuotesAndParentheses(Text& s) {
+        Text quote = u"\"", open = u"(", close = u")";
+        if (static_cast<int>(engine_.CountChar(s, quote).numberValue()) % 2 != 0)
+            refuse(kQuoteCount);
+        if (engine_.CountChar(s, open).numberValue() != engine_.CountChar(s, close).numberValue())
+            refuse(kParenthesisCount);
+    }
+
+    /// "declare a$, n%, ok@": each name gets its empty value, the assignments standing in
+    /// reverse order, each ended by ";" (so the last leaves an empty line), and the name
+    /// without its type character stands for the name from now on.
+    Text declaration(const Text& s) {
+        Text result;
+        for (const Text& part : splitAtCommas(trimSpaces(s.substr(7)))) {
+            Text element = trimSpaces(part);
+            Text base = element.empty() ? Text() : element.substr(0, element.size() - 1);
+            names_.emplace_back(base, element);
+            switch (engine_.Tipo(element)) {
+            case 1: result = base + u"=\"\";" + result; break;
+            case 2: result = base + u"=0;" + result; break;
+            case 3: result = base + u"=false;" + result; break;
+            default: refuse(kDeclarationType);  // also an empty element
+            }
+        }
+        return result;
+    }
+
+    /// "constant A=1, B=2": names and values are split at the first "=" and kept as they
+    /// stand (not trimmed further); a plain split at commas, so a value holds no comma.
+    Text constants(const Text& s) {
+        for (const Text& part : splitAtCommas(trimSpaces(s.substr(8)))) {
+            Text element = trimSpaces(part);
+            std::size_t eq = element.find(u'=');
+            if (eq == Text::npos) refuse(kDeclarationType);  // an element that defines nothing
+            constants_.emplace_back(element.substr(0, eq), element.substr(eq + 1));
+        }
+        return Text();
+    }
+
+    /// The code of a line: the text before a line comment outside string literals.
+    static Text codeOf(const Text& s) { return s.substr(0, findOutsideLiterals(s, u"//")); }
+
+    static bool isAliasLine(const Text& s) {
+        return findOutsideLiterals(codeOf(s), u" >> ") != Text::npos;
+    }
+
+    /// "janela >> Form": the name stands for the window of the next number; any other kind
+    /// stands as written.
+    Text alias(const Text& s) {
+        Text code = codeOf(s);
+        std::size_t at = findOutsideLiterals(code, u" >> ");
+        Text item = trimSpaces(code.substr(0, at));
+        Text kind = trimSpaces(code.substr(at + 4));
+        if (kind == u"Form") kind = u"Form.¢" + decimal(++formAliases_) + u"¤";
+        names_.emplace_back(item, kind);
+        return Text();
+    }
+
+    /// Cuts the line at "<!--" outside string literals, and drops the following lines, not
+    /// counted, up to and including the next one that holds "-->".
+    Text withoutBlockComment(const Text& s) {
+        std::size_t at = findOutsideLiterals(s, u"<!--");
+        if (at == Text::npos) return s;
+        while (index_ + 1 < lines_.size()) {
+            ++index_;
+            if (lines_[index_].find(u"-->") != Text::npos) break;
+        }
+        return s.substr(0, at);
+    }
+
+    /// Comparisons are protected by bracketed words while every remaining "=" becomes the
+    /// assignment; ";" ends a statement.
+    Text rewriteOperators(Text s) {
+        static const std::pair<const char16_t*, const char16_t*> kRewrites[] = {
+            {u"==", u"[igual]"},      {u"!=", u"[diferente]"}, {u">=", u"[maiorigual]"},
+            {u"<=", u"[menorigual]"}, {u":=", u" << "},        {u"=", u" << "},
+            {u"[igual]", u"=="},      {u"[diferente]", u"!="}, {u"[maiorigual]", u">="},
+            {u"[menorigual]", u"<="}, {u";", u"\r\n"},
+        };
+        for (const auto& [find, with] : kRewrites) s = replace(s, find, with);
+        s = replaceWords(s, u"and", u".and.");
+        s = replaceWords(s, u"or", u".or.");
+        s = replaceWords(s, u"not", u".not.");
+        return replaceWords(s, u"xor", u".xor.");
+    }
+
+    /// Removes the spaces outside literals, then gives the operators their spaces back.
+    Text spaceOperators(Text s) {
+        static const std::pair<const char16_t*, const char16_t*> kRewrites[] = {
+            {u" ", u""},       {u".and.", u" and "}, {u".or.", u" or "}, {u".not.", u" not "},
+            {u".xor.", u" xor "}, {u"<<", u" << "},  {u"&", u" & "},     {u",", u" æ,Ø "},
+        };
+        for (const auto& [find, with] : kRewrites) s = replace(s, find, with);
+        return s;
+    }
+
+    /// A variable followed by "++" stays a step line; "++" after anything else means plus one
+    /// and leaves the variable alone. The test looks for "++" anywhere, literals included.
+    Text stepsInExpressions(const Text& s, const Text& step, const Text& plain) {
+        std::size_t at = s.find(step);
+        if (at == Text::npos || engine_.validVar(s.substr(0, at))) return s;
+        return replace(s, step, plain);
+    }
+
+    MainT& engine_;
+    std::ofstream& out_;
+    LineList lines_;
+    std::vector<LineOrigin> origins_;
+    std::size_t index_ = 0;
+    int counter_ = 0;
+    std::vector<std::pair<Text, Text>> names_;
+    std::vector<std::pair<Text, Text>> constants_;
+    int formAliases_ = 0;
+    BlockDepths depths_;
+    int calls_ = 0;
+    int properties_ = 0;
+};
+
+bool isFile(const Text& name) {
+    std::error_code ec;
+    return !name.empty() && std::filesystem::is_regular_file(toPath(name), ec);
+}
+
+/// Whether writing `target` would replace the existing file `source`.
+bool overwrites(const Text& target, const Text& source) {
+    std::error_code ec;
+    return target == source || std::filesystem::equivalent(toPath(target), toPath(source), ec);
+}
+
+Text replaceAll(Text text, const Text& find, const Text& with) {
+    for (std::size_t at = text.find(find); at != Text::npos; at = text.find(find, at + with.size()))
+        text.replace(at, find.size(), with);
+    return text;
+}
+
+}  // namespace
+
+bool MainT::PreCompiler(const Text& arq_origem, const Text& arq_destino) {
+    EngineState& st = *state_;
+    st.precompilerRefusal.reset();
+    auto refuseFile = [&](const Text& message) {
+        showErrorBox(st, message, u"Tandrel", BoxIcon::Error);
+        st.precompilerRefusal = PrecompilerRefusal{message, arq_origem, 0};
+        return false;
+    };
+    if (!isFile(arq_origem)) return refuseFile(kInvalidInput);
+    Text joinedName = fromPath(st.intermediateDir / toPath(u"swap" + st.sourceExt));
+    // Neither the compiled script nor the joined script may take the source script's place.
+    if (overwrites(arq_destino, arq_origem) || overwrites(joinedName, arq_origem))
+        return refuseFile(kWouldOverwrite + arq_origem);
+
+    JoinedScript joined = joinScript(st, arq_origem);
+    writeScriptFile(toPath(joinedName), joined.lines);
+    std::ofstream out(toPath(arq_destino), std::ios::binary | std::ios::trunc);
+    if (!out) throw Failure("cannot open " + toUtf8(arq_destino) + " for writing");
+    Compilation compilation(*this, joined, out);
+    std::optional<Refusal> refusal;
+    try {
+        compilation.translate();
+    } catch (const Refusal& r) {
+        refusal = r;
+    }
+    out.close();
+    if (!out) throw Failure("cannot write " + toUtf8(arq_destino));
+    if (!refusal) refusal = compilation.balance();
+    if (!refusal) return true;
+    showErrorBox(st, refusal->message, Text(), BoxIcon::None);
+    PrecompilerRefusal place{refusal->message, arq_origem, 0};
+    if (refusal->line != SIZE_MAX) {
+        const LineOrigin& origin = compilation.origin(refusal->line);
+        place.file = origin.file;
+        place.line = origin.line;
+    }
+    st.precompilerRefusal = place;
+    return false;
+}
+
+std::optional<PrecompilerRefusal> MainT::lastPrecompilerRefusal() const {
+    return state_->precompilerRefusal;
+}
+
+void MainT::Run(const Text& file) {
+    LineList lines;
+    Text compiled = replaceAll(file, state_->sourceExt, state_->compiledExt);
+    if (!PreCompiler(file, compiled)) return;
+    SplitFile(compiled, lines);
+    ResetStores();
+    Exec(lines, true);
 }
 
 }  // namespace tandrel

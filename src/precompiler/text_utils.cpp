@@ -4,19 +4,36 @@
 #include <vector>
 
 #include "engine/limits.h"
+#include "precompiler/literal_text.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
-namespace {
 
-constexpr char16_t kQuote = u'"';
-
-/// Characters that make up a word for the whole-word replacement; everything else (space,
-/// ".", "(", the placeholder characters) separates words.
+// Everything that is not a word character (space, ".", "(", the placeholder characters)
+// separates words.
 bool isWordChar(char16_t c) {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
            c == u'_' || c == u'@' || c == u'%' || c == u'$';
 }
+
+std::size_t findOutsideLiterals(const Text& text, const Text& what, std::size_t from) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == u'"') {
+            std::size_t close = text.find(u'"', i + 1);
+            if (close == Text::npos) return Text::npos;
+            i = close + 1;
+            continue;
+        }
+        if (i >= from && text.compare(i, what.size(), what) == 0) return i;
+        ++i;
+    }
+    return Text::npos;
+}
+
+namespace {
+
+constexpr char16_t kQuote = u'"';
 
 /// The protected form of a text: each literal's contents replaced by its placeholder
 /// "„†k†„" (k = the literal's ordinal from 1), the quotes left in place. `literalAt` marks
@@ -127,6 +144,7 @@ Text MainT::Replace2(const Text& expression, const Text& Find, const Text& Repla
                      int16_t Start, int16_t Count) {
     requireWalkable(expression, "the text of Replace2");
     if (Start < 0) throw Failure("Replace2: Start must not be negative");
+    if (Start <= 1 && (Find.empty() || expression.find(Find) == Text::npos)) return expression;
     ProtectedText p = protect(expression);
     std::size_t from = Start == 0 ? 0 : static_cast<std::size_t>(Start - 1);
     if (from >= p.chars.size()) return Text();
@@ -153,7 +171,8 @@ Text MainT::Replace2(const Text& expression, const Text& Find, const Text& Repla
 
 Value MainT::Replace3(const Text& expression, const Text& what, const Text& ReplaceWith) {
     requireWalkable(expression, "the text of Replace3");
-    if (what.empty()) return Value(expression);
+    // Without any occurrence at all the text comes back unchanged.
+    if (what.empty() || expression.find(what) == Text::npos) return Value(expression);
     ProtectedText t = protect(expression);
 
     // Each whole-word occurrence is replaced where it stands; the search goes on just after

@@ -1,14 +1,135 @@
 // Expansion of marked library calls and the splitting of argument lists.
+#include <string>
+#include <string_view>
+
+#include "engine/limits.h"
+#include "lib/markers.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
+namespace {
 
-Value MainT::EvalFunc(const Text&) {
-    throw Failure("EvalFunc is not available yet");
+constexpr std::u16string_view kArgumentSeparator = u"\u00E6,\u00D8";
+constexpr char16_t kInstanceOpen = u'\u00A2';
+constexpr char16_t kInstanceClose = u'\u00A4';
+
+/// The window number of calls that name no window.
+constexpr int16_t kDefaultWindow = 1;
+
+Text trimBlanks(std::u16string_view text) {
+    std::size_t first = text.find_first_not_of(u' ');
+    if (first == std::u16string_view::npos) return {};
+    std::size_t last = text.find_last_not_of(u' ');
+    return Text(text.substr(first, last - first + 1));
 }
 
-int16_t MainT::get_args(const Text&, ArgList&) {
-    throw Failure("get_args is not available yet");
+/// The library prefix of a call text: up to and including its first "." (empty without one).
+Text libraryPrefix(const Text& callText) {
+    std::size_t dot = callText.find(u'.');
+    return dot == Text::npos ? Text() : callText.substr(0, dot + 1);
+}
+
+bool namesWindow(const Text& prefix) {
+    return prefix == u"Form." || prefix == u"Database." || prefix == u"Recordset.";
+}
+
+/// The number between the first "¢" and the first "¤" of a call text. It must be decimal
+/// digits of a 16-bit number; anything else (no digits, a sign, "¤" before "¢", a number
+/// above 32767) is a run-time failure, as reading it as a 16-bit integer would be.
+int16_t instanceNumber(const Text& callText, std::size_t open, std::size_t close) {
+    std::u16string_view digits =
+        close > open ? std::u16string_view(callText).substr(open + 1, close - open - 1)
+                     : std::u16string_view();
+    int number = 0;
+    bool valid = !digits.empty();
+    for (char16_t c : digits) {
+        valid = valid && c >= u'0' && c <= u'9';
+        if (!valid) break;
+        number = number * 10 + (c - u'0');
+        valid = number <= kMaxPosition;
+    }
+    if (!valid)
+        throw Failure("invalid window number in the call " + toUtf8(callText) +
+                      ": the instance marker must hold a whole number from 0 to 32767");
+    return static_cast<int16_t>(number);
+}
+
+/// Reads the window number of a "Form.", "Database." or "Recordset." call and removes every
+/// "." followed by that instance marker from the call text ("Form.¢2¤.caption()" becomes
+/// "Form.caption()" with window 2).
+int16_t takeWindowNumber(Text& callText) {
+    std::size_t open = callText.find(kInstanceOpen);
+    std::size_t close = callText.find(kInstanceClose);
+    if (open == Text::npos || close == Text::npos) return kDefaultWindow;
+    int16_t window = instanceNumber(callText, open, close);
+    Text dottedMarker = u".";
+    dottedMarker.push_back(kInstanceOpen);
+    for (char c : std::to_string(window)) dottedMarker.push_back(static_cast<char16_t>(c));
+    dottedMarker.push_back(kInstanceClose);
+    for (std::size_t at = callText.find(dottedMarker); at != Text::npos;
+         at = callText.find(dottedMarker, at))
+        callText.erase(at, dottedMarker.size());
+    return window;
+}
+
+}  // namespace
+
+// Calls are expanded marker number by marker number, smallest first, so that inner calls
+// (smaller numbers) are done before the calls whose arguments hold them. Within one number
+// the calls are taken from the left; identical marked calls run once and all receive the
+// result. A prefix without a routine ("Database.", "Application.", ...) runs nothing and
+// takes the result of the latest routine that ran in this expansion (empty before any).
+// Results put into the line are looked at again only by the passes of larger numbers. An
+// unpaired marker, or one without digits, stays in the line as ordinary text; a marker
+// number above 32767 is a 16-bit overflow.
+Value MainT::EvalFunc(const Text& linha) {
+    requireShortText(linha.size(), "the line of library calls");
+    auto range = markerRange(linha, kCallMarker);
+    if (!range) return Value(linha);
+    Value latest;
+    auto runCall = [this, &latest](const Text& marked) {
+        Text callText = marked;
+        Text prefix = libraryPrefix(callText);
+        int16_t window = namesWindow(prefix) ? takeWindowNumber(callText) : kDefaultWindow;
+        if (prefix == u"System.")
+            latest = Execute_System(callText);
+        else if (prefix == u"Printer.")
+            latest = Execute_Printer(callText);
+        else if (prefix == u"Numeric.")
+            latest = Execute_Numeric(callText);
+        else if (prefix == u"Form.")
+            latest = Execute_Form(callText, window);
+        else if (prefix == u"String.")
+            latest = Execute_String(callText);
+        return latest.textForm();
+    };
+    Text line = linha;
+    for (auto number = nextMarkerNumber(line, kCallMarker, range->smallest - 1, range->largest);
+         number; number = nextMarkerNumber(line, kCallMarker, *number, range->largest)) {
+        line = replaceMarkerPairs(line, markerText(kCallMarker, *number), runCall);
+    }
+    return Value(line);
+}
+
+// The argument text is what lies inside the outer characters (the parentheses) of the
+// trimmed text; a text shorter than two characters has an empty argument text. An empty
+// argument text has no arguments; otherwise every separator starts one more, and an empty
+// piece between two separators is an argument whose text is empty.
+int16_t MainT::get_args(const Text& linha, ArgList& cArgs) {
+    Text trimmed = trimBlanks(linha);
+    if (trimmed.size() <= 2) return 0;
+    std::u16string_view arguments = std::u16string_view(trimmed).substr(1, trimmed.size() - 2);
+    std::size_t count = 0;
+    std::size_t from = 0;
+    while (true) {
+        std::size_t at = arguments.find(kArgumentSeparator, from);
+        std::size_t end = at == std::u16string_view::npos ? arguments.size() : at;
+        position16(++count, "the argument count");
+        cArgs.push_back(trimBlanks(arguments.substr(from, end - from)));
+        if (at == std::u16string_view::npos) break;
+        from = at + kArgumentSeparator.size();
+    }
+    return static_cast<int16_t>(count);
 }
 
 }  // namespace tandrel

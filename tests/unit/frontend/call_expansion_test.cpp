@@ -1,0 +1,145 @@
+// Library-call expansion and argument lists: marker order, pairing, prefixes and splitting.
+#include <gtest/gtest.h>
+
+#include "recording_platform.h"
+#include "tandrel/engine.h"
+
+namespace tandrel {
+namespace {
+
+struct ArgsCase {
+    const char16_t* text;
+    std::vector<Text> expected;
+};
+
+TEST(GetArgs, SplitsAtTheSeparatorAndTrims) {
+    const ArgsCase cases[] = {
+        {u"()", {}},
+        {u"  ()  ", {}},
+        {u"(x)", {u"x"}},
+        {u"( 5 )", {u"5"}},
+        {u"( )", {u""}},
+        {u"(a \u00E6,\u00D8 b \u00E6,\u00D8 c)", {u"a", u"b", u"c"}},
+        {u"(a \u00E6,\u00D8  \u00E6,\u00D8 c)", {u"a", u"", u"c"}},
+        {u"(\u00E6,\u00D8)", {u"", u""}},
+        {u"(\"sol, mar\" \u00E6,\u00D8 2)", {u"\"sol, mar\"", u"2"}},
+        {u"(a,b)", {u"a,b"}},
+        {u"(a \u00E6,\u00D9 b)", {u"a \u00E6,\u00D9 b"}},
+        // Fewer than two characters: no parentheses to drop, no argument text.
+        {u"(", {}},
+        {u"", {}},
+        {u" ", {}},
+    };
+    for (const auto& c : cases) {
+        testing::RecordingPlatform platform;
+        MainT engine(platform);
+        ArgList args;
+        EXPECT_EQ(engine.get_args(c.text, args), static_cast<int16_t>(c.expected.size()))
+            << toUtf8(c.text);
+        EXPECT_EQ(args, c.expected) << toUtf8(c.text);
+    }
+}
+
+TEST(GetArgs, AppendsToTheGivenList) {
+    testing::RecordingPlatform platform;
+    MainT engine(platform);
+    ArgList args{u"kept"};
+    EXPECT_EQ(engine.get_args(u"(1 \u00E6,\u00D8 2)", args), 2);
+    EXPECT_EQ(args, (ArgList{u"kept", u"1", u"2"}));
+}
+
+Text separators(std::size_t count) {
+    Text text = u"(";
+    for (std::size_t i = 0; i < count; ++i) text += u"\u00E6,\u00D8";
+    return text + u")";
+}
+
+TEST(GetArgs, CountLimit) {
+    testing::RecordingPlatform platform;
+    MainT engine(platform);
+    ArgList args;
+    EXPECT_EQ(engine.get_args(separators(32766), args), 32767);
+    ArgList more;
+    EXPECT_THROW(engine.get_args(separators(32767), more), Failure);
+}
+
+struct LineCase {
+    const char16_t* line;
+    const char16_t* expected;
+};
+
+// Prefixes without a routine run nothing: their calls take the latest result (none here).
+TEST(EvalFunc, CallsWithoutRoutineLeaveNothing) {
+    const LineCase cases[] = {
+        {u"", u""},
+        {u"1+2 & \"x\"", u"1+2 & \"x\""},
+        {u"a\u01921\u00A3Database.x()\u01921\u00A3b", u"ab"},
+        {u"\u01921\u00A3Application.f(1 \u00E6,\u00D8 2)\u01921\u00A3", u""},
+        {u"\u01921\u00A3Recordset.\u00A22\u00A4.f()\u01921\u00A3+1", u"+1"},
+        {u"\u01921\u00A3nodot()\u01921\u00A3", u""},
+        {u"\u01921\u00A3\u01921\u00A3", u""},  // an empty call
+        {u"(\u019210\u00A3Database.x()\u019210\u00A3)", u"()"},
+        {u"\u0192123\u00A3Database.x()\u0192123\u00A3+", u"+"},
+        {u"\u019232767\u00A3Database.x()\u019232767\u00A3)", u")"},
+        {u"\u01920\u00A3Database.x()\u01920\u00A3!", u"!"},
+        {u"\u01922\u00A3Database.f(\u01921\u00A3Database.g()\u01921\u00A3)\u01922\u00A3", u""},
+    };
+    for (const auto& c : cases) {
+        testing::RecordingPlatform platform;
+        MainT engine(platform);
+        EXPECT_EQ(engine.EvalFunc(c.line).textForm(), c.expected) << toUtf8(c.line);
+        EXPECT_TRUE(platform.events.empty()) << toUtf8(c.line);
+    }
+}
+
+TEST(EvalFunc, LinesThatAreNotWellFormedStayAsTheyAre) {
+    const LineCase cases[] = {
+        {u"\u01921\u00A3Database.x()", u"\u01921\u00A3Database.x()"},  // unpaired
+        {u"\u0192Database.x()\u0192", u"\u0192Database.x()\u0192"},    // no digits, no end
+        {u"\u0192x\u00A3D.x()\u0192x\u00A3", u"\u0192x\u00A3D.x()\u0192x\u00A3"},      // not digits
+        {u"\u019201\u00A3D.x()\u019201\u00A3", u"\u019201\u00A3D.x()\u019201\u00A3"},  // zero
+        {u"\u01921\u00A3D.x()\u01921\u00A3\u01921\u00A3", u"\u01921\u00A3"},           // odd count
+        {u"\u01922\u00A3D.x()\u01921\u00A3", u"\u01922\u00A3D.x()\u01921\u00A3"},      // mismatched
+    };
+    for (const auto& c : cases) {
+        testing::RecordingPlatform platform;
+        MainT engine(platform);
+        EXPECT_EQ(engine.EvalFunc(c.line).textForm(), c.expected) << toUtf8(c.line);
+    }
+}
+
+TEST(EvalFunc, FailuresOfMarkersAndWindowNumbers) {
+    const char16_t* failing[] = {
+        u"\u019232768\u00A3Database.x()\u019232768\u00A3",
+        u"\u0192999999999999999999999\u00A3",
+        u"\u01921\u00A3Database.\u00A4x\u00A2.x()\u01921\u00A3",  // "¤" before "¢"
+        u"\u01921\u00A3Database.\u00A2x\u00A4.y()\u01921\u00A3",
+        u"\u01921\u00A3Database.\u00A2\u00A4.y()\u01921\u00A3",
+        u"\u01921\u00A3Database.\u00A2-1\u00A4.y()\u01921\u00A3",
+        u"\u01921\u00A3Database.\u00A232768\u00A4.y()\u01921\u00A3",
+    };
+    for (const char16_t* line : failing) {
+        testing::RecordingPlatform platform;
+        MainT engine(platform);
+        EXPECT_THROW(engine.EvalFunc(line), Failure) << toUtf8(line);
+    }
+    testing::RecordingPlatform platform;
+    MainT engine(platform);
+    EXPECT_EQ(
+        engine.EvalFunc(u"\u01921\u00A3Database.\u00A232767\u00A4.y()\u01921\u00A3").textForm(),
+        u"");
+    // Window markers only count for the prefixes that name windows.
+    EXPECT_EQ(
+        engine.EvalFunc(u"\u01921\u00A3Application.\u00A2x\u00A4.y()\u01921\u00A3").textForm(),
+        u"");
+}
+
+TEST(EvalFunc, LineLengthLimit) {
+    testing::RecordingPlatform platform;
+    MainT engine(platform);
+    EXPECT_EQ(engine.EvalFunc(Text(32766, u'1')).textForm().size(), 32766u);
+    EXPECT_THROW(engine.EvalFunc(Text(32767, u'1')), Failure);
+}
+
+}  // namespace
+}  // namespace tandrel

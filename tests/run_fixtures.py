@@ -73,7 +73,7 @@ def run_fixture(tandrel, fixture):
             if k in os.environ:
                 env[k] = os.environ[k]
         if has("answers"):
-            env["TANDREL_UI_ANSWERS"] = os.path.join(fixture, "answers")
+            env["TANDREL_UI_ANSWERS"] = os.path.abspath(os.path.join(fixture, "answers"))
         if has("env"):
             for line in read(os.path.join(fixture, "env")).splitlines():
                 if "=" in line:

@@ -1,11 +1,49 @@
-// Choice of the platform backend from --ui or TANDREL_UI.
+// Choice of the platform backend from --ui or TANDREL_UI, or from what the session offers.
+#include <cstdlib>
+
 #include "commands.h"
 #include "headless_platform.h"
+#include "terminal_platform.h"
+#ifdef TANDREL_HAVE_GUI
+#include "gui/gui_platform.h"
+#endif
 
 namespace tandrel::cli {
+namespace {
+
+bool displayAvailable() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+std::unique_ptr<Platform> makeDesktop() {
+#ifdef TANDREL_HAVE_GUI
+    return std::make_unique<GuiPlatform>();
+#else
+    return nullptr;
+#endif
+}
+
+/// The desktop when a display is there and the backend was built, else the terminal when
+/// the process has one, else headless.
+std::unique_ptr<Platform> makeDefault() {
+#ifdef TANDREL_HAVE_GUI
+    if (displayAvailable()) return makeDesktop();
+#endif
+    if (auto terminalPlatform = TerminalPlatform::open()) return terminalPlatform;
+    return std::make_unique<HeadlessPlatform>();
+}
+
+}  // namespace
 
 std::unique_ptr<Platform> makePlatform(const std::string& ui) {
-    if (ui.empty() || ui == "headless") return std::make_unique<HeadlessPlatform>();
+    if (ui.empty()) return makeDefault();
+    if (ui == "headless") return std::make_unique<HeadlessPlatform>();
+    if (ui == "terminal") return TerminalPlatform::open();
+    if (ui == "gui") return makeDesktop();
     return nullptr;
 }
 

@@ -44,6 +44,16 @@ MessageBoxStyle decodeStyle(int style) {
     return result;
 }
 
+int codeForKey(const MessageBoxStyle& style, char32_t key, std::size_t selected) {
+    if (key == kKeyEnter || key == U'\n')
+        return selected < style.buttons.size() ? style.buttons[selected] : style.defaultCode();
+    if (key == kKeyEscape) return style.escapeCode;
+    char32_t upper = key >= U'a' && key <= U'z' ? key - U'a' + U'A' : key;
+    for (int code : style.buttons)
+        if (static_cast<char32_t>(buttonName(code).front()) == upper) return code;
+    return 0;
+}
+
 std::string_view buttonName(int code) {
     switch (code) {
     case kOk: return "OK";

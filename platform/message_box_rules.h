@@ -24,9 +24,19 @@ struct MessageBoxStyle {
     int defaultCode() const { return buttons[defaultIndex]; }
 };
 
+/// Keys that answer a box besides the letters.
+constexpr char32_t kKeyEnter = U'\r';
+constexpr char32_t kKeyEscape = U'\x1b';
+
 /// Splits `style` into buttons (style mod 16; an unknown set shows OK only), icon (16, 32,
 /// 48, 64) and default button (256 second, 512 third).
 MessageBoxStyle decodeStyle(int style);
+
+/// The button code `key` answers in a box of `style`: Enter the button at `selected`, Escape
+/// the style's escape code, a button's first letter (either case) that button. 0 when the key
+/// answers nothing. The first letters of the buttons of every set differ, so a letter is never
+/// ambiguous.
+int codeForKey(const MessageBoxStyle& style, char32_t key, std::size_t selected);
 
 /// The English caption of a button code ("OK", "Cancel", ...).
 std::string_view buttonName(int code);

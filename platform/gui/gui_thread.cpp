@@ -15,14 +15,14 @@ constexpr int kExitNoDesktop = 3;
 
 QtMessageHandler defaultHandler = nullptr;
 
-/// The toolkit ends the process when it cannot open the display; this says why in the
-/// tool's own words and ends it with the failure status instead of a crash.
+/// The toolkit ends the process on a fatal error (above all a display it cannot open); this
+/// says why in the tool's own words and ends it with the failure status instead of a crash.
 void reportToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type != QtFatalMsg) {
         if (defaultHandler) defaultHandler(type, context, text);
         return;
     }
-    std::fprintf(stderr, "tandrel: the desktop could not be started: %s\n",
+    std::fprintf(stderr, "tandrel: desktop: %s\n",
                  text.toLocal8Bit().constData());
     std::fflush(stderr);
     std::_Exit(kExitNoDesktop);

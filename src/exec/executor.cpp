@@ -1,10 +1,212 @@
 // The statement executor: the line tests and the if and while blocks.
+//
+// Every line goes through the same independent tests in a fixed order, and every test that
+// matches is carried out, so one line may be an assignment and a step line at once. Blocks run
+// as nested levels over the lines between the block line and its closing line; the lines are
+// not copied, and what a line is (and where its block ends) is worked out once per call.
+#include <memory>
+#include <string>
+
+#include "engine/limits.h"
+#include "engine/numbers.h"
+#include "engine/state.h"
+#include "exec/line_kinds.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
+namespace {
 
-void MainT::Exec(LineList&, bool) {
-    throw Failure("Exec is not available yet");
+using exec::Assignment;
+using exec::StepAction;
+
+/// Blocks run as nested levels on the C++ stack, each level taking a few frames (and a
+/// condition evaluated at the deepest level needs room of its own). This many levels stay
+/// well inside the default 8 MiB stack, also in sanitizer builds, whose frames are larger.
+constexpr int kMaxBlockDepth = 1000;
+
+constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
+
+// What the tests find in one line. A pure function of the line's text, so it is worked out
+// the first time the line is reached and kept for later passes.
+struct LinePlan {
+    std::optional<Assignment> assignment;      // "~"
+    std::optional<Assignment> textAssignment;  // " << "
+    std::optional<StepAction> step;            // "++" / "--"
+    Text stepName;
+    bool isIf = false;
+    bool isWhile = false;
+    bool isCall = false;
+    bool isExit = false;
+
+    // Filled when the block line is first run: its number, its condition and its bounds.
+    bool blockKnown = false;
+    Text condition;
+    std::size_t elseLine = kNoLine;  // else line of an if block, if any
+    std::size_t closeLine = kNoLine; // endif or loop line
+};
+
+LinePlan planLine(const Text& line) {
+    LinePlan plan;
+    plan.assignment = exec::splitAssignment(line, exec::kAssignOperator);
+    plan.textAssignment = exec::splitAssignment(line, exec::kTextAssignOperator);
+    plan.step = exec::stepAction(line);
+    if (plan.step) plan.stepName = exec::stepVariable(line);
+    plan.isIf = exec::startsWith(line, exec::kIfPrefix);
+    plan.isWhile = exec::startsWith(line, exec::kWhilePrefix);
+    plan.isCall = !line.empty() && line.front() == exec::kCallMarker;
+    plan.isExit = exec::isExitLine(line);
+    return plan;
+}
+
+// Runs the lines of one Exec call and of all the blocks nested in it.
+class BlockRunner {
+public:
+    BlockRunner(MainT& engine, const LineList& lines)
+        : engine_(engine),
+          state_(engine.state()),
+          lines_(lines),
+          format_(state_.platform.numberFormat()),
+          plans_(lines.size()) {}
+
+    // Runs lines [begin, end) as one level at nesting `depth`.
+    void run(std::size_t begin, std::size_t end, int depth) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if (state_.stopFlag) continue;
+            i = runLine(i, end, depth);
+        }
+    }
+
+private:
+    // Applies every test to line `i`; returns the index of the last line it consumed.
+    std::size_t runLine(std::size_t i, std::size_t end, int depth) {
+        const Text& line = lines_[i];
+        LinePlan& plan = planFor(i);
+        std::size_t last = i;
+        if (plan.assignment) assignFixed2(*plan.assignment);
+        if (plan.textAssignment) assignText(*plan.textAssignment);
+        if (plan.step) step(plan.stepName, *plan.step);
+        if (plan.isIf) last = runIf(plan, i, end, depth);
+        if (plan.isWhile) last = runWhile(plan, i, end, depth);
+        if (plan.isCall) engine_.EvalFunc(line);
+        if (plan.isExit) state_.stopFlag = true;
+        return last;
+    }
+
+    LinePlan& planFor(std::size_t i) {
+        if (!plans_[i]) plans_[i] = std::make_unique<LinePlan>(planLine(lines_[i]));
+        return *plans_[i];
+    }
+
+    // "~": the value written with exactly two decimals in the user's format.
+    void assignFixed2(const Assignment& a) {
+        Value v = engine_.Eval2(a.expression);
+        double number = v.isEmpty() ? 0 : readLocaleNumber(v.textForm(), format_);
+        store(a.target, formatLocaleFixed2(number, format_));
+    }
+
+    // " << ": the text of the value, quotes and all.
+    void assignText(const Assignment& a) {
+        Value v = engine_.Eval2(a.expression);
+        store(a.target, v.isNumber() ? formatLocaleGeneral(v.numberValue(), format_) : v.textForm());
+    }
+
+    void store(const Text& target, const Text& text) {
+        if (!target.empty() && target.front() == exec::kPropertyOpen)
+            engine_.set_prp(exec::propertyName(target), text);
+        else
+            engine_.add_var(target, text);
+    }
+
+    void step(const Text& name, StepAction action) {
+        Text s = engine_.get_var(name).textForm();
+        if (action != StepAction::storeUnchanged) {
+            double delta = action == StepAction::increment ? 1 : -1;
+            s = formatLocaleGeneral(readLocaleNumber(s, format_) + delta, format_);
+        }
+        engine_.add_var(name, s);
+    }
+
+    bool truthOf(const Value& v) {
+        if (v.isNumber()) return v.numberValue() != 0;
+        return readTruthValue(v.textForm(), format_);
+    }
+
+    // Reads the number and condition of a block line and finds its closing line (and, for an
+    // if block, its else line) before `end`. The search is done once; later passes reuse it.
+    void locateBlock(LinePlan& plan, std::size_t i, std::size_t end,
+                     std::u16string_view prefix) {
+        if (plan.blockKnown) return;
+        const Text& line = lines_[i];
+        exec::BlockHeader header = exec::readBlockHeader(line, prefix);
+        auto number = toInt16(readLocaleNumber(header.numberText, format_));
+        if (plan.isIf) {
+            Text elseLine = exec::blockEnd(exec::kElseKeyword, number);
+            Text endifLine = exec::blockEnd(exec::kEndifKeyword, number);
+            std::size_t stop = findLine(i + 1, end, endifLine, elseLine, line);
+            if (exec::startsWith(lines_[stop], elseLine)) {
+                plan.elseLine = stop;
+                stop = findLine(stop + 1, end, endifLine, endifLine, line);
+            }
+            plan.closeLine = stop;
+        } else {
+            Text loopLine = exec::blockEnd(exec::kLoopKeyword, number);
+            plan.closeLine = findLine(i + 1, end, loopLine, loopLine, line);
+        }
+        plan.condition = std::move(header.condition);
+        plan.blockKnown = true;
+    }
+
+    // The first line from `from` before `end` that begins with `a` or `b`.
+    std::size_t findLine(std::size_t from, std::size_t end, const Text& a, const Text& b,
+                         const Text& blockLine) {
+        for (std::size_t j = from; j < end; ++j)
+            if (exec::startsWith(lines_[j], a) || exec::startsWith(lines_[j], b)) return j;
+        throw Failure("The block '" + toUtf8(blockLine) + "' has no " + toUtf8(a) +
+                      " line before the end of its list");
+    }
+
+    void runNested(std::size_t begin, std::size_t end, int depth) {
+        if (depth > kMaxBlockDepth)
+            throw Failure("Blocks are nested more than " + std::to_string(kMaxBlockDepth) +
+                          " levels deep");
+        run(begin, end, depth);
+    }
+
+    // T4: collects both branches first (a missing endif fails before the condition is
+    // evaluated), then runs one of them. Returns the endif line, which is not visited.
+    std::size_t runIf(LinePlan& plan, std::size_t i, std::size_t end, int depth) {
+        locateBlock(plan, i, end, exec::kIfPrefix);
+        std::size_t thenEnd = plan.elseLine != kNoLine ? plan.elseLine : plan.closeLine;
+        if (truthOf(engine_.Eval2(plan.condition)))
+            runNested(i + 1, thenEnd, depth + 1);
+        else if (plan.elseLine != kNoLine)
+            runNested(plan.elseLine + 1, plan.closeLine, depth + 1);
+        return plan.closeLine;
+    }
+
+    // T5: the condition is tested before the stop flag, so after an exit in the body it is
+    // evaluated once more. The loop line itself comes up next and does nothing.
+    std::size_t runWhile(LinePlan& plan, std::size_t i, std::size_t end, int depth) {
+        locateBlock(plan, i, end, exec::kWhilePrefix);
+        while (truthOf(engine_.Eval2(plan.condition)) && !state_.stopFlag)
+            runNested(i + 1, plan.closeLine, depth + 1);
+        state_.stopFlag = false;
+        return plan.closeLine - 1;
+    }
+
+    MainT& engine_;
+    EngineState& state_;
+    const LineList& lines_;
+    const NumberFormat format_;
+    std::vector<std::unique_ptr<LinePlan>> plans_;
+};
+
+}  // namespace
+
+void MainT::Exec(LineList& collinha, bool) {
+    if (collinha.empty()) throw Failure("Exec: the list of lines has no elements");
+    position16(collinha.size() - 1, "the list of lines");
+    BlockRunner(*this, collinha).run(0, collinha.size(), 0);
 }
 
 }  // namespace tandrel

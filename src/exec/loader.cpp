@@ -1,26 +1,83 @@
 // Loading compiled scripts into line lists, and the list operations.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "engine/limits.h"
+#include "engine/text_convert.h"
+#include "exec/line_kinds.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
+namespace {
 
-void MainT::SplitFile(const Text&, LineList&) {
-    throw Failure("SplitFile is not available yet");
+/// A list's last index is a 16-bit position, so a list holds at most this many elements.
+constexpr std::size_t kMaxListElements = static_cast<std::size_t>(kMaxPosition) + 1;
+
+// The lines of `bytes`: each ends at CR LF or at a lone CR (a lone LF stays in its line); the
+// last line counts without a line end, and a final line end adds no empty line.
+std::vector<std::string_view> splitLines(std::string_view bytes) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t cr = bytes.find('\r', start);
+        if (cr == std::string_view::npos) {
+            lines.push_back(bytes.substr(start));
+            break;
+        }
+        lines.push_back(bytes.substr(start, cr - start));
+        start = cr + 1;
+        if (start < bytes.size() && bytes[start] == '\n') ++start;
+    }
+    return lines;
 }
 
-void MainT::RunC(const Text&) {
-    throw Failure("RunC is not available yet");
+std::string readWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Failure("The file '" + path.string() + "' cannot be opened");
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw Failure("The file '" + path.string() + "' cannot be read");
+    return bytes;
 }
 
-void MainT::AAdd(const Text&, LineList&) {
-    throw Failure("AAdd is not available yet");
+}  // namespace
+
+void MainT::SplitFile(const Text& file, LineList& matriz) {
+    std::filesystem::path path = toPath(file);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return;
+    std::string bytes = readWholeFile(path);
+    if (bytes.empty()) return;
+    std::vector<std::string_view> lines = splitLines(bytes);
+    // The list is filled line by line: when the file is too long, the lines that fit stay.
+    std::size_t kept = std::min(lines.size(), kMaxListElements);
+    matriz.resize(kept);
+    for (std::size_t k = 0; k < kept; ++k) matriz[k] = exec::trimSpaces(decodeCp1252(lines[k]));
+    if (lines.size() > kept) position16(lines.size() - 1, "the script file's lines");
 }
 
-void MainT::AClear(LineList&) {
-    throw Failure("AClear is not available yet");
+void MainT::RunC(const Text& file) {
+    LineList lines;
+    SplitFile(file, lines);
+    ResetStores();
+    Exec(lines, false);
 }
 
-void MainT::DelCollection(ArgList&) {
-    throw Failure("DelCollection is not available yet");
+void MainT::AAdd(const Text& elemento, LineList& matriz) {
+    if (matriz.empty()) throw Failure("AAdd: the list has no elements");
+    position16(matriz.size(), "the list");
+    matriz.push_back(elemento);
+}
+
+void MainT::AClear(LineList& matriz) { matriz.assign(1, Text()); }
+
+void MainT::DelCollection(ArgList& col) {
+    col.clear();
+    col.shrink_to_fit();
 }
 
 }  // namespace tandrel

@@ -1,0 +1,105 @@
+// Recognition of the kinds of compiled script lines: literal-aware searches and line headers.
+#include "exec/line_kinds.h"
+
+#include <algorithm>
+#include <string>
+
+#include "tandrel/failure.h"
+
+namespace tandrel::exec {
+namespace {
+
+constexpr char16_t kBlockOpen = u'\u2039';
+constexpr char16_t kBlockClose = u'\u203A';
+constexpr std::u16string_view kExitKeyword = u"exit";
+
+// Characters that continue a word: after "exit" they make it part of a longer name.
+bool isWordCharacter(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+           c == u'_' || c == u'$' || c == u'%' || c == u'@';
+}
+
+// The 1-based position of `pattern` outside literals, 0 when absent.
+std::size_t positionOutsideLiterals(std::u16string_view line, std::u16string_view pattern) {
+    std::size_t index = findOutsideLiterals(line, pattern);
+    return index == std::u16string_view::npos ? 0 : index + 1;
+}
+
+}  // namespace
+
+std::size_t findOutsideLiterals(std::u16string_view line, std::u16string_view pattern) {
+    bool inLiteral = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == u'"') {
+            inLiteral = !inLiteral;
+            continue;
+        }
+        if (!inLiteral && line.substr(i, pattern.size()) == pattern) return i;
+    }
+    return std::u16string_view::npos;
+}
+
+Text trimSpaces(std::u16string_view text) {
+    std::size_t first = text.find_first_not_of(u' ');
+    if (first == std::u16string_view::npos) return Text();
+    std::size_t last = text.find_last_not_of(u' ');
+    return Text(text.substr(first, last - first + 1));
+}
+
+std::optional<Assignment> splitAssignment(std::u16string_view line, std::u16string_view op) {
+    std::size_t at = findOutsideLiterals(line, op);
+    if (at == std::u16string_view::npos) return std::nullopt;
+    return Assignment{trimSpaces(line.substr(0, at)), trimSpaces(line.substr(at + op.size()))};
+}
+
+std::optional<StepAction> stepAction(std::u16string_view line) {
+    std::size_t decrementAt = positionOutsideLiterals(line, kDecrement);
+    std::size_t incrementAt = positionOutsideLiterals(line, kIncrement);
+    if (decrementAt == 0 && incrementAt == 0) return std::nullopt;
+    if (incrementAt == 0) return StepAction::decrement;
+    if (decrementAt == 0) return StepAction::increment;
+    // Both occur: the positions are combined bitwise, as the line format has always done.
+    std::size_t combined = decrementAt | incrementAt;
+    std::u16string_view op = line.substr(std::min(combined - 1, line.size()), 2);
+    if (op == kIncrement) return StepAction::increment;
+    if (op == kDecrement) return StepAction::decrement;
+    return StepAction::storeUnchanged;
+}
+
+Text stepVariable(std::u16string_view line) {
+    return Text(line.substr(0, line.size() < 2 ? 0 : line.size() - 2));
+}
+
+bool isExitLine(std::u16string_view line) {
+    if (!startsWith(line, kExitKeyword)) return false;
+    return line.size() == kExitKeyword.size() || !isWordCharacter(line[kExitKeyword.size()]);
+}
+
+BlockHeader readBlockHeader(std::u16string_view line, std::u16string_view prefix) {
+    std::size_t close = line.find(kBlockClose);
+    if (close == std::u16string_view::npos)
+        throw Failure("Invalid block line '" + toUtf8(line) +
+                      "': the block number has no closing marker");
+    return BlockHeader{Text(line.substr(prefix.size(), close - prefix.size())),
+                       trimSpaces(line.substr(close + 1))};
+}
+
+Text blockEnd(std::u16string_view keyword, int16_t number) {
+    std::string digits = std::to_string(number);
+    Text out(keyword);
+    out += kBlockOpen;
+    out.append(digits.begin(), digits.end());
+    out += kBlockClose;
+    return out;
+}
+
+Text propertyName(std::u16string_view target) {
+    std::size_t open = target.find(kPropertyClose);
+    std::size_t close = open == std::u16string_view::npos ? open : target.find(kPropertyOpen, open);
+    if (close == std::u16string_view::npos)
+        throw Failure("Invalid property reference '" + toUtf8(target) +
+                      "': its markers are incomplete");
+    return Text(target.substr(open + 1, close - open - 1));
+}
+
+}  // namespace tandrel::exec

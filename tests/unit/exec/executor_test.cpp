@@ -1,0 +1,293 @@
+// The statement executor: the line tests, blocks, the exit flag and the run-time failures.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/state.h"
+#include "recording_platform.h"
+#include "tandrel/engine.h"
+
+namespace tandrel {
+namespace {
+
+// Compiled lines are written here with < > for the block markers and ' for double quotes.
+Text compiled(const std::string& line) {
+    Text out;
+    for (char c : line) {
+        if (c == '<' && out.size() >= 2 && out.substr(out.size() - 2) != u" <" &&
+            (out.ends_with(u"if") || out.ends_with(u"else") || out.ends_with(u"while") ||
+             out.ends_with(u"loop")))
+            out += u'\u2039';
+        else if (c == '>' && !out.empty() && out.find(u'\u2039') != Text::npos &&
+                 out.find(u'\u203A') == Text::npos)
+            out += u'\u203A';
+        else if (c == '\'')
+            out += u'"';
+        else
+            out += static_cast<char16_t>(c);
+    }
+    return out;
+}
+
+LineList script(std::initializer_list<const char*> lines) {
+    LineList out;
+    for (const char* line : lines) out.push_back(compiled(line));
+    return out;
+}
+
+class Executor : public ::testing::Test {
+protected:
+    Text var(const Text& name) { return engine.get_var(name).textForm(); }
+    void run(LineList lines) { engine.Exec(lines, false); }
+    std::string failureOf(LineList lines) {
+        try {
+            engine.Exec(lines, false);
+        } catch (const Failure& f) {
+            return f.what();
+        }
+        return "no failure";
+    }
+
+    testing::RecordingPlatform platform;
+    MainT engine{platform};
+};
+
+TEST_F(Executor, TheMarkerHelperWritesCompiledLines) {
+    EXPECT_EQ(compiled("if<1> ('a'<b)"), u"if\u20391\u203A (\"a\"<b)");
+    EXPECT_EQ(compiled("x$ << 'a'"), u"x$ << \"a\"");
+    EXPECT_EQ(compiled("endif<12>"), u"endif\u203912\u203A");
+}
+
+// --- Behaviour that needs no expression evaluation ---
+
+TEST_F(Executor, AListWithoutElementsFails) {
+    LineList none;
+    EXPECT_THROW(engine.Exec(none, false), Failure);
+}
+
+TEST_F(Executor, LastIndexIsA16BitPosition) {
+    LineList atLimit(32768);
+    atLimit.back() = u"exit";
+    run(atLimit);
+    EXPECT_TRUE(engine.state().stopFlag);
+
+    engine.state().stopFlag = false;
+    LineList past(32769);
+    past.front() = u"exit";
+    EXPECT_THROW(run(past), Failure);
+    EXPECT_FALSE(engine.state().stopFlag) << "nothing may run before the size check";
+}
+
+TEST_F(Executor, LinesOfNoKindDoNothing) {
+    run(script({"", "loop<1>", "else<1>", "endif<1>", "#include x", "plain words", "exi"}));
+    EXPECT_TRUE(platform.events.empty());
+    EXPECT_FALSE(engine.state().stopFlag);
+}
+
+TEST_F(Executor, StepLines) {
+    const std::pair<const char16_t*, const char16_t*> increments[] = {
+        {u"3.00", u"4"}, {u"2.5", u"3.5"}, {u"-1", u"0"}, {u" 7 ", u"8"}, {u"1e3", u"1001"}};
+    for (auto [before, after] : increments) {
+        engine.add_var(u"n%", before);
+        run(script({"n%++"}));
+        EXPECT_EQ(var(u"n%"), after) << toUtf8(before);
+    }
+    engine.add_var(u"n%", u"3.00");
+    run(script({"n%--"}));
+    EXPECT_EQ(var(u"n%"), u"2");
+    EXPECT_TRUE(platform.events.empty());
+}
+
+TEST_F(Executor, StepLinesFollowTheLocale) {
+    platform.format = NumberFormat{u',', u'.', true};
+    engine.add_var(u"n%", u"1.234,50");
+    run(script({"n%++"}));
+    EXPECT_EQ(var(u"n%"), u"1235,5");
+    platform.format = NumberFormat{u'.', 0, false};
+    engine.add_var(u"n%", u"-0.5");
+    run(script({"n%++"}));
+    EXPECT_EQ(var(u"n%"), u".5");
+}
+
+TEST_F(Executor, StepOnAMissingOrNonNumericVariableFails) {
+    EXPECT_THROW(run(script({"gone%++"})), Failure);
+    ASSERT_EQ(platform.boxTexts().size(), 1u);
+    EXPECT_EQ(platform.boxTexts()[0], u"Variável não encontrada: 'gone%'");
+    engine.add_var(u"t%", u"abc");
+    EXPECT_THROW(run(script({"t%++"})), Failure);
+    EXPECT_EQ(var(u"t%"), u"abc");
+}
+
+TEST_F(Executor, StepWithBothOperatorsAtNoOperatorStoresTheTextBack) {
+    engine.add_var(u"a--b++", u"not a number");
+    // "--" at 2 and "++" at 5 give position 7, which holds "xy": the text is stored back.
+    run(script({"a--b++xy"}));
+    EXPECT_EQ(var(u"a--b++"), u"not a number");
+}
+
+TEST_F(Executor, ExitAtTheTopLevelSkipsTheRestAndTheFlagStays) {
+    engine.add_var(u"n%", u"1");
+    run(script({"exit", "n%++", "if<1> (missing endif)"}));
+    EXPECT_EQ(var(u"n%"), u"1");
+    EXPECT_TRUE(engine.state().stopFlag);
+    run(script({"n%++"}));
+    EXPECT_EQ(var(u"n%"), u"1");
+}
+
+TEST_F(Executor, AnExitLineStillRunsItsOtherTests) {
+    engine.add_var(u"exit %", u"1");
+    // "exit" stands alone at the start, and the line is also a step line on "exit %".
+    run(script({"exit %++"}));
+    EXPECT_EQ(var(u"exit %"), u"2");
+    EXPECT_TRUE(engine.state().stopFlag);
+}
+
+TEST_F(Executor, NamesThatBeginWithExitAreNoExit) {
+    engine.add_var(u"exitCount%", u"1");
+    run(script({"exitCount%++", "exitCount%++"}));
+    EXPECT_EQ(var(u"exitCount%"), u"3");
+    EXPECT_FALSE(engine.state().stopFlag);
+}
+
+TEST_F(Executor, MissingClosingLinesFailBeforeAnythingOfTheBlockRuns) {
+    struct Case {
+        LineList lines;
+        const char* needle;
+    };
+    const Case cases[] = {
+        {script({"if<1> (gone%)", "n%++"}), "endif"},
+        {script({"if<1> (gone%)", "n%++", "else<1>", "n%++"}), "endif"},
+        {script({"if<2> (gone%)", "n%++", "endif<1>"}), "endif"},
+        {script({"while<1> (gone%)", "n%++", "loop<2>"}), "loop"},
+        {script({"while<1> (gone%)"}), "loop"},
+    };
+    for (const Case& c : cases) {
+        engine.add_var(u"n%", u"1");
+        EXPECT_NE(failureOf(c.lines).find(c.needle), std::string::npos);
+        EXPECT_EQ(var(u"n%"), u"1");
+        EXPECT_TRUE(platform.events.empty()) << "the condition must not have been evaluated";
+    }
+}
+
+TEST_F(Executor, BlockNumbersMustBeNumbers) {
+    for (const char* line : {"if<a> (1)", "while<> (1)", "if<99999> (1)"}) {
+        LineList lines = script({line, "endif<1>", "loop<1>"});
+        EXPECT_THROW(run(lines), Failure) << line;
+    }
+    EXPECT_THROW(run(LineList{u"if\u20391 (1)", u"endif\u20391\u203A"}), Failure);
+}
+
+TEST_F(Executor, LinesBeforeAFailureStayDone) {
+    engine.add_var(u"n%", u"1");
+    EXPECT_THROW(run(script({"n%++", "if<1> (1)"})), Failure);
+    EXPECT_EQ(var(u"n%"), u"2");
+}
+
+// --- Behaviour that evaluates expressions ---
+
+TEST_F(Executor, AssignmentLinesWriteTwoDecimals) {
+    run(script({"x% ~ 1/3", "y% ~ 1234.5", "z% ~ 0-2"}));
+    EXPECT_EQ(var(u"x%"), u"0.33");
+    EXPECT_EQ(var(u"y%"), u"1234.50");
+    EXPECT_EQ(var(u"z%"), u"-2.00");
+    platform.format = NumberFormat{u'.', u',', true};
+    run(script({"y% ~ 1234.5"}));
+    EXPECT_EQ(var(u"y%"), u"1,234.50");
+}
+
+TEST_F(Executor, TextAssignmentLines) {
+    run(script({"x$ << 'a' & 'b'", "n% << 1+2", "b@ << true", "s$ << 'C++ a~b -----'",
+                "t$ << 'x << y'"}));
+    EXPECT_EQ(var(u"x$"), u"\"ab\"");
+    EXPECT_EQ(var(u"n%"), u"3");
+    EXPECT_EQ(var(u"b@"), u"true");
+    EXPECT_EQ(var(u"s$"), u"\"C++ a~b -----\"");
+    EXPECT_EQ(var(u"t$"), u"\"x << y\"");
+    EXPECT_TRUE(platform.events.empty());
+}
+
+TEST_F(Executor, ALineOfTwoKindsOutsideLiteralsDoesBoth) {
+    // The text assignment stores 5, then the step adds one to "n% << 5" less its last two
+    // characters, "n% << ", which is a name of no type.
+    engine.add_var(u"n% << ", u"1");
+    run(script({"n% << 5--"}));
+    EXPECT_EQ(var(u"n% << "), u"0");
+}
+
+TEST_F(Executor, IfBlocks) {
+    run(script({"n% << 0", "if<1> (1==1)", "n% << n%+1", "else<1>", "n% << n%+10", "endif<1>",
+                "if<1> (1==2)", "n% << n%+100", "else<1>", "n% << n%+1000", "endif<1>",
+                "if<1> (1==2)", "n% << n%+10000", "endif<1>", "n% << n%+100000"}));
+    EXPECT_EQ(var(u"n%"), u"101001");
+}
+
+TEST_F(Executor, NestedBlocksAndLeadingZeros) {
+    run(script({"n% << 0", "i% << 0", "while<1> (i%<3)", "i%++", "if<01> (i%==2)",
+                "if<2> (1==1)", "n% << n%+i%", "endif<2>", "else<1>", "n% << n%+10",
+                "endif<1>", "loop<1>"}));
+    EXPECT_EQ(var(u"n%"), u"22");
+    EXPECT_EQ(var(u"i%"), u"3");
+}
+
+TEST_F(Executor, ExitInsideAnIfInsideAWhileLeavesThatLoopOnly) {
+    run(script({"i% << 0", "after% << 0", "while<1> (i%<5)", "i%++", "if<1> (i%==2)", "exit",
+                "endif<1>", "i% << i%+100", "loop<1>", "after% << 1"}));
+    EXPECT_EQ(var(u"i%"), u"102");
+    EXPECT_EQ(var(u"after%"), u"1");
+    EXPECT_FALSE(engine.state().stopFlag);
+}
+
+TEST_F(Executor, ExitInANestedLoopEndsTheInnerLoopOnly) {
+    run(script({"o% << 0", "t% << 0", "while<1> (o%<3)", "o%++", "i% << 0", "while<2> (i%<9)",
+                "i%++", "t%++", "exit", "loop<2>", "loop<1>"}));
+    EXPECT_EQ(var(u"o%"), u"3");
+    EXPECT_EQ(var(u"t%"), u"3");
+}
+
+TEST_F(Executor, AFalseLoopRunsNoPassAndClearsTheFlag) {
+    engine.state().stopFlag = false;
+    run(script({"n% << 0", "while<1> (1==2)", "n%++", "loop<1>", "n% << n%+5"}));
+    EXPECT_EQ(var(u"n%"), u"5");
+}
+
+TEST_F(Executor, BlocksNumberedAlikeOneAfterTheOther) {
+    run(script({"n% << 0", "if<1> (1==1)", "n%++", "endif<1>", "if<1> (1==1)", "n%++",
+                "endif<1>", "while<1> (n%<5)", "n%++", "loop<1>", "while<1> (n%<7)", "n%++",
+                "loop<1>"}));
+    EXPECT_EQ(var(u"n%"), u"7");
+}
+
+TEST_F(Executor, ConditionsThatAreNoTruthValueFail) {
+    EXPECT_THROW(run(script({"if<1> ('abc')", "endif<1>"})), Failure);
+    EXPECT_THROW(run(script({"while<1> ('x'=='x')", "loop<1>"})), Failure);
+}
+
+TEST_F(Executor, AssignmentOfANonNumberFails) {
+    EXPECT_THROW(run(script({"x% ~ 'abc'"})), Failure);
+}
+
+// Nested if blocks `depth` deep, the innermost setting n%.
+LineList nestedIfs(int depth) {
+    LineList lines;
+    for (int d = 1; d <= depth; ++d) lines.push_back(compiled("if<" + std::to_string(d) + "> (1)"));
+    lines.push_back(u"n% << 1");
+    for (int d = depth; d >= 1; --d) lines.push_back(compiled("endif<" + std::to_string(d) + ">"));
+    return lines;
+}
+
+TEST_F(Executor, NestingDepthIsLimited) {
+    run(nestedIfs(1000));
+    EXPECT_EQ(var(u"n%"), u"1");
+    engine.add_var(u"n%", u"0");
+    std::string failure = failureOf(nestedIfs(1001));
+    EXPECT_NE(failure.find("nested"), std::string::npos) << failure;
+    EXPECT_EQ(var(u"n%"), u"0");
+}
+
+TEST_F(Executor, DeepNestingFailsWithoutExhaustingTheStack) {
+    std::string failure = failureOf(nestedIfs(16000));
+    EXPECT_NE(failure.find("nested"), std::string::npos) << failure;
+}
+
+}  // namespace
+}  // namespace tandrel

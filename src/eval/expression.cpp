@@ -1,14 +1,182 @@
 // The expression front end: expansion, variable substitution, stretches and "&" joining.
+#include <string_view>
+#include <vector>
+
+#include "engine/limits.h"
+#include "engine/state.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
+namespace {
 
-Value MainT::Eval2(const Text&) {
-    throw Failure("Eval2 is not available yet");
+constexpr char16_t kQuote = u'"';
+constexpr char16_t kJoin = u'&';
+constexpr std::u16string_view kWordEnds = u"$%@ ";
+
+/// Expressions nest through library calls whose argument texts still hold calls (marker
+/// numbers out of order, or calls inside text literals). Each level needs about 20
+/// characters of a 32767-character text, so legitimate nesting stays far below this; the
+/// limit keeps the native stack safe whatever the text.
+constexpr int kMaxNestedEvaluations = 2000;
+
+/// Counts one level of nested evaluation for as long as it lives.
+class NestingGuard {
+public:
+    explicit NestingGuard(EngineState& state) : depth_(state.evaluationDepth) {
+        if (depth_ >= kMaxNestedEvaluations)
+            throw Failure(
+                "expressions nested too deeply: more than 2000 evaluations inside "
+                "one another");
+        ++depth_;
+    }
+    ~NestingGuard() { --depth_; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+private:
+    int& depth_;
+};
+
+Text trimSpaces(std::u16string_view text) {
+    std::size_t first = text.find_first_not_of(u' ');
+    if (first == std::u16string_view::npos) return {};
+    std::size_t last = text.find_last_not_of(u' ');
+    return Text(text.substr(first, last - first + 1));
 }
 
-Text MainT::FormatEval(const Text&) {
-    throw Failure("FormatEval is not available yet");
+/// The end (one past) of the text literal that starts at `at`: after its closing quote, or
+/// the end of the text when it has none.
+std::size_t literalEnd(const Text& text, std::size_t at) {
+    std::size_t close = text.find(kQuote, at + 1);
+    return close == Text::npos ? text.size() : close + 1;
+}
+
+bool isWordStart(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+}
+
+void replaceAll(Text& text, std::u16string_view find, std::u16string_view with) {
+    for (std::size_t at = text.find(find); at != Text::npos; at = text.find(find, at + with.size()))
+        text.replace(at, find.size(), with);
+}
+
+/// The "&" operator: both sides become one text literal. The left side loses its closing
+/// quote or gains an opening one; the right side loses its opening quote or gains a closing
+/// one, so "n=" & 5 gives "n=5" and 5 & 5 gives "55".
+void joinText(Text& result, const Text& right) {
+    if (!result.empty() && result.back() == kQuote)
+        result.pop_back();
+    else
+        result.insert(result.begin(), kQuote);
+    if (!right.empty() && right.front() == kQuote)
+        result.append(right, 1, Text::npos);
+    else
+        result += right + kQuote;
+}
+
+// Replaces variable names by their stored texts. Literals and "&" are copied. A word starts
+// at a letter or "_" and runs up to and including the first "$", "%", "@" or space (any
+// other character, operators and digits too, belongs to it); ending in a type character it
+// is a variable name, otherwise it is a keyword kept with one space each side (" and ").
+// Anything else is copied trimmed of spaces, up to the next quote, "&" or word.
+Text substituteVariables(MainT& engine, const Text& expanded) {
+    Text working;
+    std::size_t i = 0;
+    while (i < expanded.size()) {
+        char16_t c = expanded[i];
+        if (c == kQuote) {
+            std::size_t end = literalEnd(expanded, i);
+            working.append(expanded, i, end - i);
+            i = end;
+        } else if (c == kJoin) {
+            working.push_back(c);
+            ++i;
+        } else if (isWordStart(c)) {
+            std::size_t stop = expanded.find_first_of(kWordEnds.data(), i, kWordEnds.size());
+            std::size_t end = stop == Text::npos ? expanded.size() : stop + 1;
+            Text word = expanded.substr(i, end - i);
+            if (engine.Tipo(word) == 99)
+                working += u" " + trimSpaces(word) + u" ";
+            else
+                working += engine.get_var(word).textForm();
+            i = end;
+        } else {
+            std::size_t end = i + 1;
+            while (end < expanded.size() && expanded[end] != kQuote && expanded[end] != kJoin &&
+                   !isWordStart(expanded[end]))
+                ++end;
+            working += trimSpaces(std::u16string_view(expanded).substr(i, end - i));
+            i = end;
+        }
+    }
+    return working;
+}
+
+// Cuts the working text into literals, "&" and the values of the stretches between them. A
+// decimal comma reads as a point; "++" and "--" stand for adding and subtracting 1; the
+// words true and false are the numbers -1 and 0 (also inside longer words).
+std::vector<Text> evaluatePieces(MainT& engine, const Text& working) {
+    std::vector<Text> pieces;
+    std::size_t i = 0;
+    while (i < working.size()) {
+        char16_t c = working[i];
+        if (c == kQuote) {
+            std::size_t end = literalEnd(working, i);
+            pieces.push_back(working.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        if (c == kJoin) {
+            pieces.emplace_back(1, kJoin);
+            ++i;
+            continue;
+        }
+        std::size_t end = working.find_first_of(u"\"&", i);
+        if (end == Text::npos) end = working.size();
+        Text stretch = engine.Replace2(working.substr(i, end - i), u",", u".", 0, 0);
+        replaceAll(stretch, u"++", u"+1");
+        replaceAll(stretch, u"--", u"-1");
+        replaceAll(stretch, u"true", u"-1");
+        replaceAll(stretch, u"false", u"0");
+        stretch = trimSpaces(stretch);
+        if (!stretch.empty()) pieces.push_back(engine.Resolve(stretch).textForm());
+        i = end;
+    }
+    return pieces;
+}
+
+Text joinPieces(const std::vector<Text>& pieces) {
+    Text result;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i] != u"&") {
+            result += pieces[i];
+            continue;
+        }
+        if (i + 1 == pieces.size())
+            throw Failure("\"&\" at the end of the expression: nothing to join to");
+        joinText(result, pieces[++i]);
+    }
+    return result;
+}
+
+}  // namespace
+
+Value MainT::Eval2(const Text& expr) {
+    NestingGuard nesting(*state_);
+    Text expanded = EvalProp(EvalFunc(expr).textForm()).textForm();
+    requireShortText(expanded.size(), "the expanded expression");
+    Text working = substituteVariables(*this, expanded);
+    requireShortText(working.size(), "the expression after variable substitution");
+    return Value(joinPieces(evaluatePieces(*this, working)));
+}
+
+// Only the outermost pair of quotes goes; a lone quote has no text between its quotes.
+Text MainT::FormatEval(const Text& expr) {
+    Text result = Eval2(expr).textForm();
+    if (result.empty() || result.front() != kQuote || result.back() != kQuote) return result;
+    if (result.size() == 1)
+        throw Failure("the result is a lone double quote: there is no text between its quotes");
+    return result.substr(1, result.size() - 2);
 }
 
 }  // namespace tandrel

@@ -1,4 +1,5 @@
 // The Form and Printer libraries, the window table's lookup and the window properties.
+#include "lib/library.h"
 #include "lib/window_properties.h"
 #include "library_test_support.h"
 
@@ -102,6 +103,13 @@ TEST_F(FormLibrary, CreateControlAddsTextOneOnceAndFailsTheSecondTime) {
     EXPECT_EQ(platform.events, (std::vector<UiEvent>{windowEvent(1, "control", u"Text1")}));
 }
 
+TEST(SingleSizes, TheLargestSingleMagnitudeIsReadAndOneBeyondFails) {
+    EXPECT_FLOAT_EQ(readLocaleSingle(u"3.4E38", NumberFormat{}), 3.4E38f);
+    EXPECT_FLOAT_EQ(readLocaleSingle(u"-3.4E38", NumberFormat{}), -3.4E38f);
+    EXPECT_THROW(readLocaleSingle(u"3.5E38", NumberFormat{}), Failure);
+    EXPECT_THROW(readLocaleSingle(u"-3.5E38", NumberFormat{}), Failure);
+}
+
 class WindowProperties : public FormLibrary {};
 
 TEST_F(WindowProperties, SizesAndCaptionsReachTheirWindow) {
@@ -148,7 +156,7 @@ TEST_F(WindowProperties, UnreachableWindowsAndNonNumbersAreRunTimeFailures) {
                    {u"Form.¢x¤.width", "'x'"},
                    {u"Form.¤1¢.width", "instance marker"}},
                   [&](const Text& name) { applyWindowProperty(engine, name, u"10"); });
-    checkFailures({{u"abc", "'abc'"}, {u"", "not a number"}, {u"1E40", "single-precision"}},
+    checkFailures({{u"abc", "'abc'"}, {u"", "not a number"}, {u"3.5E38", "single-precision"}},
                   [&](const Text& value) { applyWindowProperty(engine, u"Form.height", value); });
 }
 

@@ -21,6 +21,7 @@ TEST_F(StringLibrary, ComparisonAndCharacterCodes) {
             {u"String.chr(0)", Text(u"\"") + char16_t(0) + u"\"", {}},
             // The range is tested before rounding: 254.6 is the character 255, 255.4 is out.
             {u"String.chr(254.6)", u"\"ÿ\"", {}},
+            {u"String.chr(255)", u"\"ÿ\"", {}},
             {u"String.chr(255.4)", u"0", {}},
             {u"String.chr(-0.4)", u"0", {}},
             {u"String.chr(128)", u"\"€\"", {}},

@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""The desktop backend on a virtual X display pinned to 96 dots per inch: two script windows
+with captions, printed lines and sizes in twips, a Yes/No box answered by a key, and a
+screenshot of it all checked and left for a person to look at.
+
+usage: desktop_backend_test.py PLATFORM_DRIVER SCREENSHOT_DIR
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+DRIVER = None
+SHOTS = None
+TIMEOUT = 20
+DISPLAY_SIZE = (800, 600)
+DPI = 96  # so that 1440 twips are 96 pixels
+
+
+def twips(n):
+    return round(n * DPI / 1440)
+
+
+class VirtualDisplay:
+    def __enter__(self):
+        self.dir = tempfile.mkdtemp(prefix="tandrel-x-")
+        read_fd, write_fd = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % DISPLAY_SIZE,
+             "-dpi", str(DPI), "-nolisten", "tcp"], pass_fds=[write_fd],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_fd, 16)
+            if not chunk:
+                raise RuntimeError("Xvfb did not start")
+            number += chunk
+        os.close(read_fd)
+        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip(), QT_QPA_PLATFORM="xcb",
+                        XDG_RUNTIME_DIR=self.dir)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        return self
+
+    def __exit__(self, *exc):
+        self.server.terminate()
+        self.server.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def run(self, *args):
+        return subprocess.run(list(args), env=self.env, capture_output=True, text=True,
+                              timeout=TIMEOUT).stdout
+
+    def find(self, name):
+        """The id of the window titled `name`, waiting until it is mapped."""
+        return self.run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^%s$" % name).split()[0]
+
+    def geometry(self, window):
+        info = self.run("xwininfo", "-id", window)
+        value = lambda key: int(re.search(key + r":\s+(-?\d+)", info).group(1))
+        return value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")
+
+    def screenshot(self, path):
+        self.run("import", "-window", "root", path)
+        ppm = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True,
+                             timeout=TIMEOUT).stdout
+        return Image(ppm)
+
+
+class Image:
+    def __init__(self, ppm):
+        parts = ppm.split(maxsplit=4)
+        self.width, self.height = int(parts[1]), int(parts[2])
+        self.pixels = parts[4]
+
+    def gray(self, x, y):
+        i = 3 * (y * self.width + x)
+        r, g, b = self.pixels[i:i + 3]
+        return (r + g + b) // 3
+
+    def inked_rows(self, left, top, width, height):
+        """Rows (from `top`) of the rectangle that hold a dark pixel: drawn text."""
+        return [y - top for y in range(top, top + height)
+                if any(self.gray(x, y) < 100 for x in range(left, left + width))]
+
+
+class DesktopScript(unittest.TestCase):
+    def test_two_windows_and_a_question(self):
+        with VirtualDisplay() as x:
+            driver = subprocess.Popen(
+                [DRIVER, "gui",
+                 "open", "1", "caption", "1", "First window",
+                 "print", "1", "Hello from window one", "print", "1", "A second line",
+                 "open", "2", "caption", "2", "Second window", "print", "2", "Window two",
+                 "width", "2", "6000", "height", "2", "2880",
+                 "msgbox", str(4 + 32), "Do you like the windows?", "Question",
+                 "print", "1", "answered", "wait"],
+                env=x.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            try:
+                first, second, box = x.find("First window"), x.find("Second window"), x.find("Question")
+                # No window manager places them: lay them side by side as a person would.
+                for window, (left, top) in ((first, (20, 20)), (second, (360, 20)), (box, (20, 300))):
+                    x.run("xdotool", "windowmove", "--sync", window, str(left), str(top))
+                time.sleep(0.5)
+                self.assertEqual(x.geometry(first), (20, 20, twips(4680), twips(3195)))
+                self.assertEqual(x.geometry(second), (360, 20, twips(6000), twips(2880)))
+
+                image = x.screenshot(os.path.join(SHOTS, "desktop_backend.png"))
+                rows = image.inked_rows(20, 20, twips(4680), twips(3195))
+                self.assertTrue(rows and rows[0] < 20, rows)           # first line at the top
+                self.assertTrue(any(r >= 20 for r in rows), rows)        # a second line below it
+                self.assertTrue(image.inked_rows(360, 20, twips(6000), 20))
+                bx, by, bw, bh = x.geometry(box)
+                self.assertTrue(image.inked_rows(bx, by, bw, bh))
+
+                x.run("xdotool", "windowfocus", "--sync", box, "key", "n")
+                self.assertEqual(driver.stdout.readline(), "msgbox 7\n")
+                time.sleep(0.5)
+                self.assertIsNone(driver.poll(), "the driver must wait while windows are shown")
+                x.screenshot(os.path.join(SHOTS, "desktop_backend_answered.png"))
+            finally:
+                driver.terminate()
+                _, err = driver.communicate(timeout=TIMEOUT)
+            self.assertNotIn("not created in the main", err)
+
+
+if __name__ == "__main__":
+    DRIVER = os.path.abspath(sys.argv.pop(1))
+    SHOTS = os.path.abspath(sys.argv.pop(1))
+    os.makedirs(SHOTS, exist_ok=True)
+    unittest.main(verbosity=1)

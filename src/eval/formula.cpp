@@ -6,8 +6,8 @@
 // before "+"). This is not a precedence parser: scripts rely on results such as "8/2*2" = 2,
 // "abc" = "and" and "3!-1" = 6, so every step below is kept exactly as it is.
 //
-// Each sweep reads the list once from the left and writes a new list, which gives the same
-// results as removing tokens in place but takes linear time per sweep.
+// Each sweep reads the list once from the left and compacts it as it goes, which gives the
+// same results as removing each operand from the list but takes linear time per sweep.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -98,16 +98,18 @@ private:
     std::size_t remaining() const { return in_.size() - next_; }
     std::size_t count() const { return out_.size() + 1 + remaining(); }
 
-    Text takeNext() {
+    // Appends the next token to `token`.
+    void joinNext(Text& token) {
         if (remaining() == 0) throw Failure("Invalid formula: an operator has no operand after it");
-        return std::move(in_[next_++]);
+        token.append(in_[next_++]);
     }
 
     // A "-" at the start or after a token that is not a number takes the next token, whatever
     // it is ("-" "5" gives "-5", "-" "x" gives "-x"); after a number it is a subtraction.
     void joinUnaryMinus(Text& token) {
-        if (token != u"-" || (!out_.empty() && isNumericToken(out_.back()))) return;
-        token += takeNext();
+        if (token.size() != 1 || token[0] != u'-') return;
+        if (!out_.empty() && isNumericToken(out_.back())) return;
+        joinNext(token);
     }
 
     // Only the first letter of a word is looked at: it becomes the keyword and the next
@@ -137,14 +139,14 @@ private:
     // tokens, where a "<", ">" or "=" in last position fails (it looks past the end).
     void joinComparison(Text& token) {
         if (remaining() > 0 && token == u"!") {
-            if (in_[next_] == u"=") token += takeNext();
+            if (in_[next_] == u"=") joinNext(token);
             return;
         }
         if (count() <= kShortestJoinedComparisonList) return;
         if (token != u"<" && token != u">" && token != u"=") return;
         if (remaining() == 0)
             throw Failure("Invalid formula: a comparison in last position has no operand");
-        if (in_[next_] == u"=") token += takeNext();
+        if (in_[next_] == u"=") joinNext(token);
     }
 };
 
@@ -256,9 +258,9 @@ constexpr Sweep kSweeps[] = {
     {u"imp", Operands::both, false, bitwiseImp},
 };
 
-const Text& leftOperand(const TokenList& done) {
-    if (done.empty()) throw Failure("Invalid formula: an operator has no operand before it");
-    return done.back();
+const Text& leftOperand(const TokenList& tokens, std::size_t kept) {
+    if (kept == 0) throw Failure("Invalid formula: an operator has no operand before it");
+    return tokens[kept - 1];
 }
 
 const Text& rightOperand(const TokenList& tokens, std::size_t at) {
@@ -270,43 +272,49 @@ const Text& rightOperand(const TokenList& tokens, std::size_t at) {
 // One sweep: every occurrence of the operator, from the left, is replaced together with its
 // operands by the result; a two-operand or postfix result takes the left operand's place,
 // a prefix result the operator's place. Scanning goes on after the result, so a chain of one
-// operator is evaluated from left to right ("10-2-3" is 5).
-TokenList runSweep(TokenList tokens, const Sweep& sweep) {
-    TokenList done;
-    done.reserve(tokens.size());
+// operator is evaluated from left to right ("10-2-3" is 5). The list is compacted in place:
+// tokens before `kept` are this sweep's output, tokens from `at` on are still to be read.
+void runSweep(TokenList& tokens, const Sweep& sweep) {
+    const std::size_t count = tokens.size();
+    std::size_t kept = 0;
     std::size_t at = 0;
-    while (at < tokens.size()) {
-        bool examined = sweep.evaluatesLastPosition || at + 1 < tokens.size();
+    while (at < count) {
+        bool examined = sweep.evaluatesLastPosition || at + 1 < count;
         if (!examined || tokens[at] != sweep.symbol) {
-            done.push_back(std::move(tokens[at++]));
+            if (kept != at) tokens[kept] = std::move(tokens[at]);
+            ++kept;
+            ++at;
             continue;
         }
         switch (sweep.operands) {
             case Operands::left:
-                done.back() = numberForm(sweep.apply(readOperand(leftOperand(done)), 0));
+                tokens[kept - 1] =
+                    numberForm(sweep.apply(readOperand(leftOperand(tokens, kept)), 0));
                 at += 1;
                 break;
             case Operands::both: {
-                double left = readOperand(leftOperand(done));
+                double left = readOperand(leftOperand(tokens, kept));
                 double right = readOperand(rightOperand(tokens, at));
-                done.back() = numberForm(sweep.apply(left, right));
+                tokens[kept - 1] = numberForm(sweep.apply(left, right));
                 at += 2;
                 break;
             }
-            case Operands::right:
-                done.push_back(numberForm(sweep.apply(0, readOperand(rightOperand(tokens, at)))));
+            case Operands::right: {
+                Text result = numberForm(sweep.apply(0, readOperand(rightOperand(tokens, at))));
+                tokens[kept++] = std::move(result);
                 at += 2;
                 break;
+            }
         }
     }
-    return done;
+    tokens.resize(kept);
 }
 
 // Steps 1 to 7; any fault is thrown and turned into the error box by EvalEQ.
 Text evaluateFormula(const Text& formula) {
     requireShortText(formula.size(), "formula");
     TokenList tokens = JoiningPass(tokenize(formula)).run();
-    for (const Sweep& sweep : kSweeps) tokens = runSweep(std::move(tokens), sweep);
+    for (const Sweep& sweep : kSweeps) runSweep(tokens, sweep);
     // Tokens after the first are ignored without a message ("1 2" gives "1").
     if (tokens.empty()) throw Failure("Invalid formula: the formula is empty");
     return tokens.front();

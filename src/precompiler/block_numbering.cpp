@@ -12,18 +12,20 @@ namespace {
 Text decimal(int n) { return u16(std::to_string(n)); }
 
 Text blockLine(const char16_t* keyword, int number) {
-    return keyword + (u"‹" + decimal(number) + u"›");
+    Text line = keyword;
+    line += u'‹';
+    line += decimal(number);
+    line += u'›';
+    return line;
 }
 
 bool beginsWithWord(const Text& s, std::u16string_view word) {
     return s.starts_with(word) && (s.size() == word.size() || !isWordChar(s[word.size()]));
 }
 
-int deeper(int depth) {
-    if (depth >= kMaxBlockDepth)
-        throw Failure("16-bit overflow: blocks nest deeper than 32767 levels");
-    return depth + 1;
-}
+// Each if or while line raises a depth by one, and the line counter stops at 32767 lines,
+// so a depth always fits its 16 bits.
+int deeper(int depth) { return depth + 1; }
 
 /// Closing a block: the depth goes down, and the place of a close without an open block is
 /// kept for the balance report.

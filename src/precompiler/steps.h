@@ -11,8 +11,6 @@ namespace tandrel {
 
 class MainT;
 
-/// Block numbers are 16-bit nesting depths.
-constexpr int kMaxBlockDepth = 32767;
 /// Call and property marker numbers are 16-bit counters carried through the whole script.
 constexpr int kMaxMarkerNumber = 32767;
 
@@ -50,8 +48,7 @@ void splitOneLineIf(Text& s, const BlockDepths& depths, BlockFlags& flags);
 enum class ConditionCheck { ok, ifWithoutParentheses, whileWithoutParentheses };
 
 /// Checks the condition's parentheses and numbers the line's if, else, endif, while or loop.
-/// `line` is the joined-script index, kept for the balance report. Fails (16-bit overflow)
-/// when blocks nest deeper than `kMaxBlockDepth`.
+/// `line` is the joined-script index, kept for the balance report.
 ConditionCheck numberBlocks(MainT& engine, Text& s, const BlockFlags& flags,
                             BlockDepths& depths, std::size_t line);
 

@@ -48,7 +48,7 @@ TEST_F(NumericLibrary, UnreadableOrNegativeArgumentsAreRunTimeFailures) {
     checkFailures({{u"Numeric.sqr(-1)", "negative"},
                    {u"Numeric.sqr(\"abc\")", "abc"},
                    {u"Numeric.rnd(\"abc\")", "abc"},
-                   {u"Numeric.rnd(1E300)", "single-precision"}},
+                   {u"Numeric.rnd(\"1E300\")", "single-precision"}},
                   [&](const Text& text) { return call(text); });
     EXPECT_TRUE(boxes().empty());
 }

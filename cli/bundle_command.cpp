@@ -73,7 +73,7 @@ void writeProgram(const fs::path& target, std::string_view bytes) {
 }
 
 // Precompiles `source` into a temporary compiled script and gives its bytes; empty when the
-// precompiler refuses the script (its messages have been shown by then).
+// precompiler refuses the script (its boxes have been shown and the refusal printed by then).
 std::optional<std::string> precompiled(const fs::path& source, const std::string& ui) {
     auto platform = makePlatform(ui);
     if (!platform) throw Failure("unknown backend '" + ui + "'");
@@ -89,7 +89,10 @@ std::optional<std::string> precompiled(const fs::path& source, const std::string
         ~Remove() { ::unlink(name.c_str()); }
     } remove{compiled};
     MainT engine(*platform);
-    if (!engine.PreCompiler(fromUtf8(source.string()), fromUtf8(compiled))) return std::nullopt;
+    if (!engine.PreCompiler(fromUtf8(source.string()), fromUtf8(compiled))) {
+        reportRefusal(engine);
+        return std::nullopt;
+    }
     return readFile(compiled);
 }
 

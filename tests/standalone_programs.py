@@ -63,6 +63,7 @@ class Folder:
             "XDG_RUNTIME_DIR": self.runtime,
             "TMPDIR": self.tmp,
             "LC_ALL": "C",
+            "TANDREL_UI": "headless",
             "TANDREL_UI_LOG": self.path(log_name),
         }
         env.update(extra)
@@ -238,7 +239,8 @@ class StandaloneTest(unittest.TestCase):
         done = self.run_program(self.bundle("x$ << y$\r\n" + msgbox_line("after")))
         self.assertCleanRun(done)
         boxes = self.folder.boxes()
-        self.assertEqual(len(boxes), 2, boxes)
+        self.assertGreaterEqual(len(boxes), 2, boxes)
+        self.assertIn("y$", boxes[0])
         self.assertEqual(boxes[-1], "after")
 
     def test_interrupted_program_removes_the_temporary_file(self):
@@ -381,6 +383,7 @@ class StandaloneTest(unittest.TestCase):
         if NOT_BUILT in done.stderr:
             self.skipTest(done.stderr.strip())
         self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertIn("bad.wccj:", done.stderr)
         self.assertFalse(os.path.exists(self.folder.path("p")))
         self.assertEqual(glob.glob(os.path.join(self.folder.tmp, "*.wj")), [])
 

@@ -3,7 +3,7 @@
 with captions, printed lines and sizes in twips, a Yes/No box answered by a key, and a
 screenshot of it all checked and left for a person to look at.
 
-usage: desktop_backend_test.py PLATFORM_DRIVER SCREENSHOT_DIR
+usage: desktop_backend_test.py PLATFORM_DRIVER TANDREL SCREENSHOT_DIR
 """
 import os
 import re
@@ -15,6 +15,8 @@ import time
 import unittest
 
 DRIVER = None
+TANDREL = None
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "scripts", "two_windows.wj")
 SHOTS = None
 TIMEOUT = 20
 DISPLAY_SIZE = (800, 600)
@@ -127,9 +129,35 @@ class DesktopScript(unittest.TestCase):
                 _, err = driver.communicate(timeout=TIMEOUT)
             self.assertNotIn("not created in the main", err)
 
+    def test_script_runs_visibly_and_gets_the_answer(self):
+        with VirtualDisplay() as x:
+            env = dict(x.env)
+            env.pop("TANDREL_UI", None)  # the default: the desktop, since a display is there
+            tandrel = subprocess.Popen([TANDREL, "runc", SCRIPT], env=env, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, text=True)
+            try:
+                first, second, box = x.find("First window"), x.find("Second window"), x.find("Question")
+                for window, (left, top) in ((first, (20, 20)), (second, (360, 20)), (box, (20, 300))):
+                    x.run("xdotool", "windowmove", "--sync", window, str(left), str(top))
+                time.sleep(0.5)
+                self.assertEqual(x.geometry(first)[2:], (twips(4680), twips(3195)))
+                self.assertEqual(x.geometry(second)[2:], (twips(6000), twips(2880)))
+                image = x.screenshot(os.path.join(SHOTS, "two_windows_script.png"))
+                self.assertTrue(image.inked_rows(20, 20, twips(4680), 30))
+                self.assertTrue(image.inked_rows(360, 20, twips(6000), 20))
+                x.run("xdotool", "windowfocus", "--sync", box, "key", "y")
+                x.find("Answer 6")  # the script put the code it got into the caption
+                time.sleep(0.3)
+                x.screenshot(os.path.join(SHOTS, "two_windows_script_answered.png"))
+                self.assertIsNone(tandrel.poll(), "tandrel must wait while windows are shown")
+            finally:
+                tandrel.terminate()
+                tandrel.communicate(timeout=TIMEOUT)
+
 
 if __name__ == "__main__":
     DRIVER = os.path.abspath(sys.argv.pop(1))
+    TANDREL = os.path.abspath(sys.argv.pop(1))
     SHOTS = os.path.abspath(sys.argv.pop(1))
     os.makedirs(SHOTS, exist_ok=True)
     unittest.main(verbosity=1)

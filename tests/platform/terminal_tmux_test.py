@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""A script with two windows and a Yes/No question run in the terminal backend inside tmux:
+the pane shows every box and window line, and the key typed comes back as the answer.
+
+usage: terminal_tmux_test.py TANDREL
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+TANDREL = None
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "scripts", "two_windows.wj")
+TIMEOUT = 20
+
+
+class Tmux:
+    def __enter__(self):
+        self.socket = "tandrel-test-%d" % os.getpid()
+        self.dir = tempfile.mkdtemp(prefix="tandrel-tmux-")
+        self.status = os.path.join(self.dir, "status")
+        # stdin and stdout redirected, as in `tandrel serve`: the boxes use the terminal itself.
+        command = "env -u DISPLAY -u WAYLAND_DISPLAY -u TANDREL_UI %s runc %s </dev/null >%s/stdout; echo $? >%s" % (
+            TANDREL, SCRIPT, self.dir, self.status)
+        self.tmux("new-session", "-d", "-x", "120", "-y", "40", "sh", "-c", command + "; sleep 60")
+        return self
+
+    def __exit__(self, *exc):
+        self.tmux("kill-server")
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
+                              capture_output=True, text=True, timeout=TIMEOUT).stdout
+
+    def pane(self):
+        return self.tmux("capture-pane", "-p")
+
+    def wait_for(self, text):
+        deadline = time.monotonic() + TIMEOUT
+        while text not in self.pane():
+            if time.monotonic() > deadline:
+                raise AssertionError("%r not in the pane:\n%s" % (text, self.pane()))
+            time.sleep(0.05)
+
+    def wait_for_exit(self):
+        deadline = time.monotonic() + TIMEOUT
+        while not os.path.exists(self.status) or not open(self.status).read():
+            if time.monotonic() > deadline:
+                raise AssertionError("tandrel did not end:\n" + self.pane())
+            time.sleep(0.05)
+        return int(open(self.status).read())
+
+
+class ScriptInTmux(unittest.TestCase):
+    def test_pane_shows_every_box_and_window_line(self):
+        with Tmux() as t:
+            t.wait_for("Enter: Yes")
+            t.tmux("send-keys", "n")
+            self.assertEqual(t.wait_for_exit(), 0)
+            lines = [l.rstrip() for l in t.pane().splitlines() if l.strip()]
+            self.assertEqual(lines, [
+                '[window 1 "Form1"] shown',
+                '[window 1 "Form1"] caption: First window',
+                '[window 1 "First window"] print: Hello from window one',
+                '[window 1 "First window"] print: A second line',
+                '[window 2 "Form1"] shown',
+                '[window 2 "Form1"] caption: Second window',
+                '[window 2 "Second window"] print: Window two',
+                '[window 2 "Second window"] width: 6000 twips',
+                '[window 2 "Second window"] height: 2880 twips',
+                '+-- message: Question (question)',
+                '| Do you like the windows?',
+                '| [(Y)es]  (N)o     Enter: Yes',
+                '+-- answer: No',
+                '[window 1 "First window"] print: answer 7',
+                '[window 1 "First window"] caption: Answer 7',
+            ])
+            self.assertEqual(open(os.path.join(t.dir, "stdout")).read(), "")
+
+
+if __name__ == "__main__":
+    TANDREL = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=1)

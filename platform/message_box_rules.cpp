@@ -15,12 +15,12 @@ constexpr std::array<int, 2> kRetryCancel = {kRetry, kCancel};
 
 std::span<const int> buttonSet(int set) {
     switch (set) {
-    case 1: return kOkCancel;
-    case 2: return kAbortRetryIgnore;
-    case 3: return kYesNoCancel;
-    case 4: return kYesNo;
-    case 5: return kRetryCancel;
-    default: return kOkOnly;
+        case 1: return kOkCancel;
+        case 2: return kAbortRetryIgnore;
+        case 3: return kYesNoCancel;
+        case 4: return kYesNo;
+        case 5: return kRetryCancel;
+        default: return kOkOnly;
     }
 }
 
@@ -30,11 +30,11 @@ MessageBoxStyle decodeStyle(int style) {
     MessageBoxStyle result;
     result.buttons = buttonSet(style & 0x0F);
     switch (style & 0x70) {
-    case 16: result.icon = MessageIcon::Error; break;
-    case 32: result.icon = MessageIcon::Question; break;
-    case 48: result.icon = MessageIcon::Warning; break;
-    case 64: result.icon = MessageIcon::Information; break;
-    default: result.icon = MessageIcon::None; break;
+        case 16: result.icon = MessageIcon::Error; break;
+        case 32: result.icon = MessageIcon::Question; break;
+        case 48: result.icon = MessageIcon::Warning; break;
+        case 64: result.icon = MessageIcon::Information; break;
+        default: result.icon = MessageIcon::None; break;
     }
     auto wanted = static_cast<std::size_t>((style >> 8) & 0x03);
     result.defaultIndex = wanted < result.buttons.size() ? wanted : 0;
@@ -56,24 +56,24 @@ int codeForKey(const MessageBoxStyle& style, char32_t key, std::size_t selected)
 
 std::string_view buttonName(int code) {
     switch (code) {
-    case kOk: return "OK";
-    case kCancel: return "Cancel";
-    case kAbort: return "Abort";
-    case kRetry: return "Retry";
-    case kIgnore: return "Ignore";
-    case kYes: return "Yes";
-    case kNo: return "No";
-    default: return "?";
+        case kOk: return "OK";
+        case kCancel: return "Cancel";
+        case kAbort: return "Abort";
+        case kRetry: return "Retry";
+        case kIgnore: return "Ignore";
+        case kYes: return "Yes";
+        case kNo: return "No";
+        default: return "?";
     }
 }
 
 std::string_view iconName(MessageIcon icon) {
     switch (icon) {
-    case MessageIcon::Error: return "error";
-    case MessageIcon::Question: return "question";
-    case MessageIcon::Warning: return "warning";
-    case MessageIcon::Information: return "information";
-    case MessageIcon::None: return "";
+        case MessageIcon::Error: return "error";
+        case MessageIcon::Question: return "question";
+        case MessageIcon::Warning: return "warning";
+        case MessageIcon::Information: return "information";
+        case MessageIcon::None: return "";
     }
     return "";
 }

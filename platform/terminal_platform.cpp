@@ -126,19 +126,19 @@ Key readKey(int fd) {
     auto b = readByte(fd);
     if (!b) return {Key::Closed};
     switch (*b) {
-    case '\r':
-    case '\n': return {Key::Enter, kKeyEnter};
-    case 0x1B: {
-        Key k = readEscape(fd);
-        if (k.kind == Key::Escape) k.character = kKeyEscape;
-        return k;
-    }
-    case 0x7F:
-    case 0x08: return {Key::Backspace};
-    case 0x15: return {Key::EraseLine};
-    case '\t': return {Key::Next};
-    case 0x04: return {Key::Closed};
-    default: break;
+        case '\r':
+        case '\n': return {Key::Enter, kKeyEnter};
+        case 0x1B: {
+            Key k = readEscape(fd);
+            if (k.kind == Key::Escape) k.character = kKeyEscape;
+            return k;
+        }
+        case 0x7F:
+        case 0x08: return {Key::Backspace};
+        case 0x15: return {Key::EraseLine};
+        case '\t': return {Key::Next};
+        case 0x04: return {Key::Closed};
+        default: break;
     }
     if (*b < 0x80) return {Key::Character, *b};
     return readUtf8(fd, *b);
@@ -152,8 +152,7 @@ std::string twipsText(double twips) {
 
 class TerminalWindow : public ScriptWindow {
 public:
-    TerminalWindow(TerminalPlatform& platform, int number)
-        : platform_(platform), number_(number) {}
+    TerminalWindow(TerminalPlatform& platform, int number) : platform_(platform), number_(number) {}
 
     void show() override { line("shown"); }
     void hide() override { line("hidden"); }
@@ -238,20 +237,20 @@ Text TerminalPlatform::inputBox(const Text& prompt, const Text& title) {
         Key key = readKey(fd_);
         bool changed = false;
         switch (key.kind) {
-        case Key::Closed:
-            write("\n");
-            throw Failure("the terminal closed while an input box was open");
-        case Key::Enter:
-            write("\n+-- answer: \"" + terminal::printable(editor.text()) + "\"\n");
-            return editor.text();
-        case Key::Escape: write("\n+-- cancelled\n"); return Text();
-        case Key::Backspace: changed = editor.backspace(); break;
-        case Key::EraseLine:
-            changed = !editor.text().empty();
-            editor.clear();
-            break;
-        case Key::Character: changed = editor.insert(key.character); break;
-        default: break;
+            case Key::Closed:
+                write("\n");
+                throw Failure("the terminal closed while an input box was open");
+            case Key::Enter:
+                write("\n+-- answer: \"" + terminal::printable(editor.text()) + "\"\n");
+                return editor.text();
+            case Key::Escape: write("\n+-- cancelled\n"); return Text();
+            case Key::Backspace: changed = editor.backspace(); break;
+            case Key::EraseLine:
+                changed = !editor.text().empty();
+                editor.clear();
+                break;
+            case Key::Character: changed = editor.insert(key.character); break;
+            default: break;
         }
         if (changed) write("\r\x1b[K" + terminal::inputRow(editor.text()));
     }

@@ -46,7 +46,8 @@ std::string buttonRow(const MessageBoxStyle& style, std::size_t selected) {
     std::string row = "|";
     for (std::size_t i = 0; i < style.buttons.size(); ++i) {
         std::string_view name = buttonName(style.buttons[i]);
-        std::string label = "(" + std::string(name.substr(0, 1)) + ")" + std::string(name.substr(1));
+        std::string label =
+            "(" + std::string(name.substr(0, 1)) + ")" + std::string(name.substr(1));
         row += i == selected ? " [" + label + "]" : "  " + label + " ";
     }
     int enterCode = style.buttons[selected < style.buttons.size() ? selected : 0];

@@ -13,7 +13,8 @@ QString toQString(const Text& text) {
 }
 
 Text fromQString(const QString& text) {
-    return Text(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+    return Text(reinterpret_cast<const char16_t*>(text.utf16()),
+                static_cast<std::size_t>(text.size()));
 }
 
 }  // namespace
@@ -21,7 +22,8 @@ Text fromQString(const QString& text) {
 /// The engine's handle on one FormWindow; every method runs on the toolkit's thread.
 class DesktopWindow : public ScriptWindow {
 public:
-    DesktopWindow(GuiPlatform& platform, FormWindow* window) : platform_(platform), window_(window) {}
+    DesktopWindow(GuiPlatform& platform, FormWindow* window)
+        : platform_(platform), window_(window) {}
     ~DesktopWindow() override {
         platform_.runOnGuiThread([this] {
             platform_.windows_.erase(window_);

@@ -22,8 +22,7 @@ void reportToolkitMessage(QtMsgType type, const QMessageLogContext& context, con
         if (defaultHandler) defaultHandler(type, context, text);
         return;
     }
-    std::fprintf(stderr, "tandrel: desktop: %s\n",
-                 text.toLocal8Bit().constData());
+    std::fprintf(stderr, "tandrel: desktop: %s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
     std::_Exit(kExitNoDesktop);
 }
@@ -37,7 +36,8 @@ GuiThread::GuiThread() {
 }
 
 GuiThread::~GuiThread() {
-    QMetaObject::invokeMethod(app_, [] { QApplication::quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app_, [] { QApplication::quit(); }, Qt::QueuedConnection);
     thread_.join();
 }
 

@@ -18,10 +18,10 @@ constexpr int kIconSize = 32;
 
 QStyle::StandardPixmap iconPixmap(MessageIcon icon) {
     switch (icon) {
-    case MessageIcon::Error: return QStyle::SP_MessageBoxCritical;
-    case MessageIcon::Question: return QStyle::SP_MessageBoxQuestion;
-    case MessageIcon::Warning: return QStyle::SP_MessageBoxWarning;
-    default: return QStyle::SP_MessageBoxInformation;
+        case MessageIcon::Error: return QStyle::SP_MessageBoxCritical;
+        case MessageIcon::Question: return QStyle::SP_MessageBoxQuestion;
+        case MessageIcon::Warning: return QStyle::SP_MessageBoxWarning;
+        default: return QStyle::SP_MessageBoxInformation;
     }
 }
 
@@ -108,6 +108,8 @@ InputDialog::InputDialog(const QString& prompt, const QString& title) {
     field_->setFocus();
 }
 
-QString InputDialog::answer() const { return result() == QDialog::Accepted ? field_->text() : QString(); }
+QString InputDialog::answer() const {
+    return result() == QDialog::Accepted ? field_->text() : QString();
+}
 
 }  // namespace tandrel

@@ -67,8 +67,9 @@ int main(int argc, char** argv) {
                 int code = platform->messageBox(fromUtf8(a[1]), fromUtf8(a[2]), std::atoi(a[0]));
                 std::cout << "msgbox " << code << std::endl;
             } else if (action == "input") {
-                std::cout << "input \"" << toUtf8(platform->inputBox(fromUtf8(a[0]), fromUtf8(a[1])))
-                          << "\"" << std::endl;
+                std::cout << "input \""
+                          << toUtf8(platform->inputBox(fromUtf8(a[0]), fromUtf8(a[1]))) << "\""
+                          << std::endl;
             } else if (action == "open") {
                 window(a[0]).show();
             } else if (action == "close") {

@@ -1,10 +1,10 @@
 // The message box rules every backend shares: button sets, default button, icon, and the
 // code each key answers.
+#include "message_box_rules.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "message_box_rules.h"
 
 namespace tandrel {
 namespace {
@@ -26,7 +26,7 @@ TEST(MessageBoxStyle, ButtonSetsStandInTheOrderTheyAreNamed) {
         {3, {kYes, kNo, kCancel}},
         {4, {kYes, kNo}},
         {5, {kRetry, kCancel}},
-        {6, {kOk}},                  // no such set: OK only
+        {6, {kOk}},  // no such set: OK only
         {15, {kOk}},
         {4 + 32 + 256, {kYes, kNo}},  // icon and default bits do not change the set
     };
@@ -39,9 +39,9 @@ TEST(MessageBoxStyle, IconsFromTheSixteens) {
         MessageIcon icon;
     };
     const Case cases[] = {
-        {0, MessageIcon::None},     {16, MessageIcon::Error},
-        {32, MessageIcon::Question}, {48, MessageIcon::Warning},
-        {64, MessageIcon::Information}, {80, MessageIcon::None},
+        {0, MessageIcon::None},          {16, MessageIcon::Error},
+        {32, MessageIcon::Question},     {48, MessageIcon::Warning},
+        {64, MessageIcon::Information},  {80, MessageIcon::None},
         {4 + 32, MessageIcon::Question},
     };
     for (const Case& c : cases) EXPECT_EQ(decodeStyle(c.style).icon, c.icon) << "style " << c.style;
@@ -59,32 +59,57 @@ TEST(MessageBoxKeys, SetTimesDefaultTimesKeyGivesCode) {
     };
     const Case cases[] = {
         // OK only
-        {0, kKeyEnter, kOk},       {0, kKeyEscape, kOk},     {0, U'o', kOk},
-        {0, U'c', 0},              {256, kKeyEnter, kOk},    {512, kKeyEnter, kOk},
+        {0, kKeyEnter, kOk},
+        {0, kKeyEscape, kOk},
+        {0, U'o', kOk},
+        {0, U'c', 0},
+        {256, kKeyEnter, kOk},
+        {512, kKeyEnter, kOk},
         // OK, Cancel
-        {1, kKeyEnter, kOk},       {1 + 256, kKeyEnter, kCancel},
-        {1 + 512, kKeyEnter, kOk}, {1, kKeyEscape, kCancel}, {1, U'C', kCancel},
-        {1, U'O', kOk},            {1, U'y', 0},
+        {1, kKeyEnter, kOk},
+        {1 + 256, kKeyEnter, kCancel},
+        {1 + 512, kKeyEnter, kOk},
+        {1, kKeyEscape, kCancel},
+        {1, U'C', kCancel},
+        {1, U'O', kOk},
+        {1, U'y', 0},
         // Abort, Retry, Ignore
-        {2, kKeyEnter, kAbort},    {2 + 256, kKeyEnter, kRetry},
-        {2 + 512, kKeyEnter, kIgnore}, {2, kKeyEscape, 0},
-        {2, U'a', kAbort},         {2, U'r', kRetry},        {2, U'i', kIgnore},
+        {2, kKeyEnter, kAbort},
+        {2 + 256, kKeyEnter, kRetry},
+        {2 + 512, kKeyEnter, kIgnore},
+        {2, kKeyEscape, 0},
+        {2, U'a', kAbort},
+        {2, U'r', kRetry},
+        {2, U'i', kIgnore},
         {2, U'c', 0},
         // Yes, No, Cancel
-        {3, kKeyEnter, kYes},      {3 + 256, kKeyEnter, kNo}, {3 + 512, kKeyEnter, kCancel},
-        {3, kKeyEscape, kCancel},  {3, U'y', kYes},          {3, U'N', kNo},
+        {3, kKeyEnter, kYes},
+        {3 + 256, kKeyEnter, kNo},
+        {3 + 512, kKeyEnter, kCancel},
+        {3, kKeyEscape, kCancel},
+        {3, U'y', kYes},
+        {3, U'N', kNo},
         {3, U'c', kCancel},
         // Yes, No
-        {4, kKeyEnter, kYes},      {4 + 256, kKeyEnter, kNo}, {4 + 512, kKeyEnter, kYes},
-        {4, kKeyEscape, 0},        {4 + 32, U'n', kNo},      {4, U'c', 0},
+        {4, kKeyEnter, kYes},
+        {4 + 256, kKeyEnter, kNo},
+        {4 + 512, kKeyEnter, kYes},
+        {4, kKeyEscape, 0},
+        {4 + 32, U'n', kNo},
+        {4, U'c', 0},
         // Retry, Cancel
-        {5, kKeyEnter, kRetry},    {5 + 256, kKeyEnter, kCancel},
-        {5 + 512, kKeyEnter, kRetry}, {5, kKeyEscape, kCancel},
-        {5, U'r', kRetry},         {5, U'a', 0},
+        {5, kKeyEnter, kRetry},
+        {5 + 256, kKeyEnter, kCancel},
+        {5 + 512, kKeyEnter, kRetry},
+        {5, kKeyEscape, kCancel},
+        {5, U'r', kRetry},
+        {5, U'a', 0},
         // a default of 768 names no button: the first
         {3 + 768, kKeyEnter, kYes},
         // keys that are no letters of a button
-        {3, U'1', 0},              {3, U' ', 0},             {3, U'é', 0},
+        {3, U'1', 0},
+        {3, U' ', 0},
+        {3, U'é', 0},
     };
     for (const Case& c : cases) {
         MessageBoxStyle style = decodeStyle(c.style);

@@ -34,9 +34,9 @@ TEST(LineEditor, StopsAtTheLongestAnswer) {
     LineEditor editor;
     for (std::size_t i = 0; i + 1 < kMaxInputLength; ++i) ASSERT_TRUE(editor.insert(U'x'));
     EXPECT_FALSE(editor.insert(U'😀'));  // two units do not fit in the one left
-    EXPECT_TRUE(editor.insert(U'y'));    // at the limit
+    EXPECT_TRUE(editor.insert(U'y'));   // at the limit
     EXPECT_EQ(editor.text().size(), kMaxInputLength);
-    EXPECT_FALSE(editor.insert(U'z'));   // one past it
+    EXPECT_FALSE(editor.insert(U'z'));  // one past it
     EXPECT_EQ(editor.text().back(), u'y');
 }
 
@@ -46,12 +46,8 @@ TEST(TerminalScreen, ControlCharactersAreShownNotSent) {
         std::string shown;
     };
     const Case cases[] = {
-        {u"plain", "plain"},
-        {u"a\x1b[2Jb", "a^[[2Jb"},
-        {u"tab\there", "tab\there"},
-        {u"bell\x07", "bell^G"},
-        {u"c1\x9b", "c1^?"},
-        {u"ação", "ação"},
+        {u"plain", "plain"},     {u"a\x1b[2Jb", "a^[[2Jb"}, {u"tab\there", "tab\there"},
+        {u"bell\x07", "bell^G"}, {u"c1\x9b", "c1^?"},       {u"ação", "ação"},
     };
     for (const Case& c : cases) EXPECT_EQ(terminal::printable(c.text), c.shown);
 }

@@ -1,5 +1,7 @@
 // The desktop backend on the toolkit's offscreen platform: boxes (buttons, order, default,
 // icon, keys and codes), the input box, and script windows (size, caption, printed lines).
+#include "gui/gui_platform.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,7 +18,6 @@
 #include <thread>
 
 #include "gui/form_window.h"
-#include "gui/gui_platform.h"
 #include "gui/twips.h"
 
 namespace tandrel {
@@ -73,8 +74,9 @@ BoxSeen look(QWidget& box) {
 /// Opens a box of `style` on another thread, as the engine would, lets `act` work on it,
 /// and gives the code the box returned.
 int answerBox(int style, const std::function<void(QWidget&)>& act, BoxSeen* seen = nullptr) {
-    auto code = std::async(std::launch::async,
-                           [style] { return desktop->messageBox(u"Text <b>as is</b>", u"Title", style); });
+    auto code = std::async(std::launch::async, [style] {
+        return desktop->messageBox(u"Text <b>as is</b>", u"Title", style);
+    });
     withOpenBox([&](QWidget& box) {
         if (seen) *seen = look(box);
         act(box);
@@ -129,13 +131,20 @@ TEST(DesktopBox, KeysAndClicksGiveTheButtonCodes) {
         int code;
     };
     const Case cases[] = {
-        {0, key(Qt::Key_Return), 1},       {0, key(Qt::Key_Escape), 1},
-        {1, key(Qt::Key_Escape), 2},       {1 + 256, key(Qt::Key_Return), 2},
-        {2 + 256, key(Qt::Key_Return), 4}, {2, key(Qt::Key_I), 5},
-        {2, click("Abort"), 3},            {3 + 512, key(Qt::Key_Return), 2},
-        {3, key(Qt::Key_Escape), 2},       {3, key(Qt::Key_N), 7},
-        {4 + 32, key(Qt::Key_Y), 6},       {4 + 32, click("No"), 7},
-        {4 + 256, key(Qt::Key_Return), 7}, {5, key(Qt::Key_Escape), 2},
+        {0, key(Qt::Key_Return), 1},
+        {0, key(Qt::Key_Escape), 1},
+        {1, key(Qt::Key_Escape), 2},
+        {1 + 256, key(Qt::Key_Return), 2},
+        {2 + 256, key(Qt::Key_Return), 4},
+        {2, key(Qt::Key_I), 5},
+        {2, click("Abort"), 3},
+        {3 + 512, key(Qt::Key_Return), 2},
+        {3, key(Qt::Key_Escape), 2},
+        {3, key(Qt::Key_N), 7},
+        {4 + 32, key(Qt::Key_Y), 6},
+        {4 + 32, click("No"), 7},
+        {4 + 256, key(Qt::Key_Return), 7},
+        {5, key(Qt::Key_Escape), 2},
         {5, click("Retry"), 4},
     };
     for (const Case& c : cases) EXPECT_EQ(answerBox(c.style, c.act), c.code) << "style " << c.style;
@@ -154,8 +163,8 @@ TEST(DesktopBox, EscapeDoesNothingWithoutCancel) {
 }
 
 Text typedIn(const std::function<void(QWidget&)>& act) {
-    auto answer = std::async(std::launch::async,
-                             [] { return desktop->inputBox(u"Your name?", u"Ask"); });
+    auto answer =
+        std::async(std::launch::async, [] { return desktop->inputBox(u"Your name?", u"Ask"); });
     withOpenBox(act);
     return answer.get();
 }
@@ -248,8 +257,8 @@ TEST(DesktopWindow, PrintedLinesAreDrawnOneUnderTheOtherAndKept) {
         for (int round = 0; round < 2; ++round) {
             std::vector<int> rows = inkedRows(w.grab().toImage());
             ASSERT_FALSE(rows.empty());
-            EXPECT_LT(rows.front(), metrics.lineSpacing());          // first line at the top
-            EXPECT_GE(rows.back(), metrics.lineSpacing());           // second line below it
+            EXPECT_LT(rows.front(), metrics.lineSpacing());  // first line at the top
+            EXPECT_GE(rows.back(), metrics.lineSpacing());   // second line below it
             EXPECT_LT(rows.back(), 2 * metrics.lineSpacing());
             w.hide();
             w.show();

@@ -32,8 +32,6 @@ struct EngineState {
     Text sourceExt;
     Text compiledExt;
     bool stopFlag = false;
-    /// How many expression evaluations are under way inside one another.
-    int evaluationDepth = 0;
 
     Platform& platform;
     /// The application directory as `GetDir` reports it (no trailing "/").

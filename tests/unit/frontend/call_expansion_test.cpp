@@ -141,5 +141,76 @@ TEST(EvalFunc, LineLengthLimit) {
     EXPECT_THROW(engine.EvalFunc(Text(32767, u'1')), Failure);
 }
 
+Text marked(int number, const Text& callText) {
+    Text marker = u"\u0192" + fromUtf8(std::to_string(number)) + u"\u00A3";
+    return marker + callText + marker;
+}
+
+// Routines run smallest marker number first; "Printer.()" answers -1 and every other
+// Printer call 0, which shows which call text reached the routine.
+TEST(EvalFunc, DispatchOrderAndLatestResult) {
+    const std::pair<Text, Text> cases[] = {
+        {marked(1, u"Printer.()") + u"|" + marked(2, u"Database.x()"), u"-1|-1"},
+        {marked(2, u"Printer.()") + u"|" + marked(1, u"Printer.x()") + u"|" +
+             marked(3, u"Application.y()"),
+         u"-1|0|-1"},
+        {marked(1, u"Database.x()") + u"|" + marked(2, u"Printer.()"), u"|-1"},
+        {marked(1, u"Numeric.()") + marked(1, u"Printer.()") + marked(1, u"Recordset.r()"),
+         u"0-1-1"},
+        {marked(2, u"Printer.(" + marked(1, u"Printer.()") + u")"), u"0"},
+        {marked(1, u"printer.()") + marked(1, u"Printer .()"), u""},
+    };
+    for (const auto& [line, expected] : cases) {
+        testing::RecordingPlatform platform;
+        MainT engine(platform);
+        EXPECT_EQ(engine.EvalFunc(line).textForm(), expected) << toUtf8(line);
+    }
+}
+
+TEST(EvalFunc, IdenticalCallsRunOnce) {
+    testing::RecordingPlatform platform;
+    platform.inputAnswers = {u"Ana", u"Bia"};
+    MainT engine(platform);
+    Text ask = marked(4, u"System.inputbox(\"Nome?\")");
+    EXPECT_EQ(engine.EvalFunc(ask + u" & " + ask).textForm(), u"\"Ana\" & \"Ana\"");
+    EXPECT_EQ(platform.events.size(), 1u);
+    Text rnd = marked(1, u"Numeric.rnd()");
+    EXPECT_EQ(engine.Eval2(rnd + u"==" + rnd).textForm(), u"-1");
+}
+
+TEST(EvalFunc, WindowNumberComesFromTheInstanceMarker) {
+    testing::RecordingPlatform platform;
+    MainT engine(platform);
+    engine.EvalFunc(marked(1, u"Form.\u00A22\u00A4.open()"));
+    Text line = marked(1, u"Form.\u00A22\u00A4.caption(\"two\")") + u" " +
+                marked(2, u"Form.\u00A22\u00A4.caption()") + u" " + marked(2, u"Form.caption()");
+    EXPECT_EQ(engine.EvalFunc(line).textForm(), u"2 \"two\" \"Form1\"");
+    platform.events.clear();
+    EXPECT_EQ(engine.EvalFunc(marked(1, u"Form.\u00A22\u00A4.open(1)")).textForm(), u"\"#ERROR#\"");
+    ASSERT_EQ(platform.events.size(), 1u);
+    EXPECT_EQ(platform.events[0].text, u"Método não existente: Form.open(1)");
+}
+
+// Calls whose markers are out of order nest through the routines' argument evaluation; the
+// deepest nesting a text below 32767 characters can hold must not exhaust the stack.
+TEST(EvalFunc, DeepestNestingTheTextLimitAllows) {
+    int levels = 0;
+    Text line = u"1";
+    while (true) {
+        Text deeper = marked(levels + 1, u"String.asc(" + line + u")");
+        if (deeper.size() > 32766) break;
+        line = deeper;
+        ++levels;
+    }
+    // Renumber from the outside in: the outermost call has number 1 and runs first.
+    line = u"1";
+    for (int n = levels; n >= 1; --n) line = marked(n, u"String.asc(" + line + u")");
+    ASSERT_LE(line.size(), 32766u);
+    ASSERT_GT(levels, 1400);
+    testing::RecordingPlatform platform;
+    MainT engine(platform);
+    EXPECT_EQ(engine.Eval2(line).textForm(), u"53");
+}
+
 }  // namespace
 }  // namespace tandrel

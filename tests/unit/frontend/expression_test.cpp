@@ -136,5 +136,29 @@ TEST_F(Expression, TextLengthLimit) {
     EXPECT_THROW(engine.Eval2(u"big$ & big$"), Failure);
 }
 
+// Calls, property references, variables and joining in one expression.
+TEST_F(Expression, WholeExpressions) {
+    const Text sep = u" \u00E6,\u00D8 ";
+    const Text name = u"\u00AE1\u00A9Database.name\u00AE1\u00A9";
+    engine.set_prp(u"Database.name", u"\"Maria\"");
+    engine.set_prp(u"Database.count", u"4");
+    expectResults(
+        engine, platform,
+        {
+            {(u"\"Olá \" & \u01922\u00A3String.left(" + name + sep + u"x%+1)\u01922\u00A3 & \"!\"")
+                 .c_str(),
+             u"\"Olá Mar!\"", u"Olá Mar!"},
+            {u"\u00AE1\u00A9Database.count\u00AE1\u00A9*\u01923\u00A3String.length(a$)"
+             u"\u01923\u00A3+x%",
+             u"6", u"6"},
+            {(u"(\u01921\u00A3String.length(" + name + u")\u01921\u00A3==5) and b@").c_str(), u"-1",
+             u"-1"},
+        });
+    // A reference to a property never set leaves "&" without its right operand.
+    EXPECT_THROW(engine.Eval2(u"a$ & \u00AE2\u00A9Database.missing\u00AE2\u00A9"), Failure);
+    ASSERT_EQ(platform.events.size(), 1u);
+    EXPECT_EQ(platform.events[0].text, u"Propriedade não encontrada: 'Database.missing'");
+}
+
 }  // namespace
 }  // namespace tandrel

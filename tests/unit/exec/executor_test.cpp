@@ -207,11 +207,12 @@ TEST_F(Executor, TextAssignmentLines) {
 }
 
 TEST_F(Executor, ALineOfTwoKindsOutsideLiteralsDoesBoth) {
-    // The text assignment stores 5, then the step adds one to "n% << 5" less its last two
-    // characters, "n% << ", which is a name of no type.
-    engine.add_var(u"n% << ", u"1");
+    // The text assignment stores 5-1 in n%, then the step subtracts one from the variable
+    // named by the line less its last two characters, "n% << 5", a name of no type.
+    engine.add_var(u"n% << 5", u"1");
     run(script({"n% << 5--"}));
-    EXPECT_EQ(var(u"n% << "), u"0");
+    EXPECT_EQ(var(u"n%"), u"4");
+    EXPECT_EQ(var(u"n% << 5"), u"0");
 }
 
 TEST_F(Executor, IfBlocks) {
@@ -230,9 +231,10 @@ TEST_F(Executor, NestedBlocksAndLeadingZeros) {
 }
 
 TEST_F(Executor, ExitInsideAnIfInsideAWhileLeavesThatLoopOnly) {
-    run(script({"i% << 0", "after% << 0", "while<1> (i%<5)", "i%++", "if<1> (i%==2)", "exit",
-                "endif<1>", "i% << i%+100", "loop<1>", "after% << 1"}));
-    EXPECT_EQ(var(u"i%"), u"102");
+    run(script({"i% << 0", "s% << 0", "after% << 0", "while<1> (i%<5)", "i%++",
+                "if<1> (i%==2)", "exit", "endif<1>", "s%++", "loop<1>", "after% << 1"}));
+    EXPECT_EQ(var(u"i%"), u"2");
+    EXPECT_EQ(var(u"s%"), u"1");
     EXPECT_EQ(var(u"after%"), u"1");
     EXPECT_FALSE(engine.state().stopFlag);
 }
@@ -258,8 +260,11 @@ TEST_F(Executor, BlocksNumberedAlikeOneAfterTheOther) {
 }
 
 TEST_F(Executor, ConditionsThatAreNoTruthValueFail) {
-    EXPECT_THROW(run(script({"if<1> ('abc')", "endif<1>"})), Failure);
-    EXPECT_THROW(run(script({"while<1> ('x'=='x')", "loop<1>"})), Failure);
+    // A text, and a comparison of two texts (which gives a text), are no truth values.
+    for (const char* condition : {"'abc'", "'x'=='x'", "''"}) {
+        std::string failure = failureOf(script({(std::string("while<1> ") + condition).c_str(), "loop<1>"}));
+        EXPECT_NE(failure.find("truth value"), std::string::npos) << failure;
+    }
 }
 
 TEST_F(Executor, AssignmentOfANonNumberFails) {

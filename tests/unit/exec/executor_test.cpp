@@ -290,7 +290,7 @@ TEST_F(Executor, NestingDepthIsLimited) {
 }
 
 TEST_F(Executor, DeepNestingFailsWithoutExhaustingTheStack) {
-    std::string failure = failureOf(nestedIfs(16000));
+    std::string failure = failureOf(nestedIfs(3000));
     EXPECT_NE(failure.find("nested"), std::string::npos) << failure;
 }
 

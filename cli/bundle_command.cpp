@@ -76,7 +76,7 @@ void writeProgram(const fs::path& target, std::string_view bytes) {
 // precompiler refuses the script (its boxes have been shown and the refusal printed by then).
 std::optional<std::string> precompiled(const fs::path& source, const std::string& ui) {
     auto platform = makePlatform(ui);
-    if (!platform) throw Failure("unknown backend '" + ui + "'");
+    if (!platform) throw Failure(backendProblem(ui));
     std::error_code ec;
     fs::path temporary = fs::temp_directory_path(ec);
     if (ec) temporary = "/tmp";
@@ -126,7 +126,7 @@ int runScript(const std::string& script) {
     std::string ui = uiVariable ? uiVariable : "";
     auto platform = makePlatform(ui);
     if (!platform) {
-        std::cerr << programName() << ": unknown backend '" << ui << "' in TANDREL_UI\n";
+        std::cerr << programName() << ": TANDREL_UI: " << backendProblem(ui) << "\n";
         return kExitUsage;
     }
     MainT engine(*platform);

@@ -28,6 +28,8 @@ struct Invocation {
 
 /// The backend named `ui` ("headless", or "" for the default). Empty when unknown or not built.
 std::unique_ptr<Platform> makePlatform(const std::string& ui);
+/// Why `makePlatform(ui)` gave nothing: an unknown name, or a backend this machine lacks.
+std::string backendProblem(const std::string& ui);
 
 int serveCommand(const Invocation& inv);
 int callCommand(const Invocation& inv);

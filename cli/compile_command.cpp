@@ -37,7 +37,7 @@ int compileCommand(const Invocation& inv) {
     }
     auto platform = makePlatform(inv.ui);
     if (!platform) {
-        std::cerr << "tandrel: unknown backend '" << inv.ui << "'\n";
+        std::cerr << "tandrel: " << backendProblem(inv.ui) << "\n";
         return kExitUsage;
     }
     MainT engine(*platform);

@@ -12,7 +12,7 @@ namespace {
 using namespace tandrel::cli;
 
 constexpr const char* kUsage =
-    "usage: tandrel [--ui headless] COMMAND [ARG...]\n"
+    "usage: tandrel [--ui gui|terminal|headless] COMMAND [ARG...]\n"
     "\n"
     "commands:\n"
     "  FILE.wccj                 precompile a source script and run it (same as run)\n"

@@ -16,7 +16,7 @@ int withEngine(const Invocation& inv, const char* usage, void (*action)(MainT&, 
     }
     auto platform = makePlatform(inv.ui);
     if (!platform) {
-        std::cerr << "tandrel: unknown backend '" << inv.ui << "'\n";
+        std::cerr << "tandrel: " << backendProblem(inv.ui) << "\n";
         return kExitUsage;
     }
     MainT engine(*platform);

@@ -58,7 +58,7 @@ std::string answer(MainT& engine, const std::string& line, bool& reply) {
 int serveCommand(const Invocation& inv) {
     auto platform = makePlatform(inv.ui);
     if (!platform) {
-        std::cerr << "tandrel: unknown backend '" << inv.ui << "'\n";
+        std::cerr << "tandrel: " << backendProblem(inv.ui) << "\n";
         return kExitUsage;
     }
     MainT engine(*platform);
@@ -111,7 +111,7 @@ int callCommand(const Invocation& inv) {
     }
     auto platform = makePlatform(inv.ui);
     if (!platform) {
-        std::cerr << "tandrel: unknown backend '" << inv.ui << "'\n";
+        std::cerr << "tandrel: " << backendProblem(inv.ui) << "\n";
         return kExitUsage;
     }
     MainT engine(*platform);

@@ -35,9 +35,14 @@ public:
         signalFd_ = fd;
         signalSaved_ = saved_;
         struct sigaction restoring = {};
-        restoring.sa_handler = restoreAndRaise;
-        for (std::size_t i = 0; i < kSignals.size(); ++i)
-            sigaction(kSignals[i], &restoring, &previous_[i]);
+        restoring.sa_handler = restoreAndPassOn;
+        for (std::size_t i = 0; i < kSignals.size(); ++i) {
+            sigaction(kSignals[i], nullptr, &previous_[i]);
+            // A signal the process ignores stays ignored.
+            if (previous_[i].sa_handler == SIG_IGN) continue;
+            signalPrevious_[i] = previous_[i];
+            sigaction(kSignals[i], &restoring, nullptr);
+        }
         termios raw = saved_;
         raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
         raw.c_cc[VMIN] = 1;
@@ -57,11 +62,16 @@ private:
     static constexpr std::array<int, 4> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
     static inline int signalFd_ = -1;
     static inline termios signalSaved_ = {};
+    static inline std::array<struct sigaction, kSignals.size()> signalPrevious_ = {};
 
-    static void restoreAndRaise(int sig) {
+    // Restores the terminal, then hands the signal to the handler that was there before (for
+    // example the one that removes a stand-alone program's temporary file): the signal is
+    // blocked while this runs, so the raised one reaches that handler once this returns.
+    static void restoreAndPassOn(int sig) {
         tcsetattr(signalFd_, TCSANOW, &signalSaved_);
-        std::signal(sig, SIG_DFL);
-        std::raise(sig);
+        for (std::size_t i = 0; i < kSignals.size(); ++i)
+            if (kSignals[i] == sig) sigaction(sig, &signalPrevious_[i], nullptr);
+        raise(sig);
     }
 
     int fd_;

@@ -267,6 +267,30 @@ class StandaloneTest(unittest.TestCase):
                 self.assertEqual(process.returncode, -sig)
                 self.assertEqual(self.folder.temp_files(), [])
 
+    def test_program_interrupted_in_a_terminal_box_removes_the_temporary_file(self):
+        import pty
+        program = self.bundle(msgbox_line("wait here"))
+        pid, master = pty.fork()
+        if pid == 0:
+            os.chdir(self.folder.root)
+            os.execve(program, [program], self.folder.env(TANDREL_UI="terminal"))
+        screen = b""
+        try:
+            deadline = time.monotonic() + WAIT_SECONDS
+            while b"Enter: " not in screen and time.monotonic() < deadline:
+                try:
+                    screen += os.read(master, 4096)
+                except OSError:
+                    break
+            self.assertIn(b"wait here", screen)
+            self.assertEqual(len(self.folder.temp_files()), 1)
+            os.kill(pid, signal.SIGTERM)
+            _, status = os.waitpid(pid, 0)
+        finally:
+            os.close(master)
+        self.assertEqual(os.waitstatus_to_exitcode(status), -signal.SIGTERM)
+        self.assertEqual(self.folder.temp_files(), [])
+
     def test_two_programs_at_once_do_not_disturb_each_other(self):
         endless = [self.bundle(ENDLESS, name) for name in ("a", "b")]
         processes = [self.start(p) for p in endless]

@@ -13,6 +13,7 @@
 
 #include "appended_script.h"
 #include "commands.h"
+#include "posix_file.h"
 #include "script_temp_file.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
@@ -37,16 +38,6 @@ std::string readFile(const fs::path& file) {
     bytes << in.rdbuf();
     if (in.bad()) throw Failure("cannot read " + file.string());
     return bytes.str();
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 // Writes `bytes` to `target` with mode 0755 through a temporary file beside it and a

@@ -30,6 +30,8 @@ struct Invocation {
 std::unique_ptr<Platform> makePlatform(const std::string& ui);
 /// Why `makePlatform(ui)` gave nothing: an unknown name, or a backend this machine lacks.
 std::string backendProblem(const std::string& ui);
+/// The backend of the invocation, or nothing after printing why on standard error.
+std::unique_ptr<Platform> chosenPlatform(const Invocation& inv);
 
 int serveCommand(const Invocation& inv);
 int callCommand(const Invocation& inv);

@@ -35,11 +35,8 @@ int compileCommand(const Invocation& inv) {
         std::cerr << kUsage;
         return kExitUsage;
     }
-    auto platform = makePlatform(inv.ui);
-    if (!platform) {
-        std::cerr << "tandrel: " << backendProblem(inv.ui) << "\n";
-        return kExitUsage;
-    }
+    auto platform = chosenPlatform(inv);
+    if (!platform) return kExitUsage;
     MainT engine(*platform);
     Text sourceName = fromUtf8(source);
     // Without -o the compiled script is named as Run names it: ".wccj" becomes ".wj".

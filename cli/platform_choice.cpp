@@ -1,5 +1,6 @@
 // Choice of the platform backend from --ui or TANDREL_UI, or from what the session offers.
 #include <cstdlib>
+#include <iostream>
 
 #include "commands.h"
 #include "headless_platform.h"
@@ -51,6 +52,12 @@ std::string backendProblem(const std::string& ui) {
     if (ui == "terminal") return "the terminal backend needs a terminal (/dev/tty cannot be opened)";
     if (ui == "gui") return "the desktop backend was not built (Qt 6 Widgets was not found)";
     return "unknown backend '" + ui + "' (choose gui, terminal or headless)";
+}
+
+std::unique_ptr<Platform> chosenPlatform(const Invocation& inv) {
+    auto platform = makePlatform(inv.ui);
+    if (!platform) std::cerr << "tandrel: " << backendProblem(inv.ui) << "\n";
+    return platform;
 }
 
 }  // namespace tandrel::cli

@@ -14,11 +14,8 @@ int withEngine(const Invocation& inv, const char* usage, void (*action)(MainT&, 
         std::cerr << "usage: " << usage << "\n";
         return kExitUsage;
     }
-    auto platform = makePlatform(inv.ui);
-    if (!platform) {
-        std::cerr << "tandrel: " << backendProblem(inv.ui) << "\n";
-        return kExitUsage;
-    }
+    auto platform = chosenPlatform(inv);
+    if (!platform) return kExitUsage;
     MainT engine(*platform);
     try {
         action(engine, fromUtf8(inv.args[0]));

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "posix_file.h"
 #include "tandrel/failure.h"
 #include "tandrel/value.h"
 
@@ -91,16 +92,6 @@ int createIn(const std::filesystem::path& directory) {
     int fd = mkostemps(gName, kNameSuffixLength, O_CLOEXEC);
     if (fd >= 0) gNameExists = 1;
     return fd;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 void removeFile() {

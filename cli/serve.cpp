@@ -56,11 +56,8 @@ std::string answer(MainT& engine, const std::string& line, bool& reply) {
 }  // namespace
 
 int serveCommand(const Invocation& inv) {
-    auto platform = makePlatform(inv.ui);
-    if (!platform) {
-        std::cerr << "tandrel: " << backendProblem(inv.ui) << "\n";
-        return kExitUsage;
-    }
+    auto platform = chosenPlatform(inv);
+    if (!platform) return kExitUsage;
     MainT engine(*platform);
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -109,11 +106,8 @@ int callCommand(const Invocation& inv) {
             params.emplace_back(arg);
         }
     }
-    auto platform = makePlatform(inv.ui);
-    if (!platform) {
-        std::cerr << "tandrel: " << backendProblem(inv.ui) << "\n";
-        return kExitUsage;
-    }
+    auto platform = chosenPlatform(inv);
+    if (!platform) return kExitUsage;
     MainT engine(*platform);
     try {
         std::cout << json::write(callMethod(engine, method, params)) << "\n";

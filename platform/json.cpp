@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tandrel/value.h"
+
 namespace tandrel::json {
 namespace {
 
@@ -73,24 +75,6 @@ private:
         return Value(std::strtod(s_.substr(start, i_ - start).c_str(), nullptr));
     }
 
-    static void appendUtf8(std::string& out, unsigned cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-
     std::optional<unsigned> hex4() {
         if (i_ + 4 > s_.size()) return std::nullopt;
         unsigned v = 0;
@@ -128,19 +112,21 @@ private:
             case 'r': out += '\r'; break;
             case 't': out += '\t'; break;
             case 'u': {
-                auto cp = hex4();
-                if (!cp) return std::nullopt;
-                if (*cp >= 0xD800 && *cp <= 0xDBFF && s_.compare(i_, 2, "\\u") == 0) {
+                auto unit = hex4();
+                if (!unit) return std::nullopt;
+                // A high surrogate escape pairs with a low one right after it; a lone
+                // surrogate becomes U+FFFD when the text is written as UTF-8.
+                std::u16string units(1, static_cast<char16_t>(*unit));
+                if (*unit >= 0xD800 && *unit <= 0xDBFF && s_.compare(i_, 2, "\\u") == 0) {
                     std::size_t back = i_;
                     i_ += 2;
                     auto low = hex4();
-                    if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
-                        appendUtf8(out, 0x10000 + ((*cp - 0xD800) << 10) + (*low - 0xDC00));
-                        break;
-                    }
-                    i_ = back;
+                    if (low && *low >= 0xDC00 && *low <= 0xDFFF)
+                        units += static_cast<char16_t>(*low);
+                    else
+                        i_ = back;
                 }
-                appendUtf8(out, (*cp >= 0xD800 && *cp <= 0xDFFF) ? 0xFFFD : *cp);
+                out += toUtf8(units);
                 break;
             }
             default: return std::nullopt;

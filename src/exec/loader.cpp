@@ -10,6 +10,7 @@
 #include "engine/limits.h"
 #include "engine/text_convert.h"
 #include "exec/line_kinds.h"
+#include "engine/state.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
@@ -64,6 +65,9 @@ void MainT::RunC(const Text& file) {
     LineList lines;
     SplitFile(file, lines);
     ResetStores();
+    // A run starts unstopped: an exit line at the top level of an earlier run leaves the flag
+    // set (only a while loop clears it), which would otherwise skip every line of this run.
+    state_->stopFlag = false;
     Exec(lines, false);
 }
 

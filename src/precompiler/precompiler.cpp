@@ -330,6 +330,8 @@ void MainT::Run(const Text& file) {
     if (!PreCompiler(file, compiled)) return;
     SplitFile(compiled, lines);
     ResetStores();
+    // As in RunC: a run starts unstopped, whatever an earlier run's exit line left.
+    state_->stopFlag = false;
     Exec(lines, true);
 }
 

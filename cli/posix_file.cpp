@@ -1,0 +1,20 @@
+// Small helpers over POSIX file descriptors.
+#include "posix_file.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tandrel::cli {
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace tandrel::cli

@@ -2,6 +2,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/text_ops.h"
 #include "engine/limits.h"
 #include "tandrel/engine.h"
 
@@ -11,13 +12,6 @@ namespace {
 constexpr char16_t kQuote = u'"';
 constexpr char16_t kJoin = u'&';
 constexpr std::u16string_view kWordEnds = u"$%@ ";
-
-Text trimSpaces(std::u16string_view text) {
-    std::size_t first = text.find_first_not_of(u' ');
-    if (first == std::u16string_view::npos) return {};
-    std::size_t last = text.find_last_not_of(u' ');
-    return Text(text.substr(first, last - first + 1));
-}
 
 /// The end (one past) of the text literal that starts at `at`: after its closing quote, or
 /// the end of the text when it has none.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/text_ops.h"
 #include "tandrel/failure.h"
 
 namespace tandrel::exec {
@@ -37,13 +38,6 @@ std::size_t findOutsideLiterals(std::u16string_view line, std::u16string_view pa
         if (!inLiteral && line.substr(i, pattern.size()) == pattern) return i;
     }
     return std::u16string_view::npos;
-}
-
-Text trimSpaces(std::u16string_view text) {
-    std::size_t first = text.find_first_not_of(u' ');
-    if (first == std::u16string_view::npos) return Text();
-    std::size_t last = text.find_last_not_of(u' ');
-    return Text(text.substr(first, last - first + 1));
 }
 
 std::optional<Assignment> splitAssignment(std::u16string_view line, std::u16string_view op) {

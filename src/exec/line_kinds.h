@@ -30,9 +30,6 @@ inline constexpr char16_t kPropertyClose = u'\u00A9';
 /// one without its closing quote runs to the end of the line.
 std::size_t findOutsideLiterals(std::u16string_view line, std::u16string_view pattern);
 
-/// `text` without leading and trailing spaces (U+0020 only; tabs stay).
-Text trimSpaces(std::u16string_view text);
-
 /// The two sides of an assignment line.
 struct Assignment {
     Text target;

@@ -9,6 +9,7 @@
 
 #include "engine/limits.h"
 #include "engine/text_convert.h"
+#include "engine/text_ops.h"
 #include "exec/line_kinds.h"
 #include "engine/state.h"
 #include "tandrel/engine.h"
@@ -57,7 +58,7 @@ void MainT::SplitFile(const Text& file, LineList& matriz) {
     // The list is filled line by line: when the file is too long, the lines that fit stay.
     std::size_t kept = std::min(lines.size(), kMaxListElements);
     matriz.resize(kept);
-    for (std::size_t k = 0; k < kept; ++k) matriz[k] = exec::trimSpaces(decodeCp1252(lines[k]));
+    for (std::size_t k = 0; k < kept; ++k) matriz[k] = trimSpaces(decodeCp1252(lines[k]));
     if (lines.size() > kept) position16(lines.size() - 1, "the script file's lines");
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/text_ops.h"
 #include "engine/limits.h"
 #include "lib/markers.h"
 #include "tandrel/engine.h"
@@ -15,13 +16,6 @@ constexpr char16_t kInstanceClose = u'\u00A4';
 
 /// The window number of calls that name no window.
 constexpr int16_t kDefaultWindow = 1;
-
-Text trimBlanks(std::u16string_view text) {
-    std::size_t first = text.find_first_not_of(u' ');
-    if (first == std::u16string_view::npos) return {};
-    std::size_t last = text.find_last_not_of(u' ');
-    return Text(text.substr(first, last - first + 1));
-}
 
 /// The library prefix of a call text: up to and including its first "." (empty without one).
 Text libraryPrefix(const Text& callText) {
@@ -116,7 +110,7 @@ Value MainT::EvalFunc(const Text& linha) {
 // argument text has no arguments; otherwise every separator starts one more, and an empty
 // piece between two separators is an argument whose text is empty.
 int16_t MainT::get_args(const Text& linha, ArgList& cArgs) {
-    Text trimmed = trimBlanks(linha);
+    Text trimmed = trimSpaces(linha);
     if (trimmed.size() <= 2) return 0;
     std::u16string_view arguments = std::u16string_view(trimmed).substr(1, trimmed.size() - 2);
     std::size_t count = 0;
@@ -125,7 +119,7 @@ int16_t MainT::get_args(const Text& linha, ArgList& cArgs) {
         std::size_t at = arguments.find(kArgumentSeparator, from);
         std::size_t end = at == std::u16string_view::npos ? arguments.size() : at;
         position16(++count, "the argument count");
-        cArgs.push_back(trimBlanks(arguments.substr(from, end - from)));
+        cArgs.push_back(trimSpaces(arguments.substr(from, end - from)));
         if (at == std::u16string_view::npos) break;
         from = at + kArgumentSeparator.size();
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "engine/text_ops.h"
 #include "engine/text_convert.h"
 #include "precompiler/joined_script.h"
 #include "tandrel/engine.h"
@@ -30,20 +31,9 @@ LineList splitAtCrLf(const Text& text) {
     }
 }
 
-Text trimSpaces(const Text& text) {
-    std::size_t first = text.find_first_not_of(u' ');
-    if (first == Text::npos) return Text();
-    return text.substr(first, text.find_last_not_of(u' ') - first + 1);
-}
-
 Text withoutChar(Text text, char16_t c) {
     std::erase(text, c);
     return text;
-}
-
-bool isFile(const Text& name) {
-    std::error_code ec;
-    return !name.empty() && std::filesystem::is_regular_file(toPath(name), ec);
 }
 
 /// The file an include name stands for: the name itself when such a file exists (relative
@@ -51,28 +41,22 @@ bool isFile(const Text& name) {
 /// name (no separator is inserted: the setting carries its own final "/"); empty when neither
 /// exists. Names are taken literally: no wildcard is expanded.
 Text resolveInclude(const Text& name, const Text& includeDir) {
-    if (isFile(name)) return name;
-    if (isFile(includeDir + name)) return includeDir + name;
+    if (isOrdinaryFile(name)) return name;
+    if (isOrdinaryFile(includeDir + name)) return includeDir + name;
     return Text();
 }
 
 void appendIncludeLine(JoinedScript& joined, const Text& list, const Text& includeDir) {
-    std::size_t begin = 0;
-    while (true) {
-        std::size_t comma = list.find(u',', begin);
-        Text name = withoutChar(list.substr(begin, comma == Text::npos ? Text::npos : comma - begin), u'"');
-        Text file = resolveInclude(name, includeDir);
-        if (!file.empty()) {
-            // Included lines go in exactly as they stand: not trimmed, tabs kept, and their
-            // own include lines not expanded.
-            LineList pieces = splitAtCrLf(readScriptFile(toPath(file)));
-            for (std::size_t i = 0; i < pieces.size(); ++i) {
-                joined.lines.push_back(pieces[i]);
-                joined.origins.push_back({file, static_cast<int>(i + 1)});
-            }
+    for (const Text& part : splitAt(list, u',')) {
+        Text file = resolveInclude(withoutChar(part, u'"'), includeDir);
+        if (file.empty()) continue;
+        // Included lines go in exactly as they stand: not trimmed, tabs kept, and their own
+        // include lines not expanded.
+        LineList pieces = splitAtCrLf(readScriptFile(toPath(file)));
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            joined.lines.push_back(pieces[i]);
+            joined.origins.push_back({file, static_cast<int>(i + 1)});
         }
-        if (comma == Text::npos) return;
-        begin = comma + 1;
     }
 }
 

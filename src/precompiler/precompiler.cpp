@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/text_ops.h"
 #include "engine/boxes.h"
 #include "engine/text_convert.h"
 #include "precompiler/joined_script.h"
@@ -30,23 +31,6 @@ constexpr char16_t kIfBalance[] = u"Inconsistência na quantidade de if's e endi
 constexpr char16_t kWhileBalance[] = u"Inconsistência na quantidade de while's e loop's.";
 
 Text decimal(int n) { return u16(std::to_string(n)); }
-
-Text trimSpaces(const Text& text) {
-    std::size_t first = text.find_first_not_of(u' ');
-    if (first == Text::npos) return Text();
-    return text.substr(first, text.find_last_not_of(u' ') - first + 1);
-}
-
-std::vector<Text> splitAtCommas(const Text& list) {
-    std::vector<Text> parts;
-    std::size_t begin = 0;
-    while (true) {
-        std::size_t comma = list.find(u',', begin);
-        parts.push_back(list.substr(begin, comma == Text::npos ? Text::npos : comma - begin));
-        if (comma == Text::npos) return parts;
-        begin = comma + 1;
-    }
-}
 
 /// A message of the precompiler and the joined-script line it is about.
 struct Refusal {
@@ -156,7 +140,7 @@ private:
     /// without its type character stands for the name from now on.
     Text declaration(const Text& s) {
         Text result;
-        for (const Text& part : splitAtCommas(trimSpaces(s.substr(7)))) {
+        for (const Text& part : splitAt(trimSpaces(s.substr(7)), u',')) {
             Text element = trimSpaces(part);
             Text base = element.empty() ? Text() : element.substr(0, element.size() - 1);
             names_.emplace_back(base, element);
@@ -173,7 +157,7 @@ private:
     /// "constant A=1, B=2": names and values are split at the first "=" and kept as they
     /// stand (not trimmed further); a plain split at commas, so a value holds no comma.
     Text constants(const Text& s) {
-        for (const Text& part : splitAtCommas(trimSpaces(s.substr(8)))) {
+        for (const Text& part : splitAt(trimSpaces(s.substr(8)), u',')) {
             Text element = trimSpaces(part);
             std::size_t eq = element.find(u'=');
             if (eq == Text::npos) refuse(kDeclarationType);  // an element that defines nothing
@@ -261,11 +245,6 @@ private:
     int properties_ = 0;
 };
 
-bool isFile(const Text& name) {
-    std::error_code ec;
-    return !name.empty() && std::filesystem::is_regular_file(toPath(name), ec);
-}
-
 /// Whether writing `target` would replace the existing file `source`.
 bool overwrites(const Text& target, const Text& source) {
     std::error_code ec;
@@ -288,7 +267,7 @@ bool MainT::PreCompiler(const Text& arq_origem, const Text& arq_destino) {
         st.precompilerRefusal = PrecompilerRefusal{message, arq_origem, 0};
         return false;
     };
-    if (!isFile(arq_origem)) return refuseFile(kInvalidInput);
+    if (!isOrdinaryFile(arq_origem)) return refuseFile(kInvalidInput);
     Text joinedName = fromPath(st.intermediateDir / toPath(u"swap" + st.sourceExt));
     // Neither the compiled script nor the joined script may take the source script's place.
     if (overwrites(arq_destino, arq_origem) || overwrites(joinedName, arq_origem))

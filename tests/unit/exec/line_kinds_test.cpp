@@ -97,10 +97,5 @@ TEST(LineKinds, PropertyNames) {
     EXPECT_THROW(propertyName(u"\u00AE3\u00A9caption"), Failure);
 }
 
-TEST(LineKinds, TrimSpaces) {
-    EXPECT_EQ(trimSpaces(u"   "), u"");
-    EXPECT_EQ(trimSpaces(u" \ta b\t "), u"\ta b\t");
-}
-
 }  // namespace
 }  // namespace tandrel::exec

@@ -1,0 +1,34 @@
+// Small text operations shared by the subsystems.
+#include "engine/text_ops.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "engine/text_convert.h"
+
+namespace tandrel {
+
+Text trimSpaces(std::u16string_view text) {
+    std::size_t first = text.find_first_not_of(u' ');
+    if (first == std::u16string_view::npos) return {};
+    std::size_t last = text.find_last_not_of(u' ');
+    return Text(text.substr(first, last - first + 1));
+}
+
+std::vector<Text> splitAt(std::u16string_view text, char16_t separator) {
+    std::vector<Text> parts;
+    std::size_t begin = 0;
+    while (true) {
+        std::size_t at = text.find(separator, begin);
+        parts.emplace_back(text.substr(begin, at == std::u16string_view::npos ? at : at - begin));
+        if (at == std::u16string_view::npos) return parts;
+        begin = at + 1;
+    }
+}
+
+bool isOrdinaryFile(const Text& name) {
+    std::error_code ec;
+    return !name.empty() && std::filesystem::is_regular_file(toPath(name), ec);
+}
+
+}  // namespace tandrel

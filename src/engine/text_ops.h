@@ -1,0 +1,20 @@
+// Small text operations shared by the subsystems: trimming, splitting, file tests by name.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "tandrel/value.h"
+
+namespace tandrel {
+
+/// `text` without its leading and trailing spaces (U+0020 only: tabs and other blanks stay).
+Text trimSpaces(std::u16string_view text);
+
+/// `text` split at every `separator`, untrimmed; a text without one gives one part.
+std::vector<Text> splitAt(std::u16string_view text, char16_t separator);
+
+/// Whether `name` names an existing ordinary file (a link to one counts); never fails.
+bool isOrdinaryFile(const Text& name);
+
+}  // namespace tandrel

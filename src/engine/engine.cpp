@@ -44,10 +44,8 @@ MainT::MainT(Platform& platform, std::optional<std::filesystem::path> applicatio
 MainT::~MainT() = default;
 
 void MainT::ResetStores() {
-    state_->varTable.assign(1, NamedValue{});
-    state_->prpTable.assign(1, NamedValue{});
-    state_->varIndex = {{Text(), 0}};
-    state_->prpIndex = {{Text(), 0}};
+    state_->varTable.reset();
+    state_->prpTable.reset();
 }
 
 Value MainT::GetDir() { return Value(fromPath(state_->applicationDir)); }

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "lib/frm_base.h"
+#include "store/named_store.h"
 #include "tandrel/engine.h"
 #include "tandrel/platform.h"
 #include "tandrel/value.h"
@@ -17,12 +17,8 @@ namespace tandrel {
 struct EngineState {
     explicit EngineState(Platform& platformIn) : platform(platformIn) {}
 
-    std::vector<NamedValue> varTable;
-    std::vector<NamedValue> prpTable;
-    /// Index of each name in varTable and prpTable. Names are unique in both stores, so this
-    /// finds the same element as a scan of the whole table.
-    std::unordered_map<Text, std::size_t> varIndex;
-    std::unordered_map<Text, std::size_t> prpIndex;
+    NamedStore varTable;
+    NamedStore prpTable;
     /// Script windows by window number; an empty slot holds no window yet.
     std::vector<std::unique_ptr<frmBase>> frmTable;
     Text swapDir;

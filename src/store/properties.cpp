@@ -10,44 +10,29 @@
 namespace tandrel {
 namespace {
 
-/// The store's positions are 16-bit: once it holds this many properties besides the
-/// placeholder, every store and lookup is a run-time failure (16-bit overflow).
-constexpr std::size_t kMaxProperties = 32767;
-
 /// Names with this prefix may address a script window (caption, width, height).
 constexpr std::u16string_view kFormPrefix = u"Form.";
-
-void requireRoom(const EngineState& state) {
-    if (state.prpTable.size() - 1 >= kMaxProperties)
-        throw Failure("16-bit overflow: the property store is full (32767 properties)");
-}
 
 }  // namespace
 
 void MainT::set_prp(const Text& nome, const Text& valor) {
     EngineState& s = *state_;
-    requireRoom(s);
-    auto found = s.prpIndex.find(nome);
+    s.prpTable.requireRoom("property");
     // The window is changed before the store: when that fails, nothing is stored.
     if (std::u16string_view(nome).starts_with(kFormPrefix)) applyWindowProperty(*this, nome, valor);
-    if (found != s.prpIndex.end()) {
-        s.prpTable[found->second].value = Value(valor);
-        return;
-    }
-    s.prpIndex.emplace(nome, s.prpTable.size());
-    s.prpTable.push_back(NamedValue{nome, Value(valor)});
+    s.prpTable.store(nome, valor);
 }
 
 Value MainT::get_prp(const Text& nome) {
     EngineState& s = *state_;
-    requireRoom(s);
-    auto found = s.prpIndex.find(nome);
-    if (found == s.prpIndex.end()) {
+    s.prpTable.requireRoom("property");
+    const Value* found = s.prpTable.find(nome);
+    if (!found) {
         showErrorBox(s, u"Propriedade não encontrada: '" + nome + u"'", kTitleTandrelError,
                      BoxIcon::Error);
         return {};
     }
-    return s.prpTable[found->second].value;
+    return *found;
 }
 
 // References are replaced marker number by marker number, smallest first; within one number

@@ -8,18 +8,9 @@
 namespace tandrel {
 namespace {
 
-/// The store's positions are 16-bit: once it holds this many variables besides the
-/// placeholder, every store and lookup is a run-time failure (16-bit overflow).
-constexpr std::size_t kMaxVariables = 32767;
-
 constexpr std::u16string_view kFirstCharacterNotAllowed = u"0123456789$%@";
 constexpr std::u16string_view kNameCharacters =
     u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_$%@";
-
-void requireRoom(const EngineState& state) {
-    if (state.varTable.size() - 1 >= kMaxVariables)
-        throw Failure("16-bit overflow: the variable store is full (32767 variables)");
-}
 
 bool beginsWithQuote(const Text& t) { return !t.empty() && t.front() == u'"'; }
 bool endsWithQuote(const Text& t) { return !t.empty() && t.back() == u'"'; }
@@ -46,7 +37,7 @@ bool MainT::validVar(const Text& name) {
 
 void MainT::add_var(const Text& nome, const Text& valor) {
     EngineState& s = *state_;
-    requireRoom(s);
+    s.varTable.requireRoom("variable");
     Text stored = valor;
     bool rejected = false;
     switch (Tipo(nome)) {
@@ -65,25 +56,19 @@ void MainT::add_var(const Text& nome, const Text& valor) {
                      kTitleTandrelError, BoxIcon::Error);
         return;
     }
-    auto found = s.varIndex.find(nome);
-    if (found != s.varIndex.end()) {
-        s.varTable[found->second].value = Value(stored);
-        return;
-    }
-    s.varIndex.emplace(nome, s.varTable.size());
-    s.varTable.push_back(NamedValue{nome, Value(stored)});
+    s.varTable.store(nome, stored);
 }
 
 Value MainT::get_var(const Text& nome) {
     EngineState& s = *state_;
-    requireRoom(s);
-    auto found = s.varIndex.find(nome);
-    if (found == s.varIndex.end()) {
+    s.varTable.requireRoom("variable");
+    const Value* found = s.varTable.find(nome);
+    if (!found) {
         showErrorBox(s, u"Variável não encontrada: '" + nome + u"'", kTitleTandrelError,
                      BoxIcon::Error);
         return {};
     }
-    return s.varTable[found->second].value;
+    return *found;
 }
 
 }  // namespace tandrel

@@ -13,9 +13,7 @@ const Text kCaption1 = u"Form.\u00A21\u00A4.caption";
 
 /// Stores a property without the window effect that set_prp gives "Form." names.
 void storeDirectly(MainT& engine, const Text& name, const Text& value) {
-    EngineState& s = engine.state();
-    s.prpIndex.emplace(name, s.prpTable.size());
-    s.prpTable.push_back(NamedValue{name, Value(value)});
+    engine.state().prpTable.store(name, value);
 }
 
 TEST(PropertyStore, SetTwiceKeepsOneElementWithTheSecondValue) {

@@ -1,0 +1,35 @@
+// A store of named values with its placeholder, index and 16-bit limit.
+#include "store/named_store.h"
+
+#include <string>
+
+#include "tandrel/failure.h"
+
+namespace tandrel {
+
+void NamedStore::reset() {
+    elements_.assign(1, NamedValue{});
+    index_ = {{Text(), 0}};
+}
+
+void NamedStore::requireRoom(const char* what) const {
+    if (elements_.size() - 1 >= kMaxEntries)
+        throw Failure(std::string("16-bit overflow: the ") + what + " store is full (32767 entries)");
+}
+
+const Value* NamedStore::find(const Text& name) const {
+    auto found = index_.find(name);
+    return found == index_.end() ? nullptr : &elements_[found->second].value;
+}
+
+void NamedStore::store(const Text& name, const Text& value) {
+    auto found = index_.find(name);
+    if (found != index_.end()) {
+        elements_[found->second].value = Value(value);
+        return;
+    }
+    index_.emplace(name, elements_.size());
+    elements_.push_back(NamedValue{name, Value(value)});
+}
+
+}  // namespace tandrel

@@ -92,7 +92,8 @@ JoinedScript joinScript(EngineState& state, const Text& source) {
     Text includeDir = state.platform.setting(u"Tandrel", u"Options", u"IncludeDir", u"");
     LineList lines = splitAtCrLf(readScriptFile(toPath(source)));
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        Text t = withoutChar(trimSpaces(lines[i]), u'\t');
+        // Tabs first, so a line indented with a tab and then spaces is trimmed all the same.
+        Text t = trimSpaces(withoutChar(lines[i], u'\t'));
         if (t.starts_with(kIncludeKeyword)) {
             appendIncludeLine(joined, trimSpaces(t.substr(8)), includeDir);
         } else {

@@ -94,8 +94,11 @@ private:
         if (++counter_ > kMaxLineCount)
             throw Failure("16-bit overflow: the joined script has more than 32767 lines");
         if (line.find_first_not_of(u' ') == Text::npos) return;
-        Text s = trimSpaces(line);
-        std::erase(s, u'\t');  // tabs go everywhere, inside literals too
+        // Tabs go everywhere, inside literals too, and before the trim, so an indent of a tab
+        // and then spaces leaves no space in front of the statement.
+        Text s = line;
+        std::erase(s, u'\t');
+        s = trimSpaces(s);
         s = replaceWords(s, u"fimse", u"endif");
         s = replaceWords(s, u"senão", u"else");
         s = replaceWords(s, u"enquanto", u"while");

@@ -149,6 +149,7 @@ int bundleCommand(const Invocation& inv) {
                   << " would overwrite the script or this executable\n";
         return kExitUsage;
     }
+    warnAboutLineEnds(args->script.string());
     std::optional<std::string> script;
     if (extension == kSourceExt) {
         script = precompiled(args->script, inv.ui);

@@ -48,6 +48,10 @@ std::optional<int> runAppendedScript();
 /// error as FILE:LINE: MESSAGE and gives true.
 bool reportRefusal(const MainT& engine);
 
+/// Warns on standard error when `file` has line feeds without a carriage return before them:
+/// script files have CR LF line ends, so such lines would be read as one.
+void warnAboutLineEnds(const std::string& file);
+
 /// Prints a run-time failure on standard error as "tandrel: DESCRIPTION".
 void reportFailure(const std::exception& failure);
 

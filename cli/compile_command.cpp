@@ -37,6 +37,7 @@ int compileCommand(const Invocation& inv) {
     }
     auto platform = chosenPlatform(inv);
     if (!platform) return kExitUsage;
+    warnAboutLineEnds(source);
     MainT engine(*platform);
     Text sourceName = fromUtf8(source);
     // Without -o the compiled script is named as Run names it: ".wccj" becomes ".wj".

@@ -1,5 +1,7 @@
 // The script-running commands: run a source script, run a compiled script.
+#include <fstream>
 #include <iostream>
+#include <iterator>
 
 #include "commands.h"
 #include "tandrel/engine.h"
@@ -16,6 +18,7 @@ int withEngine(const Invocation& inv, const char* usage, void (*action)(MainT&, 
     }
     auto platform = chosenPlatform(inv);
     if (!platform) return kExitUsage;
+    warnAboutLineEnds(inv.args[0]);
     MainT engine(*platform);
     try {
         action(engine, fromUtf8(inv.args[0]));
@@ -29,6 +32,19 @@ int withEngine(const Invocation& inv, const char* usage, void (*action)(MainT&, 
 }
 
 }  // namespace
+
+void warnAboutLineEnds(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    char previous = 0;
+    for (std::istreambuf_iterator<char> it(in), end; it != end; previous = *it, ++it) {
+        if (*it == '\n' && previous != '\r') {
+            std::cerr << "tandrel: warning: " << file
+                      << " has lines that end without CR; script files have CR LF line ends, so "
+                         "those lines are read as one (convert with: sed -i 's/$/\\r/' FILE)\n";
+            return;
+        }
+    }
+}
 
 void reportFailure(const std::exception& failure) {
     std::cerr << "tandrel: " << failure.what() << "\n";

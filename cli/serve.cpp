@@ -36,10 +36,14 @@ std::string answer(MainT& engine, const std::string& line, bool& reply) {
     const json::Value* params = request->member("params");
     if (!request->object() || !version || !version->string() || *version->string() != "2.0" ||
         !method || !method->string() ||
-        (params && !params->array() && !params->isNull()) ||
+        (params && !params->array() && !params->object() && !params->isNull()) ||
         (id && !id->isNull() && !id->string() && !id->number()))
         return errorReply(idValue, kInvalidRequest, "invalid request");
     reply = id != nullptr;
+    // Named parameters are a valid request, but this host only takes them by position.
+    if (params && params->object())
+        return errorReply(idValue, kInvalidParams,
+                          "params must be positional (an array in interface order)");
     json::Array args = params && params->array() ? *params->array() : json::Array{};
     try {
         json::Value result = callMethod(engine, *method->string(), args);

@@ -2,10 +2,12 @@
 // locale-aware formats.
 #include "engine/numbers.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "tandrel/failure.h"
 
@@ -17,6 +19,74 @@ bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 std::string describe(const Text& text) { return "'" + toUtf8(text) + "'"; }
 
 Text ascii(const std::string& s) { return Text(s.begin(), s.end()); }
+
+/// Whole numbers of at most this many digits are below 10^15, which a double holds exactly.
+constexpr int kExactDigits = 15;
+
+/// The value of a number written as decimal digits only (after an optional sign), computed
+/// directly when it has at most `kExactDigits` digits. Such a value needs no rounding, so it
+/// is the very double that strtod gives for the same text; with a point or an exponent, or
+/// with more digits, strtod reads the text.
+class ExactWholeNumber {
+public:
+    void addDigit(char16_t digit) {
+        if (++digits_ <= kExactDigits) value_ = value_ * 10 + (digit - u'0');
+    }
+    /// The text has a point or an exponent.
+    void spoil() { digits_ = kExactDigits + 1; }
+    /// The value, negative zero included, or nothing when strtod must read the text.
+    std::optional<double> value(bool negative) const {
+        if (digits_ > kExactDigits) return std::nullopt;
+        auto magnitude = static_cast<double>(value_);
+        return negative ? -magnitude : magnitude;
+    }
+
+private:
+    int digits_ = 0;
+    int64_t value_ = 0;
+};
+
+/// The characters a leading number is read from: those of the text up to its first character
+/// above 0x7F, without spaces, tabs and line feeds when blanks are skipped. At the end it gives
+/// NUL, which no part of a number is, so the end stops a number as any other character does.
+class LeadingCharacters {
+public:
+    LeadingCharacters(std::u16string_view text, bool skipBlanks)
+        : text_(text), skipBlanks_(skipBlanks) {}
+
+    char16_t peek() {
+        while (skipBlanks_ && at_ < text_.size() && isBlank(text_[at_])) ++at_;
+        if (at_ == text_.size() || text_[at_] > 0x7F) return u'\0';
+        return text_[at_];
+    }
+    /// The character `peek` gave, which is not NUL; moves past it.
+    char take() { return static_cast<char>(text_[at_++]); }
+
+private:
+    static bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n'; }
+
+    std::u16string_view text_;
+    bool skipBlanks_;
+    std::size_t at_ = 0;
+};
+
+/// Powers of ten up to 10^kExactDigits, all held exactly.
+constexpr double kPowersOfTen[kExactDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+/// The general form of a whole number below 10^significantDigits (at most `kExactDigits`
+/// digits): its decimal digits. The general path gives the same, because such a number is
+/// printed without rounding, its exponent is below significantDigits so it is written plain,
+/// and the trailing zeros it strips from the mantissa are put back as whole digits. Nothing
+/// for any other value, which takes the general path.
+std::optional<Text> wholeNumberForm(double value, int significantDigits) {
+    if (significantDigits < 1 || significantDigits > kExactDigits) return std::nullopt;
+    if (!(std::fabs(value) < kPowersOfTen[significantDigits]) || value != std::trunc(value))
+        return std::nullopt;
+    char buffer[24];
+    auto written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int64_t>(value));
+    return Text(buffer, written.ptr);
+}
 
 // Groups the whole-number digits of `digits` by three with `separator`.
 Text groupDigits(const Text& digits, char16_t separator) {
@@ -49,30 +119,40 @@ int32_t toInt32(double value) {
 }
 
 double leadingNumber(const Text& text, bool skipBlanks) {
-    std::string chars;
-    for (char16_t c : text) {
-        if (skipBlanks && (c == u' ' || c == u'\t' || c == u'\n')) continue;
-        if (c > 0x7F) break;
-        chars += static_cast<char>(c);
-    }
-    std::size_t i = 0;
+    LeadingCharacters chars(text, skipBlanks);
     std::string number;
-    if (i < chars.size() && (chars[i] == '+' || chars[i] == '-')) number += chars[i++];
+    ExactWholeNumber whole;
+    if (chars.peek() == '+' || chars.peek() == '-') number += chars.take();
     bool digits = false;
-    while (i < chars.size() && isDigit(static_cast<char16_t>(chars[i]))) { number += chars[i++]; digits = true; }
-    if (i < chars.size() && chars[i] == '.') {
-        number += chars[i++];
-        while (i < chars.size() && isDigit(static_cast<char16_t>(chars[i]))) { number += chars[i++]; digits = true; }
+    while (isDigit(chars.peek())) {
+        whole.addDigit(chars.peek());
+        number += chars.take();
+        digits = true;
+    }
+    if (chars.peek() == '.') {
+        whole.spoil();
+        number += chars.take();
+        while (isDigit(chars.peek())) {
+            number += chars.take();
+            digits = true;
+        }
     }
     if (!digits) return 0;
-    if (i < chars.size() && (chars[i] == 'E' || chars[i] == 'e')) {
-        std::size_t j = i + 1;
-        std::string exponent = "e";
-        if (j < chars.size() && (chars[j] == '+' || chars[j] == '-')) exponent += chars[j++];
-        bool expDigits = false;
-        while (j < chars.size() && isDigit(static_cast<char16_t>(chars[j]))) { exponent += chars[j++]; expDigits = true; }
-        if (expDigits) number += exponent;
+    if (chars.peek() == 'E' || chars.peek() == 'e') {
+        chars.take();
+        std::string exponent(1, 'e');
+        if (chars.peek() == '+' || chars.peek() == '-') exponent += chars.take();
+        bool exponentDigits = false;
+        while (isDigit(chars.peek())) {
+            exponent += chars.take();
+            exponentDigits = true;
+        }
+        if (exponentDigits) {
+            whole.spoil();
+            number += exponent;
+        }
     }
+    if (auto value = whole.value(number.front() == '-')) return *value;
     return std::strtod(number.c_str(), nullptr);
 }
 
@@ -81,6 +161,7 @@ Text formatGeneral(double value, int significantDigits, char16_t decimalSeparato
     if (value == 0) return u"0";
     if (std::isnan(value)) return u"NaN";
     if (std::isinf(value)) return value < 0 ? u"-Infinity" : u"Infinity";
+    if (auto whole = wholeNumberForm(value, significantDigits)) return *whole;
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*E", significantDigits - 1, value);
     std::string s(buffer);
@@ -146,29 +227,37 @@ std::optional<double> parseLocaleNumber(const Text& text, const NumberFormat& fo
     while (i < end && blank(text[i])) ++i;
     while (end > i && blank(text[end - 1])) --end;
     std::string number;
+    ExactWholeNumber whole;
     if (i < end && (text[i] == u'+' || text[i] == u'-')) number += static_cast<char>(text[i++]);
     bool digits = false;
-    while (i < end && (isDigit(text[i]) ||
-                       (format.thousandsSeparator != 0 && text[i] == format.thousandsSeparator &&
-                        digits))) {
-        if (isDigit(text[i])) number += static_cast<char>(text[i]), digits = true;
+    while (i < end && (isDigit(text[i]) || (format.thousandsSeparator != 0 &&
+                                            text[i] == format.thousandsSeparator && digits))) {
+        if (isDigit(text[i])) {
+            whole.addDigit(text[i]);
+            number += static_cast<char>(text[i]);
+            digits = true;
+        }
         ++i;
     }
     if (i < end && text[i] == format.decimalSeparator) {
+        whole.spoil();
         number += '.';
         ++i;
         while (i < end && isDigit(text[i])) number += static_cast<char>(text[i++]), digits = true;
     }
     if (!digits) return std::nullopt;
     if (i < end && (text[i] == u'E' || text[i] == u'e')) {
+        whole.spoil();
         number += 'e';
         ++i;
         if (i < end && (text[i] == u'+' || text[i] == u'-')) number += static_cast<char>(text[i++]);
         bool expDigits = false;
-        while (i < end && isDigit(text[i])) number += static_cast<char>(text[i++]), expDigits = true;
+        while (i < end && isDigit(text[i]))
+            number += static_cast<char>(text[i++]), expDigits = true;
         if (!expDigits) return std::nullopt;
     }
     if (i != end) return std::nullopt;
+    if (auto exact = whole.value(number.front() == '-')) return exact;
     double value = std::strtod(number.c_str(), nullptr);
     if (!std::isfinite(value)) return std::nullopt;
     return value;

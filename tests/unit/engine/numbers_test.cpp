@@ -42,6 +42,53 @@ TEST(Numbers, GeneralForm) {
     EXPECT_EQ(formatGeneral(0.70554751, 7, u'.', true), u"0.7055475");
 }
 
+// Whole numbers of up to 15 digits are read and written without strtod and printf: the
+// results at and just past that bound, with signs, zeros and exponents, stay the same.
+TEST(Numbers, WholeNumbersAtTheExactDigitBound) {
+    const std::pair<const char16_t*, double> read[] = {
+        {u"999999999999999", 999999999999999.0},
+        {u"1000000000000000", 1e15},
+        {u"-999999999999999", -999999999999999.0},
+        {u"9007199254740993", 9007199254740992.0},
+        {u"000000000000000000012", 12},
+        {u"123456789012345678901234567890", 1.2345678901234568e29},
+        {u"5.", 5},
+        {u"5e", 5},
+        {u"5e+", 5},
+        {u"5e2", 500},
+        {u"5\u00e92", 5},
+        {u"+0", 0}};
+    for (auto [in, out] : read) EXPECT_EQ(leadingNumber(in), out) << toUtf8(in);
+    EXPECT_TRUE(std::signbit(leadingNumber(u"-0")));
+    EXPECT_TRUE(std::signbit(leadingNumber(u"-000")));
+    EXPECT_EQ(leadingNumber(u" 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9", true), 9999999999999999.0);
+
+    NumberFormat c;
+    NumberFormat grouped{u',', u'.', true};
+    EXPECT_EQ(parseLocaleNumber(u"999999999999999", c), 999999999999999.0);
+    EXPECT_EQ(parseLocaleNumber(u"9007199254740993", c), 9007199254740992.0);
+    EXPECT_EQ(parseLocaleNumber(u"999.999.999.999.999", grouped), 999999999999999.0);
+    EXPECT_EQ(parseLocaleNumber(u"-1.000.000.000.000.000", grouped), -1e15);
+    EXPECT_EQ(parseLocaleNumber(u"12,", grouped), 12.0);
+    EXPECT_FALSE(parseLocaleNumber(u"12e", c));
+    EXPECT_TRUE(std::signbit(*parseLocaleNumber(u"-0", c)));
+
+    const std::tuple<double, int, const char16_t*> written[] = {
+        {999999999999999.0, 15, u"999999999999999"},
+        {-999999999999999.0, 15, u"-999999999999999"},
+        {1e15, 15, u"1E+15"},
+        {-1e15, 15, u"-1E+15"},
+        {9007199254740992.0, 15, u"9,00719925474099E+15"},
+        {100000000000000.0, 15, u"100000000000000"},
+        {9999999.0, 7, u"9999999"},
+        {10000000.0, 7, u"1E+07"},
+        {-0.0, 15, u"0"},
+        {999999999999999.5, 15, u"1E+15"},
+        {123456.0, 17, u"123456"},
+        {99999999999999999.0, 17, u"1E+17"}};
+    for (auto [in, digits, out] : written) EXPECT_EQ(formatGeneral(in, digits, u',', false), out) << in;
+}
+
 TEST(Numbers, LocaleFixedTwoDecimals) {
     NumberFormat c;
     NumberFormat grouped{u',', u'.', true};

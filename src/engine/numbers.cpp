@@ -118,7 +118,7 @@ int32_t toInt32(double value) {
     return static_cast<int32_t>(r);
 }
 
-double leadingNumber(const Text& text, bool skipBlanks) {
+double leadingNumber(std::u16string_view text, bool skipBlanks) {
     LeadingCharacters chars(text, skipBlanks);
     std::string number;
     ExactWholeNumber whole;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "tandrel/platform.h"
 #include "tandrel/value.h"
@@ -20,7 +21,7 @@ int32_t toInt32(double value);
 /// sign, digits with at most one ".", an optional exponent ("E"/"e", sign, digits). A text
 /// without a leading number reads as 0. With `skipBlanks`, spaces, tabs and line feeds are
 /// ignored wherever they stand (the reading of a boolean's leading number).
-double leadingNumber(const Text& text, bool skipBlanks = false);
+double leadingNumber(std::u16string_view text, bool skipBlanks = false);
 
 /// Writes `value` in the shortest form with at most `significantDigits` digits: plain for
 /// exponents from -5 to significantDigits - 1, otherwise mantissa, "E", sign and at least

@@ -8,9 +8,15 @@
 //
 // Each sweep reads the list once from the left and compacts it as it goes, which gives the
 // same results as removing each operand from the list but takes linear time per sweep.
+//
+// Tokens are views, not copies: of the formula's characters without its spaces, of a keyword,
+// or of the number form of a computed result. Each token knows which operator it is, so a sweep
+// compares numbers instead of texts, and a sweep whose operator no token is does nothing.
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/boxes.h"
@@ -22,7 +28,15 @@
 namespace tandrel {
 namespace {
 
-using TokenList = std::vector<Text>;
+/// No sweep's operator: the token's index of a number, a name or any other text.
+constexpr int kNotAnOperator = -1;
+
+struct Token {
+    std::u16string_view text;
+    int op = kNotAnOperator;  // the index of the sweep whose operator `text` is
+};
+
+using TokenList = std::vector<Token>;
 
 /// What a failed formula gives: a text literal holding #ERROR#, quotes included.
 constexpr char16_t kErrorValue[] = u"\"#ERROR#\"";
@@ -37,20 +51,34 @@ constexpr std::size_t kShortestJoinedComparisonList = 3;
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool isNumberCharacter(char16_t c) { return isDigit(c) || c == u'.'; }
 
+// The formula's characters without its spaces, which the tokens view. Spaces only part tokens,
+// so once they are gone a token and the next one stand side by side, and joining them is
+// widening the first view over the second.
+Text withoutSpaces(const Text& formula) {
+    Text characters;
+    characters.reserve(formula.size());
+    for (char16_t c : formula)
+        if (c != u' ') characters.push_back(c);
+    return characters;
+}
+
 // Step 1: a run of digits and points is one token ("1.2.3" and "." included); every other
 // character except the space is a token of its own (a tab is a token, "==" is two tokens).
-TokenList tokenize(const Text& formula) {
+// `characters` is the formula without its spaces.
+TokenList tokenize(const Text& formula, std::u16string_view characters) {
     TokenList tokens;
     std::size_t start = 0;
+    std::size_t spaces = 0;  // the spaces before `start`
     while (start < formula.size()) {
         if (formula[start] == u' ') {
             ++start;
+            ++spaces;
             continue;
         }
         std::size_t end = start + 1;
         if (isNumberCharacter(formula[start]))
             while (end < formula.size() && isNumberCharacter(formula[end])) ++end;
-        tokens.emplace_back(formula, start, end - start);
+        tokens.push_back(Token{characters.substr(start - spaces, end - start)});
         start = end;
     }
     return tokens;
@@ -58,7 +86,7 @@ TokenList tokenize(const Text& formula) {
 
 // A numeric token in the joining pass: an optional "-", digits with at most one point, at
 // least one digit ("5", ".5", "5.", "-3"; not ".", "1.2.3" or "-x").
-bool isNumericToken(const Text& token) {
+bool isNumericToken(std::u16string_view token) {
     std::size_t i = (!token.empty() && token[0] == u'-') ? 1 : 0;
     bool digit = false;
     bool point = false;
@@ -81,11 +109,11 @@ public:
 
     TokenList run() {
         while (next_ < in_.size()) {
-            Text token = std::move(in_[next_++]);
-            joinUnaryMinus(token);
-            joinKeyword(token);
-            joinComparison(token);
-            out_.push_back(std::move(token));
+            Token token = in_[next_++];
+            joinUnaryMinus(token.text);
+            joinKeyword(token.text);
+            joinComparison(token.text);
+            out_.push_back(token);
         }
         return std::move(out_);
     }
@@ -98,26 +126,27 @@ private:
     std::size_t remaining() const { return in_.size() - next_; }
     std::size_t count() const { return out_.size() + 1 + remaining(); }
 
-    // Appends the next token to `token`.
-    void joinNext(Text& token) {
+    // Appends the next token to `token`. Only a token as written is joined (never a keyword),
+    // and the next token follows it directly in the characters without spaces.
+    void joinNext(std::u16string_view& token) {
         if (remaining() == 0) throw Failure("Invalid formula: an operator has no operand after it");
-        token.append(in_[next_++]);
+        token = std::u16string_view(token.data(), token.size() + in_[next_++].text.size());
     }
 
     // A "-" at the start or after a token that is not a number takes the next token, whatever
     // it is ("-" "5" gives "-5", "-" "x" gives "-x"); after a number it is a subtraction.
-    void joinUnaryMinus(Text& token) {
+    void joinUnaryMinus(std::u16string_view& token) {
         if (token.size() != 1 || token[0] != u'-') return;
-        if (!out_.empty() && isNumericToken(out_.back())) return;
+        if (!out_.empty() && isNumericToken(out_.back().text)) return;
         joinNext(token);
     }
 
     // Only the first letter of a word is looked at: it becomes the keyword and the next
     // tokens are dropped unseen, so "nxy" is "not" and "abc" is "and".
-    void joinKeyword(Text& token) {
+    void joinKeyword(std::u16string_view& token) {
         struct Initial {
             char16_t letter;
-            const char16_t* keyword;
+            std::u16string_view keyword;
             std::size_t dropped;
         };
         static constexpr Initial kInitials[] = {{u'n', u"not", 2}, {u'o', u"or", 1},
@@ -137,22 +166,22 @@ private:
 
     // "!" "=" is joined in any list; "<=", ">=" and "==" only in lists of more than three
     // tokens, where a "<", ">" or "=" in last position fails (it looks past the end).
-    void joinComparison(Text& token) {
+    void joinComparison(std::u16string_view& token) {
         if (remaining() > 0 && token == u"!") {
-            if (in_[next_] == u"=") joinNext(token);
+            if (in_[next_].text == u"=") joinNext(token);
             return;
         }
         if (count() <= kShortestJoinedComparisonList) return;
         if (token != u"<" && token != u">" && token != u"=") return;
         if (remaining() == 0)
             throw Failure("Invalid formula: a comparison in last position has no operand");
-        if (in_[next_] == u"=") joinNext(token);
+        if (in_[next_].text == u"=") joinNext(token);
     }
 };
 
 // Reads an operand: the longest number at the start of the token ("x" and "=" read as 0).
 // A number beyond the double range is an overflow.
-double readOperand(const Text& token) {
+double readOperand(std::u16string_view token) {
     double value = leadingNumber(token);
     if (!std::isfinite(value)) throw Failure("Overflow: the operand '" + toUtf8(token) + "'");
     return value;
@@ -226,7 +255,7 @@ double bitwiseImp(double left, double right) { return ~toInt32(left) | toInt32(r
 enum class Operands { left, both, right };
 
 struct Sweep {
-    const char16_t* symbol;
+    std::u16string_view symbol;
     Operands operands;
     // The arithmetic sweeps look at every position; the comparison and logical sweeps never
     // evaluate an operator in last position (it stays in the list).
@@ -258,53 +287,77 @@ constexpr Sweep kSweeps[] = {
     {u"imp", Operands::both, false, bitwiseImp},
 };
 
-const Text& leftOperand(const TokenList& tokens, std::size_t kept) {
-    if (kept == 0) throw Failure("Invalid formula: an operator has no operand before it");
-    return tokens[kept - 1];
+constexpr int kSweepCount = static_cast<int>(std::size(kSweeps));
+static_assert(kSweepCount <= 32, "the operators present are kept as bits of 32");
+
+/// The index of the sweep whose operator `text` is, or `kNotAnOperator`.
+int operatorIndex(std::u16string_view text) {
+    for (int i = 0; i < kSweepCount; ++i)
+        if (text == kSweeps[i].symbol) return i;
+    return kNotAnOperator;
 }
 
-const Text& rightOperand(const TokenList& tokens, std::size_t at) {
+std::u16string_view leftOperand(const TokenList& tokens, std::size_t kept) {
+    if (kept == 0) throw Failure("Invalid formula: an operator has no operand before it");
+    return tokens[kept - 1].text;
+}
+
+std::u16string_view rightOperand(const TokenList& tokens, std::size_t at) {
     if (at + 1 >= tokens.size())
         throw Failure("Invalid formula: an operator has no operand after it");
-    return tokens[at + 1];
+    return tokens[at + 1].text;
 }
+
+/// The number forms of the results computed so far, which result tokens view. Each result
+/// takes the place of one operator token and no result is an operator, so there are never
+/// more results than operator tokens after the joining pass: with room reserved for that many
+/// the texts never move, and the views stay valid.
+class Results {
+public:
+    explicit Results(std::size_t operators) { texts_.reserve(operators); }
+
+    /// The token of a computed value: a view of its number form, no operator (a number form
+    /// holds a digit, so it is never an operator's symbol).
+    Token token(double value) { return Token{texts_.emplace_back(numberForm(value))}; }
+
+private:
+    std::vector<Text> texts_;
+};
 
 // One sweep: every occurrence of the operator, from the left, is replaced together with its
 // operands by the result; a two-operand or postfix result takes the left operand's place,
 // a prefix result the operator's place. Scanning goes on after the result, so a chain of one
 // operator is evaluated from left to right ("10-2-3" is 5). The list is compacted in place:
 // tokens before `kept` are this sweep's output, tokens from `at` on are still to be read.
-void runSweep(TokenList& tokens, const Sweep& sweep) {
+void runSweep(TokenList& tokens, int op, Results& results) {
+    const Sweep& sweep = kSweeps[op];
     const std::size_t count = tokens.size();
     std::size_t kept = 0;
     std::size_t at = 0;
     while (at < count) {
         bool examined = sweep.evaluatesLastPosition || at + 1 < count;
-        if (!examined || tokens[at] != sweep.symbol) {
-            if (kept != at) tokens[kept] = std::move(tokens[at]);
-            ++kept;
-            ++at;
+        if (!examined || tokens[at].op != op) {
+            tokens[kept++] = tokens[at++];
             continue;
         }
         switch (sweep.operands) {
             case Operands::left:
                 tokens[kept - 1] =
-                    numberForm(sweep.apply(readOperand(leftOperand(tokens, kept)), 0));
+                    results.token(sweep.apply(readOperand(leftOperand(tokens, kept)), 0));
                 at += 1;
                 break;
             case Operands::both: {
                 double left = readOperand(leftOperand(tokens, kept));
                 double right = readOperand(rightOperand(tokens, at));
-                tokens[kept - 1] = numberForm(sweep.apply(left, right));
+                tokens[kept - 1] = results.token(sweep.apply(left, right));
                 at += 2;
                 break;
             }
-            case Operands::right: {
-                Text result = numberForm(sweep.apply(0, readOperand(rightOperand(tokens, at))));
-                tokens[kept++] = std::move(result);
+            case Operands::right:
+                tokens[kept++] =
+                    results.token(sweep.apply(0, readOperand(rightOperand(tokens, at))));
                 at += 2;
                 break;
-            }
         }
     }
     tokens.resize(kept);
@@ -313,11 +366,24 @@ void runSweep(TokenList& tokens, const Sweep& sweep) {
 // Steps 1 to 7; any fault is thrown and turned into the error box by EvalEQ.
 Text evaluateFormula(const Text& formula) {
     requireShortText(formula.size(), "formula");
-    TokenList tokens = JoiningPass(tokenize(formula)).run();
-    for (const Sweep& sweep : kSweeps) runSweep(tokens, sweep);
+    const Text characters = withoutSpaces(formula);
+    TokenList tokens = JoiningPass(tokenize(formula, characters)).run();
+    // Which operators occur: a sweep whose operator no token is would leave the list as it is.
+    // Results are never operators, so no sweep finds an operator that was not there here.
+    std::size_t operators = 0;
+    std::uint32_t present = 0;
+    for (Token& token : tokens) {
+        token.op = operatorIndex(token.text);
+        if (token.op == kNotAnOperator) continue;
+        ++operators;
+        present |= std::uint32_t{1} << token.op;
+    }
+    Results results(operators);
+    for (int op = 0; op < kSweepCount; ++op)
+        if (present & (std::uint32_t{1} << op)) runSweep(tokens, op, results);
     // Tokens after the first are ignored without a message ("1 2" gives "1").
     if (tokens.empty()) throw Failure("Invalid formula: the formula is empty");
-    return tokens.front();
+    return Text(tokens.front().text);
 }
 
 }  // namespace

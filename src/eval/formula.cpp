@@ -53,20 +53,32 @@ bool isNumberCharacter(char16_t c) { return isDigit(c) || c == u'.'; }
 
 // The formula's characters without its spaces, which the tokens view. Spaces only part tokens,
 // so once they are gone a token and the next one stand side by side, and joining them is
-// widening the first view over the second.
-Text withoutSpaces(const Text& formula) {
-    Text characters;
-    characters.reserve(formula.size());
-    for (char16_t c : formula)
-        if (c != u' ') characters.push_back(c);
-    return characters;
-}
+// widening the first view over the second. A formula without spaces is viewed as it is.
+class SpacelessCharacters {
+public:
+    explicit SpacelessCharacters(const Text& formula) : view_(formula) {
+        if (formula.find(u' ') == Text::npos) return;
+        copy_.reserve(formula.size());
+        for (char16_t c : formula)
+            if (c != u' ') copy_.push_back(c);
+        view_ = copy_;
+    }
+    SpacelessCharacters(const SpacelessCharacters&) = delete;
+    SpacelessCharacters& operator=(const SpacelessCharacters&) = delete;
+
+    std::u16string_view view() const { return view_; }
+
+private:
+    Text copy_;
+    std::u16string_view view_;
+};
 
 // Step 1: a run of digits and points is one token ("1.2.3" and "." included); every other
 // character except the space is a token of its own (a tab is a token, "==" is two tokens).
 // `characters` is the formula without its spaces.
 TokenList tokenize(const Text& formula, std::u16string_view characters) {
     TokenList tokens;
+    tokens.reserve(characters.size());
     std::size_t start = 0;
     std::size_t spaces = 0;  // the spaces before `start`
     while (start < formula.size()) {
@@ -102,42 +114,43 @@ bool isNumericToken(std::u16string_view token) {
     return digit;
 }
 
-// The joining pass reads the tokenised list from the left and writes the joined list.
+// The joining pass reads the tokenised list from the left and writes the joined list over
+// it: a joined token is never written before the tokens it was taken from have been read.
 class JoiningPass {
 public:
-    explicit JoiningPass(TokenList tokens) : in_(std::move(tokens)) { out_.reserve(in_.size()); }
+    explicit JoiningPass(TokenList& tokens) : tokens_(tokens) {}
 
-    TokenList run() {
-        while (next_ < in_.size()) {
-            Token token = in_[next_++];
+    void run() {
+        while (next_ < tokens_.size()) {
+            Token token = tokens_[next_++];
             joinUnaryMinus(token.text);
             joinKeyword(token.text);
             joinComparison(token.text);
-            out_.push_back(token);
+            tokens_[written_++] = token;
         }
-        return std::move(out_);
+        tokens_.resize(written_);
     }
 
 private:
-    TokenList in_;
-    TokenList out_;
-    std::size_t next_ = 0;  // the first token of `in_` not yet taken
+    TokenList& tokens_;
+    std::size_t written_ = 0;  // the joined tokens come before this index
+    std::size_t next_ = 0;     // the first token not yet taken
 
-    std::size_t remaining() const { return in_.size() - next_; }
-    std::size_t count() const { return out_.size() + 1 + remaining(); }
+    std::size_t remaining() const { return tokens_.size() - next_; }
+    std::size_t count() const { return written_ + 1 + remaining(); }
 
     // Appends the next token to `token`. Only a token as written is joined (never a keyword),
     // and the next token follows it directly in the characters without spaces.
     void joinNext(std::u16string_view& token) {
         if (remaining() == 0) throw Failure("Invalid formula: an operator has no operand after it");
-        token = std::u16string_view(token.data(), token.size() + in_[next_++].text.size());
+        token = std::u16string_view(token.data(), token.size() + tokens_[next_++].text.size());
     }
 
     // A "-" at the start or after a token that is not a number takes the next token, whatever
     // it is ("-" "5" gives "-5", "-" "x" gives "-x"); after a number it is a subtraction.
     void joinUnaryMinus(std::u16string_view& token) {
         if (token.size() != 1 || token[0] != u'-') return;
-        if (!out_.empty() && isNumericToken(out_.back().text)) return;
+        if (written_ != 0 && isNumericToken(tokens_[written_ - 1].text)) return;
         joinNext(token);
     }
 
@@ -168,14 +181,14 @@ private:
     // tokens, where a "<", ">" or "=" in last position fails (it looks past the end).
     void joinComparison(std::u16string_view& token) {
         if (remaining() > 0 && token == u"!") {
-            if (in_[next_].text == u"=") joinNext(token);
+            if (tokens_[next_].text == u"=") joinNext(token);
             return;
         }
         if (count() <= kShortestJoinedComparisonList) return;
         if (token != u"<" && token != u">" && token != u"=") return;
         if (remaining() == 0)
             throw Failure("Invalid formula: a comparison in last position has no operand");
-        if (in_[next_].text == u"=") joinNext(token);
+        if (tokens_[next_].text == u"=") joinNext(token);
     }
 };
 
@@ -363,11 +376,24 @@ void runSweep(TokenList& tokens, int op, Results& results) {
     tokens.resize(kept);
 }
 
+// A formula that is one number as written: an optional "-" and then only digits and points.
+// Such a formula is one token, or a "-" that the joining pass joins with the one token after
+// it; no operator is left, so the result is the formula's own text ("-1", "007", "1.2.3").
+bool isSingleNumber(const Text& formula) {
+    std::size_t digitsFrom = !formula.empty() && formula[0] == u'-' ? 1 : 0;
+    if (digitsFrom == formula.size()) return false;
+    for (std::size_t i = digitsFrom; i < formula.size(); ++i)
+        if (!isNumberCharacter(formula[i])) return false;
+    return true;
+}
+
 // Steps 1 to 7; any fault is thrown and turned into the error box by EvalEQ.
 Text evaluateFormula(const Text& formula) {
     requireShortText(formula.size(), "formula");
-    const Text characters = withoutSpaces(formula);
-    TokenList tokens = JoiningPass(tokenize(formula, characters)).run();
+    if (isSingleNumber(formula)) return formula;
+    const SpacelessCharacters characters(formula);
+    TokenList tokens = tokenize(formula, characters.view());
+    JoiningPass(tokens).run();
     // Which operators occur: a sweep whose operator no token is would leave the list as it is.
     // Results are never operators, so no sweep finds an operator that was not there here.
     std::size_t operators = 0;

@@ -151,6 +151,42 @@ TEST(FormulaEvaluator, OperandReadingAndTokensKeptAsText) {
     });
 }
 
+// A formula that is one number as written gives its own text without being cut into tokens;
+// anything else, even one character more, takes the whole way.
+TEST(FormulaEvaluator, SingleNumbersAndTheirNeighbours) {
+    expectFormulas({
+        {u"-1", u"-1"},
+        {u"-0", u"-0"},
+        {u"-.", u"-."},
+        {u"1.2.3", u"1.2.3"},
+        {u"--1", u"--"},
+        {u"-1-", kFails},
+        {u"- 1", u"-1"},
+        {u"- - 1", u"--"},
+        {u"12 ", u"12"},
+        {u"1e5", kFails},  // "e" is the keyword eqv, which drops the tokens after it
+        {u"1E+20", u"1"},
+        {u"", kFails},
+    });
+}
+
+// Tokens are joined across the spaces between them, however many.
+TEST(FormulaEvaluator, JoinsAcrossSpaces) {
+    expectFormulas({
+        {u"1 < = 2", u"-1"},
+        {u"2 >  = 1", u"-1"},
+        {u"3 ! = 3", u"0"},
+        {u"! = 3", kFails},
+        {u"- x", u"-x"},
+        {u"3 ! - 1", u"6"},
+        {u"a b c", u"and"},
+        {u"n o t 0", u"-1"},
+        {u"999999999999999 + 1", u"1E+15"},
+        {u"1000000000000000 - 1", u"999999999999999"},
+        {u"- 0 * 1", u"0"},
+    });
+}
+
 TEST(FormulaEvaluator, ComparisonsGiveTruthValues) {
     expectFormulas({
         {u"1<2", u"-1"},

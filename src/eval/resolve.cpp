@@ -6,6 +6,7 @@
 // identical group. The value is put back as text, so "(10^20)*2" gives 1: "1E+20" is cut
 // into "1", "E", "+", "20" by the enclosing formula.
 #include <string>
+#include <string_view>
 
 #include "engine/limits.h"
 #include "tandrel/engine.h"
@@ -14,11 +15,17 @@
 namespace tandrel {
 namespace {
 
+constexpr std::u16string_view kOuterMarker = u"{0}";
+
+void appendDepthMarker(Text& text, int depth) {
+    text += u'{';
+    for (char c : std::to_string(depth)) text += static_cast<char16_t>(c);
+    text += u'}';
+}
+
 Text depthMarker(int depth) {
-    std::string digits = std::to_string(depth);
-    Text marker(1, u'{');
-    marker.append(digits.begin(), digits.end());
-    marker += u'}';
+    Text marker;
+    appendDepthMarker(marker, depth);
     return marker;
 }
 
@@ -31,21 +38,23 @@ struct MarkedLine {
 // 32767 characters. A surplus ")" gives markers of depth 0 or below: depth-0 markers pair
 // with the "{0}" around the line, negative ones are never resolved and stay in the result.
 MarkedLine markGroups(const Text& line) {
-    MarkedLine marked{u"{0}"};
+    MarkedLine marked;
+    marked.text.reserve(line.size() + 2 * kOuterMarker.size());
+    marked.text = kOuterMarker;
     int depth = 0;
     for (char16_t c : line) {
         if (c == u'(') {
             ++depth;
-            marked.text += depthMarker(depth);
+            appendDepthMarker(marked.text, depth);
             if (depth > marked.highestDepth) marked.highestDepth = depth;
         } else if (c == u')') {
-            marked.text += depthMarker(depth);
+            appendDepthMarker(marked.text, depth);
             --depth;
         } else {
             marked.text += c;
         }
     }
-    marked.text += u"{0}";
+    marked.text += kOuterMarker;
     return marked;
 }
 
@@ -59,9 +68,11 @@ std::size_t findMarker(const Text& text, const Text& marker, std::size_t from) {
     return at;
 }
 
-// Replaces every occurrence of `what`, left to right and without overlaps, by `with`.
-void replaceAll(Text& text, const Text& what, const Text& with) {
+// Replaces every occurrence of `what`, left to right and without overlaps, by `with`. `what`
+// may view a part of `text`: the text is only replaced once the result is complete.
+void replaceAll(Text& text, std::u16string_view what, const Text& with) {
     Text result;
+    result.reserve(text.size());
     std::size_t from = 0;
     for (std::size_t at = text.find(what); at != Text::npos; at = text.find(what, from)) {
         result.append(text, from, at - from);
@@ -72,10 +83,21 @@ void replaceAll(Text& text, const Text& what, const Text& with) {
     text = std::move(result);
 }
 
+// A line without parentheses and without a depth-0 marker of its own is one group: the marked
+// line is "{0}" + line + "{0}", its two markers pair up (none can be formed across their
+// edges), and the whole line goes to EvalEQ once. The value replaces the marked line whole;
+// it holds no marker, as no formula token or error value does, so nothing is left to resolve.
+// The closing marker must stand at a 16-bit position, or the general path fails.
+bool isSingleGroup(const Text& line) {
+    return line.find_first_of(u"()") == Text::npos && line.find(kOuterMarker) == Text::npos &&
+           line.size() + kOuterMarker.size() < static_cast<std::size_t>(kMaxPosition);
+}
+
 }  // namespace
 
 Value MainT::Resolve(Text& linha) {
     requireShortText(linha.size(), "line");
+    if (isSingleGroup(linha)) return EvalEQ(linha);
     MarkedLine marked = markGroups(linha);
     Text& text = marked.text;
     // Depth 0 is the whole line, so it is always evaluated once more after its groups.
@@ -89,10 +111,11 @@ Value MainT::Resolve(Text& linha) {
                 throw Failure("Invalid argument: a '(' without its ')' at depth " +
                               std::to_string(depth));
             std::size_t contentStart = first + marker.size();
-            Text content = text.substr(contentStart, second - contentStart);
-            Text value = EvalEQ(content).textForm();
-            // Identical groups of this depth all take the value of the first.
-            replaceAll(text, marker + content + marker, value);
+            Text value = EvalEQ(text.substr(contentStart, second - contentStart)).textForm();
+            // Identical groups of this depth all take the value of the first, which is the
+            // first occurrence of its marked text (every occurrence begins with a marker).
+            std::size_t groupEnd = second + marker.size();
+            replaceAll(text, std::u16string_view(text).substr(first, groupEnd - first), value);
         }
     }
     return Value(std::move(text));

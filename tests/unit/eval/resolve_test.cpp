@@ -98,6 +98,23 @@ TEST(ParenthesisResolution, MissingClosingParenthesisIsARunTimeFailure) {
     expectFailure(u"))", {u""});   // the surplus "{0}" pairs first, one "{0}" is left alone
 }
 
+// A line without parentheses goes to EvalEQ whole, unless a "{0}" of its own pairs with the
+// markers around it; other braces and markers of other depths are plain characters.
+TEST(ParenthesisResolution, LinesWithoutParentheses) {
+    expectResolved({
+        {u"2{0", u"2", {}},
+        {u"0}2", u"0", {}},
+        {u"3+{", u"3", {}},
+        {u"}+3", u"3", {}},
+        {u"{1}5", u"{", {}},
+        {u"{-1}", u"{", {}},
+        {u"1+{0}+2{0}3", u"\"#ERROR#\"+23", {u"1+"}},
+        {u"{0}{0}", u"\"#ERROR#\"\"#ERROR#\"", {u""}},  // identical groups: one box
+    });
+    for (const Text line : {u"1{0}2", u"{{0}}"}) expectFailure(line);
+    for (const Text line : {u"{0}", u"{0}}{0"}) expectFailure(line, {u""});
+}
+
 TEST(ParenthesisResolution, SixteenBitLimits) {
     // The "{0}" after the line must stand within 32767 positions: 3 + 32763 + 1.
     const Text longest = u"1" + repeated(u"+1", 16381) + u" ";

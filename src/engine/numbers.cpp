@@ -23,27 +23,26 @@ Text ascii(const std::string& s) { return Text(s.begin(), s.end()); }
 /// Whole numbers of at most this many digits are below 10^15, which a double holds exactly.
 constexpr int kExactDigits = 15;
 
-/// The value of a number written as decimal digits only (after an optional sign), computed
-/// directly when it has at most `kExactDigits` digits. Such a value needs no rounding, so it
-/// is the very double that strtod gives for the same text; with a point or an exponent, or
-/// with more digits, strtod reads the text.
+/// A whole number of at most `kExactDigits` digits is below 10^15, which a double holds
+/// exactly: computed from its digits it is the very double that strtod reads from them
+/// (negative zero included).
 class ExactWholeNumber {
 public:
-    void addDigit(char16_t digit) {
-        if (++digits_ <= kExactDigits) value_ = value_ * 10 + (digit - u'0');
+    /// Adds a digit; false once there are too many digits for an exact value.
+    bool addDigit(char16_t digit) {
+        if (++digits_ > kExactDigits) return false;
+        magnitude_ = magnitude_ * 10 + (digit - u'0');
+        return true;
     }
-    /// The text has a point or an exponent.
-    void spoil() { digits_ = kExactDigits + 1; }
-    /// The value, negative zero included, or nothing when strtod must read the text.
-    std::optional<double> value(bool negative) const {
-        if (digits_ > kExactDigits) return std::nullopt;
-        auto magnitude = static_cast<double>(value_);
+    bool hasDigits() const { return digits_ != 0; }
+    double value(bool negative) const {
+        auto magnitude = static_cast<double>(magnitude_);
         return negative ? -magnitude : magnitude;
     }
 
 private:
     int digits_ = 0;
-    int64_t value_ = 0;
+    int64_t magnitude_ = 0;
 };
 
 /// The characters a leading number is read from: those of the text up to its first character
@@ -69,6 +68,33 @@ private:
     bool skipBlanks_;
     std::size_t at_ = 0;
 };
+
+/// The leading number of `text` when it is a whole number of at most `kExactDigits` digits:
+/// an optional sign and digits, followed by neither a point nor an exponent letter. Nothing
+/// for any other text, which the general reading takes.
+std::optional<double> leadingWholeNumber(std::u16string_view text, bool skipBlanks) {
+    LeadingCharacters chars(text, skipBlanks);
+    bool negative = chars.peek() == '-';
+    if (negative || chars.peek() == '+') chars.take();
+    ExactWholeNumber whole;
+    while (isDigit(chars.peek()))
+        if (!whole.addDigit(chars.take())) return std::nullopt;
+    char16_t after = chars.peek();
+    if (!whole.hasDigits() || after == '.' || after == 'E' || after == 'e') return std::nullopt;
+    return whole.value(negative);
+}
+
+/// The value of a whole text, without its blanks, that is an optional sign and at most
+/// `kExactDigits` digits (no grouping separator); nothing for any other text.
+std::optional<double> wholeNumber(std::u16string_view text) {
+    bool negative = !text.empty() && text.front() == u'-';
+    if (negative || (!text.empty() && text.front() == u'+')) text.remove_prefix(1);
+    ExactWholeNumber whole;
+    for (char16_t c : text)
+        if (!isDigit(c) || !whole.addDigit(c)) return std::nullopt;
+    if (!whole.hasDigits()) return std::nullopt;
+    return whole.value(negative);
+}
 
 /// Powers of ten up to 10^kExactDigits, all held exactly.
 constexpr double kPowersOfTen[kExactDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -119,18 +145,16 @@ int32_t toInt32(double value) {
 }
 
 double leadingNumber(std::u16string_view text, bool skipBlanks) {
+    if (auto whole = leadingWholeNumber(text, skipBlanks)) return *whole;
     LeadingCharacters chars(text, skipBlanks);
     std::string number;
-    ExactWholeNumber whole;
     if (chars.peek() == '+' || chars.peek() == '-') number += chars.take();
     bool digits = false;
     while (isDigit(chars.peek())) {
-        whole.addDigit(chars.peek());
         number += chars.take();
         digits = true;
     }
     if (chars.peek() == '.') {
-        whole.spoil();
         number += chars.take();
         while (isDigit(chars.peek())) {
             number += chars.take();
@@ -147,12 +171,8 @@ double leadingNumber(std::u16string_view text, bool skipBlanks) {
             exponent += chars.take();
             exponentDigits = true;
         }
-        if (exponentDigits) {
-            whole.spoil();
-            number += exponent;
-        }
+        if (exponentDigits) number += exponent;
     }
-    if (auto value = whole.value(number.front() == '-')) return *value;
     return std::strtod(number.c_str(), nullptr);
 }
 
@@ -226,28 +246,25 @@ std::optional<double> parseLocaleNumber(const Text& text, const NumberFormat& fo
     auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == 0xA0; };
     while (i < end && blank(text[i])) ++i;
     while (end > i && blank(text[end - 1])) --end;
+    if (auto whole = wholeNumber(std::u16string_view(text).substr(i, end - i))) return whole;
     std::string number;
-    ExactWholeNumber whole;
     if (i < end && (text[i] == u'+' || text[i] == u'-')) number += static_cast<char>(text[i++]);
     bool digits = false;
     while (i < end && (isDigit(text[i]) || (format.thousandsSeparator != 0 &&
                                             text[i] == format.thousandsSeparator && digits))) {
         if (isDigit(text[i])) {
-            whole.addDigit(text[i]);
             number += static_cast<char>(text[i]);
             digits = true;
         }
         ++i;
     }
     if (i < end && text[i] == format.decimalSeparator) {
-        whole.spoil();
         number += '.';
         ++i;
         while (i < end && isDigit(text[i])) number += static_cast<char>(text[i++]), digits = true;
     }
     if (!digits) return std::nullopt;
     if (i < end && (text[i] == u'E' || text[i] == u'e')) {
-        whole.spoil();
         number += 'e';
         ++i;
         if (i < end && (text[i] == u'+' || text[i] == u'-')) number += static_cast<char>(text[i++]);
@@ -257,7 +274,6 @@ std::optional<double> parseLocaleNumber(const Text& text, const NumberFormat& fo
         if (!expDigits) return std::nullopt;
     }
     if (i != end) return std::nullopt;
-    if (auto exact = whole.value(number.front() == '-')) return exact;
     double value = std::strtod(number.c_str(), nullptr);
     if (!std::isfinite(value)) return std::nullopt;
     return value;

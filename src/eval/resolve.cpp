@@ -5,6 +5,7 @@
 // between the first two markers of that depth goes to EvalEQ and its value replaces every
 // identical group. The value is put back as text, so "(10^20)*2" gives 1: "1E+20" is cut
 // into "1", "E", "+", "20" by the enclosing formula.
+#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,10 @@ namespace {
 constexpr std::u16string_view kOuterMarker = u"{0}";
 
 void appendDepthMarker(Text& text, int depth) {
+    char digits[12];
+    auto written = std::to_chars(digits, digits + sizeof digits, depth);
     text += u'{';
-    for (char c : std::to_string(depth)) text += static_cast<char16_t>(c);
+    text.append(digits, written.ptr);
     text += u'}';
 }
 

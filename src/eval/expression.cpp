@@ -4,6 +4,7 @@
 
 #include "engine/text_ops.h"
 #include "engine/limits.h"
+#include "lib/markers.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
@@ -50,6 +51,7 @@ void joinText(Text& result, const Text& right) {
 // Anything else is copied trimmed of spaces, up to the next quote, "&" or word.
 Text substituteVariables(MainT& engine, const Text& expanded) {
     Text working;
+    working.reserve(expanded.size());
     std::size_t i = 0;
     while (i < expanded.size()) {
         char16_t c = expanded[i];
@@ -81,6 +83,13 @@ Text substituteVariables(MainT& engine, const Text& expanded) {
     return working;
 }
 
+// Replace2 leaves a text without any comma as it is (its length is already within its limit,
+// as the whole working text is), so it is only called for a stretch that has a comma.
+Text decimalCommasAsPoints(MainT& engine, Text stretch) {
+    if (stretch.find(u',') == Text::npos) return stretch;
+    return engine.Replace2(stretch, u",", u".", 0, 0);
+}
+
 // Cuts the working text into literals, "&" and the values of the stretches between them. A
 // decimal comma reads as a point; "++" and "--" stand for adding and subtracting 1; the
 // words true and false are the numbers -1 and 0 (also inside longer words).
@@ -102,7 +111,7 @@ std::vector<Text> evaluatePieces(MainT& engine, const Text& working) {
         }
         std::size_t end = working.find_first_of(u"\"&", i);
         if (end == Text::npos) end = working.size();
-        Text stretch = engine.Replace2(working.substr(i, end - i), u",", u".", 0, 0);
+        Text stretch = decimalCommasAsPoints(engine, working.substr(i, end - i));
         replaceAll(stretch, u"++", u"+1");
         replaceAll(stretch, u"--", u"-1");
         replaceAll(stretch, u"true", u"-1");
@@ -128,13 +137,24 @@ Text joinPieces(const std::vector<Text>& pieces) {
     return result;
 }
 
+// The expression with its library calls and then its property references expanded. Both
+// expansions give a text back unchanged when it has no opening character of their markers, so
+// such a text skips them and only gets the length check that EvalFunc would make first.
+Text expandMarkers(MainT& engine, const Text& expr) {
+    const char16_t openings[] = {kCallMarker.open, kPropertyMarker.open, u'\0'};
+    if (expr.find_first_of(openings) != Text::npos)
+        return engine.EvalProp(engine.EvalFunc(expr).textForm()).textForm();
+    requireShortText(expr.size(), "the line of library calls");
+    return expr;
+}
+
 }  // namespace
 
 // Evaluations nest through library calls whose argument texts still hold calls. Each level
 // takes at least 20 characters of a text below 32767 characters, so nesting stays under
 // about 1500 levels, which the native stack holds; no limit of its own is needed.
 Value MainT::Eval2(const Text& expr) {
-    Text expanded = EvalProp(EvalFunc(expr).textForm()).textForm();
+    Text expanded = expandMarkers(*this, expr);
     requireShortText(expanded.size(), "the expanded expression");
     Text working = substituteVariables(*this, expanded);
     requireShortText(working.size(), "the expression after variable substitution");

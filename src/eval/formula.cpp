@@ -305,6 +305,8 @@ static_assert(kSweepCount <= 32, "the operators present are kept as bits of 32")
 
 /// The index of the sweep whose operator `text` is, or `kNotAnOperator`.
 int operatorIndex(std::u16string_view text) {
+    // Most tokens are numbers, and no operator is longer than three characters.
+    if (text.size() > 3 || isNumberCharacter(text[0])) return kNotAnOperator;
     for (int i = 0; i < kSweepCount; ++i)
         if (text == kSweeps[i].symbol) return i;
     return kNotAnOperator;

@@ -22,7 +22,7 @@ void appendDepthMarker(Text& text, int depth) {
     char digits[12];
     auto written = std::to_chars(digits, digits + sizeof digits, depth);
     text += u'{';
-    text.append(digits, written.ptr);
+    for (const char* digit = digits; digit != written.ptr; ++digit) text += *digit;
     text += u'}';
 }
 

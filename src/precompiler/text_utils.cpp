@@ -25,7 +25,10 @@ std::size_t findOutsideLiterals(const Text& text, const Text& what, std::size_t 
             i = close + 1;
             continue;
         }
-        if (i >= from && text.compare(i, what.size(), what) == 0) return i;
+        // The first character is compared on its own first: most positions fail there.
+        if (i >= from && (what.empty() || text[i] == what[0]) &&
+            text.compare(i, what.size(), what) == 0)
+            return i;
         ++i;
     }
     return Text::npos;
@@ -58,10 +61,16 @@ struct ProtectedText {
         chars.push_back(from.chars[i]);
         literalAt.push_back(from.literalAt[i]);
     }
+    /// Room for `size` characters (more may follow without harm).
+    void reserve(std::size_t size) {
+        chars.reserve(size);
+        literalAt.reserve(size);
+    }
 };
 
 ProtectedText protect(const Text& text) {
     ProtectedText p;
+    p.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
         if (text[i] != kQuote) {
@@ -153,6 +162,7 @@ Text MainT::Replace2(const Text& expression, const Text& Find, const Text& Repla
     // The result holds only the text from Start on; replacements go straight into it and
     // are never searched again.
     ProtectedText result;
+    result.reserve(p.chars.size());
     int replaced = 0;
     std::size_t i = from;
     while (i < p.chars.size()) {
@@ -180,6 +190,7 @@ Value MainT::Replace3(const Text& expression, const Text& what, const Text& Repl
     // replacement is never searched again. The character before an occurrence is read from
     // the text as already rewritten (it may end an inserted replacement).
     ProtectedText result;
+    result.reserve(t.chars.size());
     std::size_t i = 0;
     while (i < t.chars.size()) {
         std::size_t at = findFrom(t, what, i);

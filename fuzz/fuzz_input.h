@@ -25,9 +25,8 @@ inline std::vector<Text> decodePieces(std::string_view bytes, char separator) {
     std::size_t begin = 0;
     while (true) {
         std::size_t end = bytes.find(separator, begin);
-        pieces.push_back(decode(bytes.substr(begin, end == std::string_view::npos
-                                                        ? std::string_view::npos
-                                                        : end - begin)));
+        pieces.push_back(decode(bytes.substr(
+            begin, end == std::string_view::npos ? std::string_view::npos : end - begin)));
         if (end == std::string_view::npos) return pieces;
         begin = end + 1;
     }

@@ -30,14 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writeIncludeFile();
     const std::filesystem::path source = scratchDir() / "fuzz.wccj";
     const std::filesystem::path compiled = scratchDir() / "fuzz.wj";
-    std::ofstream(source, std::ios::binary | std::ios::trunc).write(
-        bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(source, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     std::filesystem::remove(compiled);
 
     FuzzEngine f;
-    allowingFailure([&] {
-        f.engine.PreCompiler(fromPath(source), fromPath(compiled));
-    });
+    allowingFailure([&] { f.engine.PreCompiler(fromPath(source), fromPath(compiled)); });
     allowingFailure([&] {
         LineList lines;
         f.engine.SplitFile(fromPath(compiled), lines);

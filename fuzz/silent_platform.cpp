@@ -40,7 +40,8 @@ Text SilentPlatform::setting(const Text&, const Text&, const Text&, const Text& 
 
 const std::filesystem::path& scratchDir() {
     static const std::filesystem::path dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tandrel-fuzz-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tandrel-fuzz-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
         return std::filesystem::path(pattern);
     }();

@@ -1,4 +1,5 @@
-// A platform for the fuzzers: boxes answer their default button, inputs a fixed text, windows do nothing.
+// A platform for the fuzzers: boxes answer their default button, inputs a fixed text, windows do
+// nothing.
 #pragma once
 
 #include <filesystem>

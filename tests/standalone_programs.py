@@ -6,9 +6,6 @@ there, with HOME, TMPDIR and XDG_RUNTIME_DIR pointing into the folder and the he
 log written to a file, so the log shows what each program did and leftover temporary files
 can be seen. Scripts are Windows-1252 bytes with CR LF line ends.
 
-Cases that need a part of the engine that is not built yet (it answers "... is not
-available yet") are skipped, not failed.
-
 usage: standalone_programs.py --tandrel PATH [unittest options]
 """
 import argparse
@@ -26,7 +23,6 @@ import unittest
 
 TANDREL = None
 MARKER = b"<t>Tandrel</t>"
-NOT_BUILT = "is not available yet"
 # How long a test waits for a started program to reach a state it polls for.
 WAIT_SECONDS = 20
 # An endless loop: an empty while body with a condition that stays true.
@@ -110,8 +106,6 @@ class StandaloneTest(unittest.TestCase):
     def bundle(self, script, name="prog", script_name="script.wj"):
         self.write(script_name, script_bytes(script) if isinstance(script, str) else script)
         done = self.tool("bundle", script_name, "-o", name)
-        if NOT_BUILT in done.stderr:
-            self.skipTest(done.stderr.strip())
         self.assertEqual(done.returncode, 0, done.stderr)
         return self.folder.path(name)
 
@@ -123,13 +117,10 @@ class StandaloneTest(unittest.TestCase):
         os.chmod(path, 0o755)
         return path
 
-    def run_program(self, program, *args, log_name="ui.log", expect_built=True):
-        done = subprocess.run([program, *args], cwd=self.folder.root,
+    def run_program(self, program, *args, log_name="ui.log"):
+        return subprocess.run([program, *args], cwd=self.folder.root,
                               env=self.folder.env(log_name), capture_output=True, text=True,
                               timeout=60)
-        if expect_built and NOT_BUILT in done.stderr:
-            self.skipTest(done.stderr.strip())
-        return done
 
     def start(self, program, log_name="ui.log"):
         return subprocess.Popen([program], cwd=self.folder.root, env=self.folder.env(log_name),
@@ -142,8 +133,6 @@ class StandaloneTest(unittest.TestCase):
                 return
             if process is not None and process.poll() is not None:
                 err = process.stderr.read()
-                if NOT_BUILT in err:
-                    self.skipTest(err.strip())
                 self.fail("the program ended early (%s): %s" % (process.returncode, err))
             time.sleep(0.02)
         self.fail("timed out")
@@ -190,7 +179,7 @@ class StandaloneTest(unittest.TestCase):
                 self.assertEqual(self.folder.ui(), [])
 
     def test_marker_at_the_last_byte_is_a_run_time_failure(self):
-        done = self.run_program(self.handmade(b""), expect_built=False)
+        done = self.run_program(self.handmade(b""))
         self.assertEqual(done.returncode, 3)
         self.assertIn("prog: ", done.stderr)
         self.assertIn("last byte", done.stderr)
@@ -404,8 +393,6 @@ class StandaloneTest(unittest.TestCase):
     def test_bundle_refused_source_script(self):
         self.write("bad.wccj", script_bytes("if (1 == 1)\r\n"))
         done = self.tool("bundle", "bad.wccj", "-o", "p")
-        if NOT_BUILT in done.stderr:
-            self.skipTest(done.stderr.strip())
         self.assertEqual(done.returncode, 1, done.stderr)
         self.assertIn("bad.wccj:", done.stderr)
         self.assertFalse(os.path.exists(self.folder.path("p")))

@@ -12,6 +12,7 @@
 namespace tandrel::cli {
 namespace {
 
+#ifdef TANDREL_HAVE_GUI
 bool displayAvailable() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* value = std::getenv(name);
@@ -19,6 +20,7 @@ bool displayAvailable() {
     }
     return false;
 }
+#endif
 
 std::unique_ptr<Platform> makeDesktop() {
 #ifdef TANDREL_HAVE_GUI

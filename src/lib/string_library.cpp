@@ -40,17 +40,20 @@ Value code(const LibraryCall& call) {
     return Value::number(byte < 0 ? kReplacementCode : byte);
 }
 
-// Start and length are read before the tests, so a non-number fails even for an empty text.
-// A start that passes the test but rounds to 0 (such as 0.4) is a failure.
+// All three arguments are evaluated first; start and length are then read before the tests,
+// so a non-number fails even for an empty text. A start that passes the test but rounds to 0
+// (such as 0.4) is a failure.
 Value middle(const LibraryCall& call) {
     Text text = argumentText(call, 0);
-    double start = readArgumentNumber(call, argumentText(call, 1));
-    double length = readArgumentNumber(call, argumentText(call, 2));
+    Text startText = argumentText(call, 1);
+    Text lengthText = argumentText(call, 2);
+    double start = readArgumentNumber(call, startText);
+    double length = readArgumentNumber(call, lengthText);
     if (text.empty() || start <= 0 || length <= 0) return emptyResult();
     int32_t first = toInt32(start);
     int32_t count = toInt32(length);
     if (first < 1)
-        throw Failure("Invalid procedure call: String.mid start " + toUtf8(argumentText(call, 1)) +
+        throw Failure("Invalid procedure call: String.mid start " + toUtf8(startText) +
                       " is not a position");
     if (static_cast<std::size_t>(first) > text.size()) return quoted(Text());
     return quoted(

@@ -101,5 +101,11 @@ TEST_F(StringLibrary, UnreadableNumbersEmptyAscAndZeroStartAreRunTimeFailures) {
     EXPECT_TRUE(boxes().empty());
 }
 
+TEST_F(StringLibrary, MidEvaluatesEveryArgumentBeforeReadingItsNumbers) {
+    // The length's evaluation shows its box once, before the start fails as no number.
+    EXPECT_THROW(call(u"String.mid(\"abc\"" + kSep + u"\"x\"" + kSep + u"nope%)"), Failure);
+    EXPECT_EQ(boxes(), std::vector<Text>{u"Variável não encontrada: 'nope%'"});
+}
+
 }  // namespace
 }  // namespace tandrel::testing

@@ -45,7 +45,6 @@ bool endsWith(const std::string& s, const char* suffix) {
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {

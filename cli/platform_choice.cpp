@@ -51,7 +51,8 @@ std::unique_ptr<Platform> makePlatform(const std::string& ui) {
 }
 
 std::string backendProblem(const std::string& ui) {
-    if (ui == "terminal") return "the terminal backend needs a terminal (/dev/tty cannot be opened)";
+    if (ui == "terminal")
+        return "the terminal backend needs a terminal (/dev/tty cannot be opened)";
     if (ui == "gui") return "the desktop backend was not built (Qt 6 Widgets was not found)";
     return "unknown backend '" + ui + "' (choose gui, terminal or headless)";
 }

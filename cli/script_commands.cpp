@@ -51,12 +51,13 @@ void reportFailure(const std::exception& failure) {
 }
 
 int runcCommand(const Invocation& inv) {
-    return withEngine(inv, "tandrel runc FILE.wj", [](MainT& e, const Text& file) { e.RunC(file); });
+    return withEngine(inv, "tandrel runc FILE.wj",
+                      [](MainT& e, const Text& file) { e.RunC(file); });
 }
 
 int runCommand(const Invocation& inv) {
-    return withEngine(inv, "tandrel run FILE.wccj", [](MainT& e, const Text& file) { e.Run(file); },
-                      true);
+    return withEngine(
+        inv, "tandrel run FILE.wccj", [](MainT& e, const Text& file) { e.Run(file); }, true);
 }
 
 }  // namespace tandrel::cli

@@ -19,10 +19,9 @@ constexpr int kMethodNotFound = -32601;
 constexpr int kInvalidParams = -32602;
 
 std::string errorReply(const json::Value& id, int code, const std::string& message) {
-    return json::write(json::Object{
-        {"jsonrpc", "2.0"},
-        {"id", id},
-        {"error", json::Object{{"code", code}, {"message", message}}}});
+    return json::write(json::Object{{"jsonrpc", "2.0"},
+                                    {"id", id},
+                                    {"error", json::Object{{"code", code}, {"message", message}}}});
 }
 
 std::string answer(MainT& engine, const std::string& line, bool& reply) {

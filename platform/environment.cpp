@@ -47,7 +47,8 @@ Text formatNow(nl_item item, const char* cFormat) {
     localtime_r(&now, &local);
     char buffer[128];
     std::size_t n = 0;
-    locale_t loc = isCLocale(name) ? nullptr : newlocale(LC_TIME_MASK | LC_CTYPE_MASK, name.c_str(), nullptr);
+    locale_t loc =
+        isCLocale(name) ? nullptr : newlocale(LC_TIME_MASK | LC_CTYPE_MASK, name.c_str(), nullptr);
     if (loc) {
         n = strftime_l(buffer, sizeof buffer, nl_langinfo_l(item, loc), &local, loc);
         freelocale(loc);

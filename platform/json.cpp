@@ -26,7 +26,9 @@ public:
 
 private:
     void skipSpace() {
-        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r')) ++i_;
+        while (i_ < s_.size() &&
+               (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r'))
+            ++i_;
     }
 
     bool literal(const char* word) {
@@ -81,10 +83,14 @@ private:
         for (int k = 0; k < 4; ++k) {
             char c = s_[i_++];
             v <<= 4;
-            if (c >= '0' && c <= '9') v |= static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f') v |= static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') v |= static_cast<unsigned>(c - 'A' + 10);
-            else return std::nullopt;
+            if (c >= '0' && c <= '9')
+                v |= static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                v |= static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                v |= static_cast<unsigned>(c - 'A' + 10);
+            else
+                return std::nullopt;
         }
         return v;
     }
@@ -103,33 +109,33 @@ private:
             if (i_ >= s_.size()) return std::nullopt;
             char e = s_[i_++];
             switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'u': {
-                auto unit = hex4();
-                if (!unit) return std::nullopt;
-                // A high surrogate escape pairs with a low one right after it; a lone
-                // surrogate becomes U+FFFD when the text is written as UTF-8.
-                std::u16string units(1, static_cast<char16_t>(*unit));
-                if (*unit >= 0xD800 && *unit <= 0xDBFF && s_.compare(i_, 2, "\\u") == 0) {
-                    std::size_t back = i_;
-                    i_ += 2;
-                    auto low = hex4();
-                    if (low && *low >= 0xDC00 && *low <= 0xDFFF)
-                        units += static_cast<char16_t>(*low);
-                    else
-                        i_ = back;
+                case '"': out += '"'; break;
+                case '\\': out += '\\'; break;
+                case '/': out += '/'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'u': {
+                    auto unit = hex4();
+                    if (!unit) return std::nullopt;
+                    // A high surrogate escape pairs with a low one right after it; a lone
+                    // surrogate becomes U+FFFD when the text is written as UTF-8.
+                    std::u16string units(1, static_cast<char16_t>(*unit));
+                    if (*unit >= 0xD800 && *unit <= 0xDBFF && s_.compare(i_, 2, "\\u") == 0) {
+                        std::size_t back = i_;
+                        i_ += 2;
+                        auto low = hex4();
+                        if (low && *low >= 0xDC00 && *low <= 0xDFFF)
+                            units += static_cast<char16_t>(*low);
+                        else
+                            i_ = back;
+                    }
+                    out += toUtf8(units);
+                    break;
                 }
-                out += toUtf8(units);
-                break;
-            }
-            default: return std::nullopt;
+                default: return std::nullopt;
             }
         }
         return std::nullopt;
@@ -148,8 +154,14 @@ private:
             if (!v) return std::nullopt;
             items.push_back(std::move(*v));
             skipSpace();
-            if (i_ < s_.size() && s_[i_] == ',') { ++i_; continue; }
-            if (i_ < s_.size() && s_[i_] == ']') { ++i_; return Value(std::move(items)); }
+            if (i_ < s_.size() && s_[i_] == ',') {
+                ++i_;
+                continue;
+            }
+            if (i_ < s_.size() && s_[i_] == ']') {
+                ++i_;
+                return Value(std::move(items));
+            }
             return std::nullopt;
         }
     }
@@ -174,8 +186,14 @@ private:
             if (!v) return std::nullopt;
             members.emplace_back(std::move(*key), std::move(*v));
             skipSpace();
-            if (i_ < s_.size() && s_[i_] == ',') { ++i_; continue; }
-            if (i_ < s_.size() && s_[i_] == '}') { ++i_; return Value(std::move(members)); }
+            if (i_ < s_.size() && s_[i_] == ',') {
+                ++i_;
+                continue;
+            }
+            if (i_ < s_.size() && s_[i_] == '}') {
+                ++i_;
+                return Value(std::move(members));
+            }
             return std::nullopt;
         }
     }
@@ -209,19 +227,19 @@ std::string quote(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char buffer[8];
-                std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned char>(c));
-                out += buffer;
-            } else {
-                out += c;
-            }
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char buffer[8];
+                    std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned char>(c));
+                    out += buffer;
+                } else {
+                    out += c;
+                }
         }
     }
     return out + "\"";

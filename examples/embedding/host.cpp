@@ -1,4 +1,5 @@
-// A host program that embeds the engine: its own platform, variables handed to a script, a result read back.
+// A host program that embeds the engine: its own platform, variables handed to a script, a result
+// read back.
 #include <iostream>
 
 #include "tandrel/engine.h"

@@ -1,9 +1,9 @@
 // The platform interface: the engine's only way to dialogs, windows, settings, clock and locations.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <cstdint>
 
 #include "tandrel/value.h"
 

@@ -1,10 +1,11 @@
 // The engine object: creation, the store reset, directory, version and the numbered error boxes.
+#include "tandrel/engine.h"
+
 #include <system_error>
 
 #include "engine/boxes.h"
 #include "engine/intermediate_dir.h"
 #include "engine/text_convert.h"
-#include "tandrel/engine.h"
 
 namespace tandrel {
 namespace {
@@ -23,7 +24,8 @@ Text decimal(int n) { return u16(std::to_string(n)); }
 MainT::MainT(Platform& platform, std::optional<std::filesystem::path> applicationDir)
     : state_(std::make_unique<EngineState>(platform)) {
     EngineState& s = *state_;
-    s.applicationDir = withoutTrailingSlash(applicationDir ? *applicationDir : platform.applicationDir());
+    s.applicationDir =
+        withoutTrailingSlash(applicationDir ? *applicationDir : platform.applicationDir());
     // swapDir is the application directory's "swap" entry when one exists (a plain file of
     // that name passes the test too), else the application directory itself.
     Text dir = fromPath(s.applicationDir);

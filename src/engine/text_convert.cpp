@@ -6,12 +6,14 @@
 namespace tandrel {
 namespace {
 
-// Characters of bytes 0x80-0x9F; the unassigned bytes keep their own code.
+// Characters of bytes 0x80-0x9F, eight bytes a row; the unassigned bytes keep their own code.
+// clang-format off
 constexpr std::array<char16_t, 32> kHighControls = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+// clang-format on
 
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -87,9 +89,15 @@ Text fromUtf8(std::string_view utf8) {
         char32_t cp = extra == 0 ? b : (b & (0x3F >> extra));
         bool valid = true;
         for (int k = 1; k <= extra; ++k) {
-            if (i + static_cast<std::size_t>(k) >= utf8.size()) { valid = false; break; }
+            if (i + static_cast<std::size_t>(k) >= utf8.size()) {
+                valid = false;
+                break;
+            }
             auto c = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-            if ((c & 0xC0) != 0x80) { valid = false; break; }
+            if ((c & 0xC0) != 0x80) {
+                valid = false;
+                break;
+            }
             cp = (cp << 6) | (c & 0x3F);
         }
         constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};

@@ -1,8 +1,9 @@
 // The value type: empty, text or number, and its text form.
+#include "tandrel/value.h"
+
 #include <cmath>
 
 #include "engine/numbers.h"
-#include "tandrel/value.h"
 
 namespace tandrel {
 
@@ -19,9 +20,9 @@ Value Value::number(double number) {
 
 Text Value::textForm() const {
     switch (kind_) {
-    case Kind::empty: return {};
-    case Kind::text: return text_;
-    case Kind::number: return formatGeneral(number_, 15, u'.', true);
+        case Kind::empty: return {};
+        case Kind::text: return text_;
+        case Kind::number: return formatGeneral(number_, 15, u'.', true);
     }
     return {};
 }

@@ -41,8 +41,8 @@ struct LinePlan {
     // Filled when the block line is first run: its number, its condition and its bounds.
     bool blockKnown = false;
     Text condition;
-    std::size_t elseLine = kNoLine;  // else line of an if block, if any
-    std::size_t closeLine = kNoLine; // endif or loop line
+    std::size_t elseLine = kNoLine;   // else line of an if block, if any
+    std::size_t closeLine = kNoLine;  // endif or loop line
 };
 
 LinePlan planLine(const Text& line) {
@@ -107,7 +107,8 @@ private:
     // " << ": the text of the value, quotes and all.
     void assignText(const Assignment& a) {
         Value v = engine_.Eval2(a.expression);
-        store(a.target, v.isNumber() ? formatLocaleGeneral(v.numberValue(), format_) : v.textForm());
+        store(a.target,
+              v.isNumber() ? formatLocaleGeneral(v.numberValue(), format_) : v.textForm());
     }
 
     void store(const Text& target, const Text& text) {
@@ -133,8 +134,7 @@ private:
 
     // Reads the number and condition of a block line and finds its closing line (and, for an
     // if block, its else line) before `end`. The search is done once; later passes reuse it.
-    void locateBlock(LinePlan& plan, std::size_t i, std::size_t end,
-                     std::u16string_view prefix) {
+    void locateBlock(LinePlan& plan, std::size_t i, std::size_t end, std::u16string_view prefix) {
         if (plan.blockKnown) return;
         const Text& line = lines_[i];
         exec::BlockHeader header = exec::readBlockHeader(line, prefix);

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/limits.h"
+#include "engine/state.h"
 #include "engine/text_convert.h"
 #include "engine/text_ops.h"
 #include "exec/line_kinds.h"
-#include "engine/state.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {

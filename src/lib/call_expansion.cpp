@@ -2,8 +2,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/text_ops.h"
 #include "engine/limits.h"
+#include "engine/text_ops.h"
 #include "lib/markers.h"
 #include "tandrel/engine.h"
 

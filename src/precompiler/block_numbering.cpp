@@ -87,8 +87,8 @@ void splitOneLineIf(Text& s, const BlockDepths& depths, BlockFlags& flags) {
     flags.thenSplit = true;
 }
 
-ConditionCheck numberBlocks(MainT& engine, Text& s, const BlockFlags& flags,
-                            BlockDepths& depths, std::size_t line) {
+ConditionCheck numberBlocks(MainT& engine, Text& s, const BlockFlags& flags, BlockDepths& depths,
+                            std::size_t line) {
     if (flags.beginsIf && !s.starts_with(u"if(")) return ConditionCheck::ifWithoutParentheses;
     if (flags.beginsWhile && !s.starts_with(u"while("))
         return ConditionCheck::whileWithoutParentheses;

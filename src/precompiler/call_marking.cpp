@@ -13,8 +13,8 @@ namespace {
 
 // The order decides only the order of bracketing; the numbers come from the numbering walk.
 constexpr std::array<std::u16string_view, 8> kLibraryPrefixes = {
-    u"System.", u"String.", u"Printer.", u"Application.",
-    u"Numeric.", u"Form.", u"Database.", u"Recordset."};
+    u"System.",  u"String.", u"Printer.",  u"Application.",
+    u"Numeric.", u"Form.",   u"Database.", u"Recordset."};
 
 // Working characters, present only between bracketing and numbering.
 constexpr char16_t kCallOpen = u'«';
@@ -87,17 +87,17 @@ void numberMarkers(Text& s, int& calls, int& properties) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         Text replacement;
         switch (s[i]) {
-        case u'"': {
-            std::size_t close = s.find(u'"', i + 1);
-            if (close == Text::npos) return;
-            i = close;
-            continue;
-        }
-        case kCallOpen: replacement = marker(u'ƒ', calls--, u'£'); break;
-        case kCallClose: replacement = marker(u'ƒ', ++calls, u'£'); break;
-        case kPropertyOpen: replacement = marker(u'®', properties--, u'©'); break;
-        case kPropertyClose: replacement = marker(u'®', ++properties, u'©'); break;
-        default: continue;
+            case u'"': {
+                std::size_t close = s.find(u'"', i + 1);
+                if (close == Text::npos) return;
+                i = close;
+                continue;
+            }
+            case kCallOpen: replacement = marker(u'ƒ', calls--, u'£'); break;
+            case kCallClose: replacement = marker(u'ƒ', ++calls, u'£'); break;
+            case kPropertyOpen: replacement = marker(u'®', properties--, u'©'); break;
+            case kPropertyClose: replacement = marker(u'®', ++properties, u'©'); break;
+            default: continue;
         }
         s.replace(i, 1, replacement);
         i += replacement.size() - 1;

@@ -4,8 +4,8 @@
 #include <string>
 #include <system_error>
 
-#include "engine/text_ops.h"
 #include "engine/text_convert.h"
+#include "engine/text_ops.h"
 #include "precompiler/joined_script.h"
 #include "tandrel/engine.h"
 

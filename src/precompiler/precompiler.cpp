@@ -4,9 +4,9 @@
 #include <system_error>
 #include <utility>
 
-#include "engine/text_ops.h"
 #include "engine/boxes.h"
 #include "engine/text_convert.h"
+#include "engine/text_ops.h"
 #include "precompiler/joined_script.h"
 #include "precompiler/literal_text.h"
 #include "precompiler/steps.h"
@@ -122,9 +122,9 @@ private:
         s = stepsInExpressions(s, u"++", u"+1");
         s = stepsInExpressions(s, u"--", u"-1");
         switch (numberBlocks(engine_, s, flags, depths_, index_)) {
-        case ConditionCheck::ifWithoutParentheses: refuse(kIfCondition);
-        case ConditionCheck::whileWithoutParentheses: refuse(kWhileCondition);
-        case ConditionCheck::ok: break;
+            case ConditionCheck::ifWithoutParentheses: refuse(kIfCondition);
+            case ConditionCheck::whileWithoutParentheses: refuse(kWhileCondition);
+            case ConditionCheck::ok: break;
         }
         markCallsAndProperties(s, calls_, properties_);
         if (!trimSpaces(s).empty()) out_ << encodeCp1252(s) << "\r\n";
@@ -148,10 +148,10 @@ private:
             Text base = element.empty() ? Text() : element.substr(0, element.size() - 1);
             names_.emplace_back(base, element);
             switch (engine_.Tipo(element)) {
-            case 1: result = base + u"=\"\";" + result; break;
-            case 2: result = base + u"=0;" + result; break;
-            case 3: result = base + u"=false;" + result; break;
-            default: refuse(kDeclarationType);  // also an empty element
+                case 1: result = base + u"=\"\";" + result; break;
+                case 2: result = base + u"=0;" + result; break;
+                case 3: result = base + u"=false;" + result; break;
+                default: refuse(kDeclarationType);  // also an empty element
             }
         }
         return result;
@@ -219,8 +219,8 @@ private:
     /// Removes the spaces outside literals, then gives the operators their spaces back.
     Text spaceOperators(Text s) {
         static const std::pair<const char16_t*, const char16_t*> kRewrites[] = {
-            {u" ", u""},       {u".and.", u" and "}, {u".or.", u" or "}, {u".not.", u" not "},
-            {u".xor.", u" xor "}, {u"<<", u" << "},  {u"&", u" & "},     {u",", u" æ,Ø "},
+            {u" ", u""},          {u".and.", u" and "}, {u".or.", u" or "}, {u".not.", u" not "},
+            {u".xor.", u" xor "}, {u"<<", u" << "},     {u"&", u" & "},     {u",", u" æ,Ø "},
         };
         for (const auto& [find, with] : kRewrites) s = replace(s, find, with);
         return s;

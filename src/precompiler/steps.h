@@ -49,8 +49,8 @@ enum class ConditionCheck { ok, ifWithoutParentheses, whileWithoutParentheses };
 
 /// Checks the condition's parentheses and numbers the line's if, else, endif, while or loop.
 /// `line` is the joined-script index, kept for the balance report.
-ConditionCheck numberBlocks(MainT& engine, Text& s, const BlockFlags& flags,
-                            BlockDepths& depths, std::size_t line);
+ConditionCheck numberBlocks(MainT& engine, Text& s, const BlockFlags& flags, BlockDepths& depths,
+                            std::size_t line);
 
 /// Encloses the library calls and property references of `s` in numbered markers, carrying
 /// the two counters. Fails (16-bit overflow) past `kMaxMarkerNumber`.

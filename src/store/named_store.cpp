@@ -14,7 +14,8 @@ void NamedStore::reset() {
 
 void NamedStore::requireRoom(const char* what) const {
     if (elements_.size() - 1 >= kMaxEntries)
-        throw Failure(std::string("16-bit overflow: the ") + what + " store is full (32767 entries)");
+        throw Failure(std::string("16-bit overflow: the ") + what +
+                      " store is full (32767 entries)");
 }
 
 const Value* NamedStore::find(const Text& name) const {

@@ -20,10 +20,10 @@ bool endsWithQuote(const Text& t) { return !t.empty() && t.back() == u'"'; }
 int16_t MainT::Tipo(const Text& nome) {
     if (nome.empty()) return 99;
     switch (nome.back()) {
-    case u'$': return 1;
-    case u'%': return 2;
-    case u'@': return 3;
-    default: return 99;
+        case u'$': return 1;
+        case u'%': return 2;
+        case u'@': return 3;
+        default: return 99;
     }
 }
 
@@ -41,15 +41,15 @@ void MainT::add_var(const Text& nome, const Text& valor) {
     Text stored = valor;
     bool rejected = false;
     switch (Tipo(nome)) {
-    case 1: rejected = !beginsWithQuote(valor) && !endsWithQuote(valor); break;
-    case 2: rejected = beginsWithQuote(valor) && endsWithQuote(valor); break;
-    case 3:
-        rejected = beginsWithQuote(valor) && endsWithQuote(valor);
-        // A boolean keeps only whether its leading number is zero: "-1" and "7x" are true,
-        // while "0", letters and even the word true itself read as 0 and are false.
-        stored = leadingNumber(valor, true) != 0 ? u"true" : u"false";
-        break;
-    default: break;
+        case 1: rejected = !beginsWithQuote(valor) && !endsWithQuote(valor); break;
+        case 2: rejected = beginsWithQuote(valor) && endsWithQuote(valor); break;
+        case 3:
+            rejected = beginsWithQuote(valor) && endsWithQuote(valor);
+            // A boolean keeps only whether its leading number is zero: "-1" and "7x" are true,
+            // while "0", letters and even the word true itself read as 0 and are false.
+            stored = leadingNumber(valor, true) != 0 ? u"true" : u"false";
+            break;
+        default: break;
     }
     if (rejected) {
         showErrorBox(s, u"Conversão implícita de tipos!\r\n" + nome + u" << " + valor,

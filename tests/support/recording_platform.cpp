@@ -39,9 +39,9 @@ int defaultButton(int style) {
     int set = style & 0x0F;
     if (set > 5) set = 0;
     switch ((style >> 8) & 3) {
-    case 1: return kSecond[set];
-    case 2: return kThird[set];
-    default: return kFirst[set];
+        case 1: return kSecond[set];
+        case 2: return kThird[set];
+        default: return kFirst[set];
     }
 }
 

@@ -11,12 +11,12 @@ namespace tandrel::testing {
 
 /// One recorded box or window action.
 struct UiEvent {
-    std::string kind;   // "msgbox", "inputbox" or "window"
-    Text title;         // box title
-    Text text;          // box text, input prompt, or window action value
-    int style = 0;      // message box style
-    int window = 0;     // window number
-    std::string action; // window action
+    std::string kind;    // "msgbox", "inputbox" or "window"
+    Text title;          // box title
+    Text text;           // box text, input prompt, or window action value
+    int style = 0;       // message box style
+    int window = 0;      // window number
+    std::string action;  // window action
 
     bool operator==(const UiEvent&) const = default;
 };

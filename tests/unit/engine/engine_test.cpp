@@ -1,12 +1,13 @@
 // Creation, directory, version and the numbered error boxes.
+#include "tandrel/engine.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "engine/text_convert.h"
 #include "engine/state.h"
+#include "engine/text_convert.h"
 #include "recording_platform.h"
-#include "tandrel/engine.h"
 
 namespace tandrel {
 namespace {
@@ -14,8 +15,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct TempDir {
-    fs::path path = fs::temp_directory_path() / ("tandrel-engine-" + std::to_string(::getpid()) + "-" +
-                                                  std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    fs::path path =
+        fs::temp_directory_path() / ("tandrel-engine-" + std::to_string(::getpid()) + "-" +
+                                     std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     TempDir() { fs::create_directories(path); }
     ~TempDir() { fs::remove_all(path); }
 };
@@ -53,7 +55,10 @@ TEST(Engine, SwapDirIsTheSwapEntryWhenItExists) {
 
 TEST(Engine, SwapDirAcceptsAPlainFileNamedSwap) {
     TempDir dir;
-    { std::FILE* f = std::fopen((dir.path / "swap").c_str(), "w"); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen((dir.path / "swap").c_str(), "w");
+        std::fclose(f);
+    }
     testing::RecordingPlatform platform;
     platform.appDir = dir.path;
     MainT engine(platform);

@@ -1,9 +1,10 @@
 // Shared conversions: rounding, leading numbers, number forms, locale formats, code page.
+#include "engine/numbers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "engine/numbers.h"
 #include "engine/text_convert.h"
 #include "tandrel/failure.h"
 
@@ -11,7 +12,8 @@ namespace tandrel {
 namespace {
 
 TEST(Numbers, RoundHalfEvenAndCheckedConversions) {
-    const std::pair<double, double> cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {6.5, 6}, {7.5, 8}, {0.4, 0}};
+    const std::pair<double, double> cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2},
+                                               {6.5, 6}, {7.5, 8}, {0.4, 0}};
     for (auto [in, out] : cases) EXPECT_EQ(roundHalfEven(in), out) << in;
     EXPECT_EQ(toInt16(32767.4), 32767);
     EXPECT_THROW(toInt16(32767.5), Failure);
@@ -24,8 +26,8 @@ TEST(Numbers, RoundHalfEvenAndCheckedConversions) {
 
 TEST(Numbers, LeadingNumber) {
     const std::pair<const char16_t*, double> cases[] = {
-        {u"12", 12}, {u".5", 0.5}, {u"1.2.3", 1.2}, {u"-3", -3}, {u"=", 0}, {u"x", 0},
-        {u"7abc", 7}, {u"1e3", 1000}, {u"1e", 1}, {u"2E-2x", 0.02}, {u"", 0}, {u"+4", 4}};
+        {u"12", 12},  {u".5", 0.5},   {u"1.2.3", 1.2}, {u"-3", -3},      {u"=", 0}, {u"x", 0},
+        {u"7abc", 7}, {u"1e3", 1000}, {u"1e", 1},      {u"2E-2x", 0.02}, {u"", 0},  {u"+4", 4}};
     for (auto [in, out] : cases) EXPECT_DOUBLE_EQ(leadingNumber(in), out) << toUtf8(in);
     EXPECT_DOUBLE_EQ(leadingNumber(u" 1 2", true), 12);
     EXPECT_DOUBLE_EQ(leadingNumber(u" 1 2", false), 0);
@@ -33,10 +35,21 @@ TEST(Numbers, LeadingNumber) {
 
 TEST(Numbers, GeneralForm) {
     const std::pair<double, const char16_t*> cases[] = {
-        {7, u"7"}, {-2, u"-2"}, {0.5, u".5"}, {-0.25, u"-.25"}, {1.0 / 3, u".333333333333333"},
-        {1.4142135623730951, u"1.4142135623731"}, {1e20, u"1E+20"}, {1e-20, u"1E-20"},
-        {1234567890123456.0, u"1.23456789012346E+15"}, {123456789012345.0, u"123456789012345"},
-        {0.0001, u".0001"}, {0.00001, u".00001"}, {0.000001, u"1E-06"}, {0, u"0"}, {120, u"120"}};
+        {7, u"7"},
+        {-2, u"-2"},
+        {0.5, u".5"},
+        {-0.25, u"-.25"},
+        {1.0 / 3, u".333333333333333"},
+        {1.4142135623730951, u"1.4142135623731"},
+        {1e20, u"1E+20"},
+        {1e-20, u"1E-20"},
+        {1234567890123456.0, u"1.23456789012346E+15"},
+        {123456789012345.0, u"123456789012345"},
+        {0.0001, u".0001"},
+        {0.00001, u".00001"},
+        {0.000001, u"1E-06"},
+        {0, u"0"},
+        {120, u"120"}};
     for (auto [in, out] : cases) EXPECT_EQ(formatGeneral(in, 15, u'.', false), out) << in;
     EXPECT_EQ(formatGeneral(0.5, 15, u',', true), u"0,5");
     EXPECT_EQ(formatGeneral(0.70554751, 7, u'.', true), u"0.7055475");
@@ -86,17 +99,24 @@ TEST(Numbers, WholeNumbersAtTheExactDigitBound) {
         {999999999999999.5, 15, u"1E+15"},
         {123456.0, 17, u"123456"},
         {99999999999999999.0, 17, u"1E+17"}};
-    for (auto [in, digits, out] : written) EXPECT_EQ(formatGeneral(in, digits, u',', false), out) << in;
+    for (auto [in, digits, out] : written)
+        EXPECT_EQ(formatGeneral(in, digits, u',', false), out) << in;
 }
 
 TEST(Numbers, LocaleFixedTwoDecimals) {
     NumberFormat c;
     NumberFormat grouped{u',', u'.', true};
     const std::tuple<double, NumberFormat, const char16_t*> cases[] = {
-        {1.0 / 3, c, u"0.33"}, {1234.5, NumberFormat{u'.', u',', true}, u"1,234.50"},
-        {1234567.891, grouped, u"1.234.567,89"}, {-0.5, c, u"-0.50"}, {0, c, u"0.00"},
-        {3, c, u"3.00"}, {-1234, grouped, u"-1.234,00"}, {0.25, NumberFormat{u'.', 0, false}, u".25"}};
-    for (const auto& [in, format, out] : cases) EXPECT_EQ(formatLocaleFixed2(in, format), out) << in;
+        {1.0 / 3, c, u"0.33"},
+        {1234.5, NumberFormat{u'.', u',', true}, u"1,234.50"},
+        {1234567.891, grouped, u"1.234.567,89"},
+        {-0.5, c, u"-0.50"},
+        {0, c, u"0.00"},
+        {3, c, u"3.00"},
+        {-1234, grouped, u"-1.234,00"},
+        {0.25, NumberFormat{u'.', 0, false}, u".25"}};
+    for (const auto& [in, format, out] : cases)
+        EXPECT_EQ(formatLocaleFixed2(in, format), out) << in;
 }
 
 TEST(Numbers, LocaleParsingAndTruthValues) {

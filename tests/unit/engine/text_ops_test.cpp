@@ -1,7 +1,7 @@
 // Trimming and splitting shared by the subsystems.
-#include <gtest/gtest.h>
-
 #include "engine/text_ops.h"
+
+#include <gtest/gtest.h>
 
 namespace tandrel {
 namespace {

@@ -17,28 +17,17 @@ struct StoreCase {
 
 TEST(VariableStore, TypeChecksAndNormalisation) {
     const StoreCase cases[] = {
-        {u"x$", u"\"abc\"", true, u"\"abc\""},
-        {u"x$", u"abc", false, nullptr},
-        {u"x$", u"", false, nullptr},
-        {u"x$", u"\"abc", true, u"\"abc"},
-        {u"x$", u"abc\"", true, u"abc\""},
-        {u"x$", u"\"", true, u"\""},
-        {u"n%", u"\"5\"", false, nullptr},
-        {u"n%", u"\"", false, nullptr},
-        {u"n%", u"letters", true, u"letters"},
-        {u"n%", u"\"5", true, u"\"5"},
-        {u"b@", u"\"x\"", false, nullptr},
-        {u"b@", u"-1", true, u"true"},
-        {u"b@", u"1", true, u"true"},
-        {u"b@", u"2.5", true, u"true"},
-        {u"b@", u"7abc", true, u"true"},
-        {u"b@", u" - 1", true, u"true"},
-        {u"b@", u"0", true, u"false"},
-        {u"b@", u"", true, u"false"},
-        {u"b@", u"letters", true, u"false"},
-        {u"b@", u"true", true, u"false"},
-        {u"b@", u"1e3", true, u"true"},
-        {u"plain", u"any \"text", true, u"any \"text"},
+        {u"x$", u"\"abc\"", true, u"\"abc\""}, {u"x$", u"abc", false, nullptr},
+        {u"x$", u"", false, nullptr},          {u"x$", u"\"abc", true, u"\"abc"},
+        {u"x$", u"abc\"", true, u"abc\""},     {u"x$", u"\"", true, u"\""},
+        {u"n%", u"\"5\"", false, nullptr},     {u"n%", u"\"", false, nullptr},
+        {u"n%", u"letters", true, u"letters"}, {u"n%", u"\"5", true, u"\"5"},
+        {u"b@", u"\"x\"", false, nullptr},     {u"b@", u"-1", true, u"true"},
+        {u"b@", u"1", true, u"true"},          {u"b@", u"2.5", true, u"true"},
+        {u"b@", u"7abc", true, u"true"},       {u"b@", u" - 1", true, u"true"},
+        {u"b@", u"0", true, u"false"},         {u"b@", u"", true, u"false"},
+        {u"b@", u"letters", true, u"false"},   {u"b@", u"true", true, u"false"},
+        {u"b@", u"1e3", true, u"true"},        {u"plain", u"any \"text", true, u"any \"text"},
     };
     for (const auto& c : cases) {
         testing::RecordingPlatform platform;
@@ -107,8 +96,8 @@ TEST(VariableStore, FullStoreFailsEveryCall) {
 TEST(VariableStore, TipoAndValidVar) {
     testing::RecordingPlatform platform;
     MainT engine(platform);
-    const std::pair<const char16_t*, int16_t> tipos[] = {
-        {u"", 99}, {u"a$", 1}, {u"a%", 2}, {u"a@", 3}, {u"$a", 99}, {u"a", 99}};
+    const std::pair<const char16_t*, int16_t> tipos[] = {{u"", 99},  {u"a$", 1},  {u"a%", 2},
+                                                         {u"a@", 3}, {u"$a", 99}, {u"a", 99}};
     for (auto [name, code] : tipos) EXPECT_EQ(engine.Tipo(name), code) << toUtf8(name);
     const std::pair<const char16_t*, bool> names[] = {
         {u"_x", true},  {u"a$b%", true}, {u"abc", true},  {u"1a", false}, {u"$a", false},

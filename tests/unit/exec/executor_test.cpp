@@ -196,8 +196,8 @@ TEST_F(Executor, AssignmentLinesWriteTwoDecimals) {
 }
 
 TEST_F(Executor, TextAssignmentLines) {
-    run(script({"x$ << 'a' & 'b'", "n% << 1+2", "b@ << true", "s$ << 'C++ a~b -----'",
-                "t$ << 'x << y'"}));
+    run(script(
+        {"x$ << 'a' & 'b'", "n% << 1+2", "b@ << true", "s$ << 'C++ a~b -----'", "t$ << 'x << y'"}));
     EXPECT_EQ(var(u"x$"), u"\"ab\"");
     EXPECT_EQ(var(u"n%"), u"3");
     EXPECT_EQ(var(u"b@"), u"true");
@@ -223,16 +223,15 @@ TEST_F(Executor, IfBlocks) {
 }
 
 TEST_F(Executor, NestedBlocksAndLeadingZeros) {
-    run(script({"n% << 0", "i% << 0", "while<1> (i%<3)", "i%++", "if<01> (i%==2)",
-                "if<2> (1==1)", "n% << n%+i%", "endif<2>", "else<1>", "n% << n%+10",
-                "endif<1>", "loop<1>"}));
+    run(script({"n% << 0", "i% << 0", "while<1> (i%<3)", "i%++", "if<01> (i%==2)", "if<2> (1==1)",
+                "n% << n%+i%", "endif<2>", "else<1>", "n% << n%+10", "endif<1>", "loop<1>"}));
     EXPECT_EQ(var(u"n%"), u"22");
     EXPECT_EQ(var(u"i%"), u"3");
 }
 
 TEST_F(Executor, ExitInsideAnIfInsideAWhileLeavesThatLoopOnly) {
-    run(script({"i% << 0", "s% << 0", "after% << 0", "while<1> (i%<5)", "i%++",
-                "if<1> (i%==2)", "exit", "endif<1>", "s%++", "loop<1>", "after% << 1"}));
+    run(script({"i% << 0", "s% << 0", "after% << 0", "while<1> (i%<5)", "i%++", "if<1> (i%==2)",
+                "exit", "endif<1>", "s%++", "loop<1>", "after% << 1"}));
     EXPECT_EQ(var(u"i%"), u"2");
     EXPECT_EQ(var(u"s%"), u"1");
     EXPECT_EQ(var(u"after%"), u"1");
@@ -253,16 +252,16 @@ TEST_F(Executor, AFalseLoopRunsNoPassAndClearsTheFlag) {
 }
 
 TEST_F(Executor, BlocksNumberedAlikeOneAfterTheOther) {
-    run(script({"n% << 0", "if<1> (1==1)", "n%++", "endif<1>", "if<1> (1==1)", "n%++",
-                "endif<1>", "while<1> (n%<5)", "n%++", "loop<1>", "while<1> (n%<7)", "n%++",
-                "loop<1>"}));
+    run(script({"n% << 0", "if<1> (1==1)", "n%++", "endif<1>", "if<1> (1==1)", "n%++", "endif<1>",
+                "while<1> (n%<5)", "n%++", "loop<1>", "while<1> (n%<7)", "n%++", "loop<1>"}));
     EXPECT_EQ(var(u"n%"), u"7");
 }
 
 TEST_F(Executor, ConditionsThatAreNoTruthValueFail) {
     // A text, and a comparison of two texts (which gives a text), are no truth values.
     for (const char* condition : {"'abc'", "'x'=='x'", "''"}) {
-        std::string failure = failureOf(script({(std::string("while<1> ") + condition).c_str(), "loop<1>"}));
+        std::string failure =
+            failureOf(script({(std::string("while<1> ") + condition).c_str(), "loop<1>"}));
         EXPECT_NE(failure.find("truth value"), std::string::npos) << failure;
     }
 }

@@ -1,7 +1,8 @@
 // Line recognition: the literal-aware operator searches, step operators, exit and block lines.
+#include "exec/line_kinds.h"
+
 #include <gtest/gtest.h>
 
-#include "exec/line_kinds.h"
 #include "tandrel/failure.h"
 
 namespace tandrel::exec {
@@ -69,11 +70,20 @@ TEST(LineKinds, StepOperators) {
 
 TEST(LineKinds, ExitStandsAloneAsAWord) {
     const std::pair<const char16_t*, bool> cases[] = {
-        {u"exit", true},          {u"exit ", true},          {u"exit(", true},
-        {u"exit << 1", true},     {u"exitCount% << 1", false}, {u"exit_x$ << \"a\"", false},
-        {u"exit%++", false},      {u"exit2", false},          {u"exit$", false},
-        {u"exit@", false},        {u"exi", false},            {u"Exit", false},
-        {u" exit", false},        {u"exit\u00E9", true},
+        {u"exit", true},
+        {u"exit ", true},
+        {u"exit(", true},
+        {u"exit << 1", true},
+        {u"exitCount% << 1", false},
+        {u"exit_x$ << \"a\"", false},
+        {u"exit%++", false},
+        {u"exit2", false},
+        {u"exit$", false},
+        {u"exit@", false},
+        {u"exi", false},
+        {u"Exit", false},
+        {u" exit", false},
+        {u"exit\u00E9", true},
     };
     for (auto [line, exit] : cases) EXPECT_EQ(isExitLine(line), exit) << toUtf8(line);
 }

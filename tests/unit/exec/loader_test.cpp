@@ -15,9 +15,10 @@ namespace {
 class Loader : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("tandrel-loader-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir =
+            std::filesystem::temp_directory_path() /
+            ("tandrel-loader-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
@@ -45,7 +46,10 @@ TEST_F(Loader, LineEndsAndTrimming) {
         {"\r\n", {u""}},
         {"\r\r\n\r\n", {u"", u"", u""}},
         {"  \t x << 1 \t  \r\n   \r\n", {u"\t x << 1 \t", u""}},
-        {"if\x8b" "1\x9b (a)\r\n\x83" "1\xa3", {u"if\u20391\u203A (a)", u"\u01921\u00A3"}},
+        {"if\x8b"
+         "1\x9b (a)\r\n\x83"
+         "1\xa3",
+         {u"if\u20391\u203A (a)", u"\u01921\u00A3"}},
     };
     for (const Case& c : cases) {
         LineList list{u"old", u"older"};
@@ -62,8 +66,8 @@ TEST_F(Loader, ReplacesWhateverTheListHeld) {
 
 TEST_F(Loader, MissingEmptyOrDirectoryLeavesTheListAlone) {
     std::filesystem::create_directories(dir / "folder.wj");
-    for (const Text& file : {write("empty.wj", ""), fromPath(dir / "missing.wj"),
-                             fromPath(dir / "folder.wj")}) {
+    for (const Text& file :
+         {write("empty.wj", ""), fromPath(dir / "missing.wj"), fromPath(dir / "folder.wj")}) {
         LineList list{u"kept"};
         engine.SplitFile(file, list);
         EXPECT_EQ(list, LineList{u"kept"}) << toUtf8(file);

@@ -1,12 +1,12 @@
 // The headless backend: its log lines and how it reads its answers.
+#include "headless_platform.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include "headless_platform.h"
 
 namespace tandrel {
 namespace {
@@ -40,13 +40,14 @@ TEST_F(HeadlessTest, MessageBoxAnswersInOrderWithDefaultsForMissingLines) {
     answers("7\n\nnot a number\n2\r\n");
     HeadlessPlatform p;
     const std::pair<int, int> boxes[] = {
-        {4 + 32, 7},    // answered 7
-        {3 + 256, 7},   // empty line: the default, second button of Yes/No/Cancel
-        {2 + 512, 5},   // not a number: the default, third button Ignore
-        {1, 2},         // answered 2 (CR LF line end)
-        {5 + 512, 4},   // no line left: Retry/Cancel has no third button, the first is default
+        {4 + 32, 7},   // answered 7
+        {3 + 256, 7},  // empty line: the default, second button of Yes/No/Cancel
+        {2 + 512, 5},  // not a number: the default, third button Ignore
+        {1, 2},        // answered 2 (CR LF line end)
+        {5 + 512, 4},  // no line left: Retry/Cancel has no third button, the first is default
     };
-    for (auto [style, expected] : boxes) EXPECT_EQ(p.messageBox(u"t", u"T", style), expected) << style;
+    for (auto [style, expected] : boxes)
+        EXPECT_EQ(p.messageBox(u"t", u"T", style), expected) << style;
     std::string text = log();
     EXPECT_EQ(text.substr(0, text.find('\n')),
               R"({"event":"msgbox","title":"T","text":"t","style":36,"answer":7})");
@@ -58,7 +59,8 @@ TEST_F(HeadlessTest, InputBoxTakesTheLineAndEmptyWhenMissing) {
     EXPECT_EQ(p.inputBox(u"Nome?", u"TandrelDLL"), u"olá");
     EXPECT_EQ(p.inputBox(u"Again?", u"T"), u"");
     EXPECT_EQ(log(),
-              "{\"event\":\"inputbox\",\"title\":\"TandrelDLL\",\"prompt\":\"Nome?\",\"answer\":\"olá\"}\n"
+              "{\"event\":\"inputbox\",\"title\":\"TandrelDLL\",\"prompt\":\"Nome?\",\"answer\":"
+              "\"olá\"}\n"
               "{\"event\":\"inputbox\",\"title\":\"T\",\"prompt\":\"Again?\",\"answer\":\"\"}\n");
 }
 
@@ -72,15 +74,22 @@ TEST_F(HeadlessTest, WindowActionsAreLogged) {
     w->printLine(u"linha");
     w->addTextBox(u"Text1", 20, 20);
     w->hide();
-    EXPECT_EQ(log(),
-              R"({"event":"window","window":2,"action":"create"})" "\n"
-              R"({"event":"window","window":2,"action":"show"})" "\n"
-              R"({"event":"window","window":2,"action":"caption","value":"Fim: \"x\""})" "\n"
-              R"({"event":"window","window":2,"action":"width","value":6000})" "\n"
-              R"({"event":"window","window":2,"action":"height","value":1234.5})" "\n"
-              R"({"event":"window","window":2,"action":"print","value":"linha"})" "\n"
-              R"({"event":"window","window":2,"action":"control","value":"Text1"})" "\n"
-              R"({"event":"window","window":2,"action":"hide"})" "\n");
+    EXPECT_EQ(log(), R"({"event":"window","window":2,"action":"create"})"
+                     "\n"
+                     R"({"event":"window","window":2,"action":"show"})"
+                     "\n"
+                     R"({"event":"window","window":2,"action":"caption","value":"Fim: \"x\""})"
+                     "\n"
+                     R"({"event":"window","window":2,"action":"width","value":6000})"
+                     "\n"
+                     R"({"event":"window","window":2,"action":"height","value":1234.5})"
+                     "\n"
+                     R"({"event":"window","window":2,"action":"print","value":"linha"})"
+                     "\n"
+                     R"({"event":"window","window":2,"action":"control","value":"Text1"})"
+                     "\n"
+                     R"({"event":"window","window":2,"action":"hide"})"
+                     "\n");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // JSON parsing and writing as the host protocol and the UI log use them.
-#include <gtest/gtest.h>
-
 #include "json.h"
+
+#include <gtest/gtest.h>
 
 namespace tandrel::json {
 namespace {
@@ -25,8 +25,9 @@ TEST(Json, RoundTrips) {
 }
 
 TEST(Json, RejectsMalformedAndTooDeepTexts) {
-    const std::string bad[] = {"", "{", "[1,]", "{\"a\"}", "\"\\x\"", "01x", "\"a\nb\"", "[1] 2",
-                               "\"\\ud800\"x", std::string(300, '[') + std::string(300, ']')};
+    const std::string bad[] = {
+        "",    "{",        "[1,]",  "{\"a\"}",      "\"\\x\"",
+        "01x", "\"a\nb\"", "[1] 2", "\"\\ud800\"x", std::string(300, '[') + std::string(300, ']')};
     for (const auto& text : bad) EXPECT_FALSE(parse(text)) << text;
     EXPECT_TRUE(parse(std::string(200, '[') + std::string(200, ']')));
 }

@@ -15,7 +15,8 @@ class Precompile : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
-              ("tandrel-precompile-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("tandrel-precompile-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(dir);
         platform.appDir = dir;
     }
@@ -23,7 +24,8 @@ protected:
 
     bool compile(const std::string& source) {
         std::ofstream(dir / "s.wccj", std::ios::binary) << source;
-        return engine().PreCompiler(fromUtf8((dir / "s.wccj").string()), fromUtf8((dir / "s.wj").string()));
+        return engine().PreCompiler(fromUtf8((dir / "s.wccj").string()),
+                                    fromUtf8((dir / "s.wj").string()));
     }
     MainT& engine() {
         if (!engine_) engine_ = std::make_unique<MainT>(platform);
@@ -65,7 +67,8 @@ struct PlaceCase {
 TEST_F(Precompile, RefusalPlaces) {
     const PlaceCase cases[] = {
         {"x = 1\r\ny$ = \"a", u"Inconsistência na quantidade de aspas na linha: 3", 2},
-        {"x = 1 <!--\r\na\r\n-->\r\nif x", u"A condição do if deve estar entre parênteses na linha: 3", 4},
+        {"x = 1 <!--\r\na\r\n-->\r\nif x",
+         u"A condição do if deve estar entre parênteses na linha: 3", 4},
         {"if (a@)\r\nif (b@)\r\nendif", u"Inconsistência na quantidade de if's e endif's.", 1},
         {"loop\r\nwhile (a@)\r\nloop", u"Inconsistência na quantidade de while's e loop's.", 1},
     };

@@ -144,15 +144,9 @@ struct CountCase {
 
 TEST_F(TextUtils, CountCharOutsideLiterals) {
     const CountCase cases[] = {
-        {u"(\"(\")", u"(", 1},
-        {u"\"a\" \"b", u"\"", 3},
-        {u"(a(b)c)", u"(", 2},
-        {u"(a(b)c)", u")", 2},
-        {u"\"(((", u"(", 0},
-        {u"aaa", u"aa", 0},
-        {u"aaa", u"", 0},
-        {u"", u"a", 0},
-        {u"a\"a\"a", u"a", 2},
+        {u"(\"(\")", u"(", 1}, {u"\"a\" \"b", u"\"", 3}, {u"(a(b)c)", u"(", 2},
+        {u"(a(b)c)", u")", 2}, {u"\"(((", u"(", 0},      {u"aaa", u"aa", 0},
+        {u"aaa", u"", 0},      {u"", u"a", 0},           {u"a\"a\"a", u"a", 2},
     };
     for (const auto& c : cases) {
         Text linha = c.linha;
@@ -173,15 +167,9 @@ struct InStrCase {
 
 TEST_F(TextUtils, InStr2FindsAnyPart) {
     const InStrCase cases[] = {
-        {u"abc", u"x,b", true},
-        {u"abc", u"", false},
-        {u"abc", u"x,", true},
-        {u"abc", u",x", true},
-        {u"abc", u"x,,y", true},
-        {u"", u"x,", false},
-        {u"abc", u"x,y", false},
-        {u"a b", u" b", true},
-        {u"\"b\"", u"b", true},
+        {u"abc", u"x,b", true},  {u"abc", u"", false},    {u"abc", u"x,", true},
+        {u"abc", u",x", true},   {u"abc", u"x,,y", true}, {u"", u"x,", false},
+        {u"abc", u"x,y", false}, {u"a b", u" b", true},   {u"\"b\"", u"b", true},
         {u"abc", u"ABC", false},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,386 @@
+#!/usr/bin/env python3
+"""Differential test: random cases run through `tandrel serve` and through the reference models.
+
+The models in this folder (standard library only) are written from the rules' literal steps,
+without the engine's shortcuts: formula.py (EvalEQ, Resolve), expression.py (Eval2,
+FormatEval), executor.py (Exec), call_expansion.py (EvalFunc), properties.py (EvalProp), with
+markers.py (the numbered marker passes both expansions share), state.py (variable and property
+stores, boxes, stop flag) and number_texts.py (number forms and readings).
+
+Each suite draws random cases from a fixed vocabulary, sends one `tandrel serve` process per
+batch the requests of its cases, and compares for every request: the result (the "return" of a
+by-reference result), whether the call failed (the failure's message is not compared), and the
+message boxes it showed, in order (title, text, style). Other UI events (windows) are not
+compared. The executor suites start every case with RunC of a blank script, which empties the
+stores and clears the stop flag, so that cases do not see each other's variables.
+
+What the models cover:
+- formula: tokens, the joining pass, every operator sweep, the number form, the formula box;
+- parentheses: depth markers, surplus and missing parentheses, groups replaced by their value;
+- expression: variable substitution, stretches and their replacements, "&", FormatEval's quotes;
+- statements and blocks: "~", " << ", steps, if/else/endif, while/loop, exit and the stop flag,
+  the variable store's conversion box and boolean rule;
+- calls: the marker passes, identical calls run once, prefixes without routines taking the
+  latest result, String.length with its argument list, unknown methods;
+- properties: the marker passes with the property store.
+
+What they deliberately leave out: the Windows-1252 file layer and the precompiler (cases are
+sent as requests, never as script files); the libraries' own routines other than
+String.length (System, Numeric, the other String routines, Form, Printer, windows); property
+targets and call lines in Exec; the 16-bit limits of marker numbers and block numbers and the
+expanded-length limits (the cases stay short); locale number formats: the engine runs in the C
+locale, where the user's format is the point and no grouping.
+
+Usage: differential_test.py --tandrel PATH [--seed N] [--cases N] [--suite NAME ...]
+--cases is the number of cases per suite; without it TANDREL_REFERENCE_CASES, else
+DEFAULT_CASES. Exit status 1 when any case differs or the engine misbehaves.
+"""
+
+import argparse
+import collections
+import concurrent.futures
+import json
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+import call_expansion
+import executor
+import expression
+import formula
+import properties
+from failure import RuntimeFailure
+from state import ModelState
+
+DEFAULT_CASES = 7000
+# Requests sent to one engine process; the batch's output is read when the process ends.
+REQUESTS_PER_BATCH = 5000
+# A batch that takes longer is taken for an engine that does not stop (a loop the model ends).
+BATCH_TIMEOUT_SECONDS = 300
+MISMATCHES_SHOWN = 5
+# Engine processes running at once, beside the model.
+ENGINE_PROCESSES = 2
+
+Observation = collections.namedtuple('Observation', 'result failed boxes')
+
+
+def request(method, *params):
+    return (method, list(params))
+
+
+# ---- The cases: random texts over the vocabularies that each suite draws from.
+
+FORMULA_ALPHABET = list('0123456789.') * 3 + list('+-*/\\|^!=<>') * 2 + list(' naoxeiEtr#"\t')
+PARENTHESES_ALPHABET = FORMULA_ALPHABET + ['(', ')'] * 3
+
+
+def formula_case(rng):
+    return [request('EvalEQ', ''.join(rng.choice(FORMULA_ALPHABET) for _ in range(rng.randint(1, 12))))]
+
+
+def parentheses_case(rng):
+    return [request('Resolve', ''.join(rng.choice(PARENTHESES_ALPHABET) for _ in range(rng.randint(1, 12))))]
+
+
+# The expression cases read these variables; b@ is given "-1", which stores true.
+EXPRESSION_VARIABLES = [('x%', '2'), ('a$', '"x"'), ('b@', '-1'), ('n$', '"1,5"')]
+EXPRESSION_ALPHABET = (list('0123456789.,') * 2 + list('+-*/^!=<>()&')
+                       + ['"', '"', ' ', ' ', 'x%', 'a$', 'b@', 'n$', 'y%', 'true', 'false', 'and', 'not',
+                          '++', '--', 'ab', '_q ', 't'])
+
+
+def expression_case(rng):
+    text = ''.join(rng.choice(EXPRESSION_ALPHABET) for _ in range(rng.randint(1, 10)))
+    return [request('Eval2', text), request('FormatEval', text)]
+
+
+STATEMENT_LINES = [
+    'x% << x%+1', 'x% << x%-1', 'y% << 0', 'x%++', 'y%--', 'y%++', 'z$ << "a" & x%', 'c@ << x%>2',
+    'if‹1› (x%<3)', 'if‹1› (y%==0)', 'else‹1›', 'endif‹1›', 'if‹2› (x%>1)', 'else‹2›', 'endif‹2›',
+    'while‹1› (x%<6)', 'loop‹1›', 'while‹2› (y%<2)', 'loop‹2›', 'exit', 'exitx% << 5', 'w$ << "a++"',
+    'n% ~ x%/3', '', 'junk', 'if‹1› (c@)', 'while‹1› (y%<3)', 'loop‹1› x%++', 'endif‹1›', 'endif‹2›',
+    'exit x%++', 'while‹01› (x%<4)', 'if‹1› ("a")', 'z$ << "x~y"', 'k% << q%', 'y% << "s"']
+STATEMENT_VARIABLES = ['x%', 'y%', 'z$', 'c@', 'w$', 'n%', 'exitx%', 'k%']
+
+BLOCK_BODY_LINES = ['x%++', 'y%++', 'x% << x%+1', 'y% << y%-1', 'exit', 'z$ << "a" & x%', 'c@ << x%>y%',
+                    'k% << q%', '', 'x%--']
+IF_CONDITIONS = ['x%<3', 'y%>1', 'x%==y%', 'c@', '0', '1']
+WHILE_CONDITIONS = ['x%<5', 'y%<4', 'x%+y%<6', '1']
+MAX_NESTED_BLOCKS = 4
+CLOSING_LINE_KEPT = 0.97  # the rest of the blocks lack their endif or loop line
+
+
+def nested_blocks(rng, if_depth, while_depth, count):
+    """`count` statements: plain lines, if blocks (with an else half the time) and while
+    blocks, numbered by their depth as compiled scripts number them."""
+    lines = []
+    for _ in range(count):
+        kind = rng.random()
+        if kind < 0.55 or if_depth + while_depth > MAX_NESTED_BLOCKS:
+            lines.append(rng.choice(BLOCK_BODY_LINES))
+        elif kind < 0.8:
+            number = if_depth + 1
+            lines.append(f'if‹{number}› ({rng.choice(IF_CONDITIONS)})')
+            lines += nested_blocks(rng, number, while_depth, rng.randint(0, 3))
+            if rng.random() < 0.5:
+                lines.append(f'else‹{number}›')
+                lines += nested_blocks(rng, number, while_depth, rng.randint(0, 3))
+            if rng.random() < CLOSING_LINE_KEPT:
+                lines.append(f'endif‹{number}›')
+        else:
+            number = while_depth + 1
+            lines.append(f'while‹{number}› ({rng.choice(WHILE_CONDITIONS)})')
+            lines += nested_blocks(rng, if_depth, number, rng.randint(0, 3))
+            if rng.random() < CLOSING_LINE_KEPT:
+                lines.append(f'loop‹{number}›')
+    return lines
+
+
+def executor_case(lines, blank_script):
+    return ([request('RunC', blank_script), request('add_var', 'x%', '0'), request('add_var', 'y%', '0'),
+             request('Exec', lines, 0)]
+            + [request('get_var', name) for name in STATEMENT_VARIABLES])
+
+
+CALL_ARGUMENTS = ['"abc"', '"a,b"', '12', '""', '"x"&"yz"']
+CALLS_WITHOUT_ROUTINE = ['Database.x()', 'Application.y()', 'String.nope()', 'Recordset.z()']
+CALL_SEPARATORS = ['+', '&', ' ', '*2+', 'x']
+
+
+def marked_call(rng, depth):
+    """A marked call and its marker number; String.length calls may hold calls, marked with a
+    larger number so that the inner one is expanded first."""
+    argument = rng.choice(CALL_ARGUMENTS) if depth > 2 or rng.random() < 0.3 else None
+    if rng.random() < 0.6:
+        if argument is None:
+            argument, inner_number = marked_call(rng, depth + 1)
+            number = inner_number + rng.randint(1, 2)
+        else:
+            number = rng.randint(1, 3)
+        return f'ƒ{number}£String.length({argument})ƒ{number}£', number
+    number = rng.randint(1, 3)
+    return f'ƒ{number}£{rng.choice(CALLS_WITHOUT_ROUTINE)}ƒ{number}£', number
+
+
+def call_case(rng):
+    parts = []
+    for _ in range(rng.randint(1, 4)):
+        parts += [marked_call(rng, 0)[0], rng.choice(CALL_SEPARATORS)]
+    return [request('EvalFunc', ''.join(parts))]
+
+
+PROPERTIES = [('a', '"x"'), ('Form.¢1¤.w', '12'), ('b', '7'), ('', '')]
+PROPERTY_NAMES = [name for name, _ in PROPERTIES] + ['zz', 'q']
+PROPERTY_SEPARATORS = ['+', ')', '&', ' ', '1', '']
+
+
+def property_case(rng):
+    parts = []
+    for _ in range(rng.randint(1, 5)):
+        number = rng.randint(1, 4)
+        parts += [f'®{number}©{rng.choice(PROPERTY_NAMES)}®{number}©', rng.choice(PROPERTY_SEPARATORS)]
+    return [request('EvalProp', ''.join(parts))]
+
+
+Suite = collections.namedtuple('Suite', 'name setup make_case')
+
+
+def make_suites(blank_script):
+    return [
+        Suite('formula', [], formula_case),
+        Suite('parentheses', [], parentheses_case),
+        Suite('expression', [request('add_var', n, v) for n, v in EXPRESSION_VARIABLES], expression_case),
+        Suite('statements', [], lambda rng: executor_case(
+            [rng.choice(STATEMENT_LINES) for _ in range(rng.randint(1, 12))], blank_script)),
+        Suite('blocks', [], lambda rng: executor_case(nested_blocks(rng, 0, 0, rng.randint(1, 4)), blank_script)),
+        Suite('calls', [], call_case),
+        Suite('properties', [request('set_prp', n, v) for n, v in PROPERTIES], property_case),
+    ]
+
+
+# ---- The model side.
+
+MODEL_METHODS = {
+    'EvalEQ': formula.eval_eq,
+    'Resolve': formula.resolve,
+    'Eval2': expression.eval2,
+    'FormatEval': expression.format_eval,
+    'EvalFunc': call_expansion.eval_func,
+    'EvalProp': properties.eval_prop,
+    'Exec': lambda state, lines, _in_ide: executor.execute(state, lines),
+    'add_var': ModelState.add_var,
+    'get_var': ModelState.get_var,
+    'set_prp': ModelState.set_prp,
+    # Only ever given the blank script, so a run is its start alone.
+    'RunC': lambda state, _blank_script: state.start_run(),
+}
+
+
+def model_observation(state, method, params):
+    state.boxes = []
+    try:
+        return Observation(MODEL_METHODS[method](state, *params), False, tuple(state.boxes))
+    except RuntimeFailure:
+        return Observation(None, True, tuple(state.boxes))
+
+
+def model_observations(state, requests):
+    """The observations of a case, or None when it never ends (the state is then unchanged)."""
+    before = state.copy()
+    try:
+        return [model_observation(state, method, params) for method, params in requests]
+    except executor.NeverEnds:
+        state.__dict__.update(before.__dict__)
+        return None
+
+
+# ---- The engine side.
+
+def engine_environment(home):
+    env = {k: v for k, v in os.environ.items()
+           if not (k.startswith(('TANDREL_', 'LC_')) or k in ('LANG', 'LANGUAGE'))}
+    env.update(TANDREL_UI='headless', TANDREL_UI_LOG='/dev/stdout', LC_ALL='C', HOME=home)
+    return env
+
+
+def run_engine(tandrel, env, requests):
+    """The observations of `requests` in one `tandrel serve` process, and a complaint (None when
+    the process ended normally)."""
+    lines = [json.dumps({'jsonrpc': '2.0', 'id': i, 'method': m, 'params': p}) for i, (m, p) in enumerate(requests)]
+    try:
+        done = subprocess.run([tandrel, 'serve'], input='\n'.join(lines) + '\n', capture_output=True,
+                              text=True, encoding='utf-8', env=env, cwd=env['HOME'], timeout=BATCH_TIMEOUT_SECONDS)
+    except subprocess.TimeoutExpired:
+        return [], f'the engine did not finish a batch within {BATCH_TIMEOUT_SECONDS} s'
+    observations, boxes = {}, []
+    for line in done.stdout.splitlines():
+        message = json.loads(line)
+        if 'event' in message:
+            # The UI log shares standard output, so a request's boxes come before its reply.
+            if message['event'] == 'msgbox':
+                boxes.append((message['title'], message['text'], message['style']))
+            continue
+        result = message.get('result')
+        if isinstance(result, dict):
+            result = result['return']
+        observations[message['id']] = Observation(result, 'error' in message, tuple(boxes))
+        boxes = []
+    complaint = None
+    if done.returncode != 0 or len(observations) != len(requests):
+        complaint = (f'the engine exited with {done.returncode} after {len(observations)} of '
+                     f'{len(requests)} replies: {done.stderr[-2000:]}')
+    return [observations.get(i) for i in range(len(requests))], complaint
+
+
+# ---- Running the suites.
+
+Mismatch = collections.namedtuple('Mismatch', 'suite requests engine model')
+Tally = collections.namedtuple('Tally', 'compared dropped mismatches')
+
+
+def batches(suite, rng, cases):
+    """Lists of cases, each a list of requests, of about REQUESTS_PER_BATCH requests."""
+    batch, size = [], len(suite.setup)
+    for _ in range(cases):
+        case = suite.make_case(rng)
+        batch.append(case)
+        size += len(case)
+        if size >= REQUESTS_PER_BATCH:
+            yield batch
+            batch, size = [], len(suite.setup)
+    if batch:
+        yield batch
+
+
+def run_suite(suite, seed, cases, tandrel, env, pool, mismatches, complaints):
+    """Each batch goes to the engine as soon as the model has its observations, so the engines
+    run while the model works on the next batches."""
+    rng = random.Random(f'{seed}:{suite.name}')
+    compared = dropped = differing = 0
+    pending = []
+    for batch in batches(suite, rng, cases):
+        state = ModelState()
+        setup = model_observations(state, suite.setup)
+        expected = [(case, model_observations(state, case)) for case in batch]
+        kept = [(case, observations) for case, observations in expected if observations is not None]
+        dropped += len(batch) - len(kept)
+        requests = suite.setup + [r for case, _ in kept for r in case]
+        pending.append((setup, kept, pool.submit(run_engine, tandrel, env, requests)))
+    for setup, kept, engine_run in pending:
+        got, complaint = engine_run.result()
+        if complaint:
+            complaints.append(f'{suite.name}: {complaint}')
+        at = len(setup)
+        if got[:at] != setup:
+            complaints.append(f'{suite.name}: the set-up requests differ: engine {got[:at]}, model {setup}')
+        for case, observations in kept:
+            engine = got[at:at + len(case)]
+            at += len(case)
+            compared += 1
+            if engine != observations:
+                differing += 1
+                mismatches.append(Mismatch(suite.name, case, engine, observations))
+    return Tally(compared, dropped, differing)
+
+
+def describe(observation):
+    if observation is None:
+        return 'no reply'
+    outcome = 'failure' if observation.failed else f'result {observation.result!r}'
+    boxes = ''.join(f'\n          box {title!r}: {text!r}' + ('' if style == 16 else f' style {style}')
+                    for title, text, style in observation.boxes)
+    return outcome + boxes
+
+
+def report_mismatch(mismatch):
+    print(f'  [{mismatch.suite}]')
+    for (method, params), engine, model in zip(mismatch.requests, mismatch.engine, mismatch.model):
+        shown = ', '.join(json.dumps(p, ensure_ascii=False) for p in params)
+        marker = '  ' if engine == model else '* '
+        print(f'    {marker}{method}({shown})')
+        if engine != model:
+            print(f'        engine: {describe(engine)}')
+            print(f'        model:  {describe(model)}')
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split('\n', 1)[0])
+    parser.add_argument('--tandrel', required=True, help='the tandrel executable')
+    parser.add_argument('--seed', type=int, default=1)
+    parser.add_argument('--cases', type=int,
+                        default=int(os.environ.get('TANDREL_REFERENCE_CASES', DEFAULT_CASES)),
+                        help='cases per suite')
+    parser.add_argument('--suite', action='append', help='run only this suite (repeatable)')
+    args = parser.parse_args()
+    tandrel = os.path.abspath(args.tandrel)  # the engine runs in a directory of its own
+
+    mismatches, complaints = [], []
+    with tempfile.TemporaryDirectory(prefix='tandrel-reference-') as home, \
+            concurrent.futures.ThreadPoolExecutor(max_workers=ENGINE_PROCESSES) as pool:
+        blank_script = os.path.join(home, 'blank.wj')
+        with open(blank_script, 'wb') as f:
+            f.write(b'\r\n')
+        suites = [s for s in make_suites(blank_script) if not args.suite or s.name in args.suite]
+        env = engine_environment(home)
+        print(f'reference models against {args.tandrel}: seed {args.seed}, {args.cases} cases per suite')
+        total = Tally(0, 0, 0)
+        for suite in suites:
+            tally = run_suite(suite, args.seed, args.cases, tandrel, env, pool, mismatches, complaints)
+            total = Tally(*(a + b for a, b in zip(total, tally)))
+            dropped = f', {tally.dropped} dropped (never end)' if tally.dropped else ''
+            print(f'  {suite.name:12} {tally.compared:6} compared, {tally.mismatches} mismatches{dropped}')
+
+    for complaint in complaints:
+        print('ENGINE: ' + complaint)
+    if mismatches:
+        print(f'first mismatches (of {len(mismatches)}):')
+        for mismatch in mismatches[:MISMATCHES_SHOWN]:
+            report_mismatch(mismatch)
+    print(f'{total.compared - total.mismatches} passed, {total.mismatches} failed')
+    return 1 if mismatches or complaints else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

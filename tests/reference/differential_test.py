@@ -7,8 +7,8 @@ FormatEval), executor.py (Exec), call_expansion.py (EvalFunc), properties.py (Ev
 markers.py (the numbered marker passes both expansions share), state.py (variable and property
 stores, boxes, stop flag) and number_texts.py (number forms and readings).
 
-Each suite draws random cases from a fixed vocabulary, sends one `tandrel serve` process per
-batch the requests of its cases, and compares for every request: the result (the "return" of a
+Each suite draws random cases from a fixed vocabulary, sends the requests of each batch of
+cases to one `tandrel serve` process, and compares for every request: the result (the "return" of a
 by-reference result), whether the call failed (the failure's message is not compared), and the
 message boxes it showed, in order (title, text, style). Other UI events (windows) are not
 compared. The executor suites start every case with RunC of a blank script, which empties the
@@ -33,7 +33,9 @@ locale, where the user's format is the point and no grouping.
 
 Usage: differential_test.py --tandrel PATH [--seed N] [--cases N] [--suite NAME ...]
 --cases is the number of cases per suite; without it TANDREL_REFERENCE_CASES, else
-DEFAULT_CASES. Exit status 1 when any case differs or the engine misbehaves.
+DEFAULT_CASES. --suite runs only the named suites. Exit status 1 when any case differs or the
+engine misbehaves. CTest runs seed 1 with DEFAULT_CASES; a larger campaign is a run by hand with
+other seeds and more cases, e.g. --seed 7 --cases 70000 (some minutes).
 """
 
 import argparse
@@ -52,7 +54,7 @@ import expression
 import formula
 import properties
 from failure import RuntimeFailure
-from state import ModelState
+from state import ERROR_STYLE, ModelState
 
 DEFAULT_CASES = 7000
 # Requests sent to one engine process; the batch's output is read when the process ends.
@@ -76,36 +78,41 @@ FORMULA_ALPHABET = list('0123456789.') * 3 + list('+-*/\\|^!=<>') * 2 + list(' n
 PARENTHESES_ALPHABET = FORMULA_ALPHABET + ['(', ')'] * 3
 
 
+def random_text(rng, alphabet, longest):
+    return ''.join(rng.choice(alphabet) for _ in range(rng.randint(1, longest)))
+
+
 def formula_case(rng):
-    return [request('EvalEQ', ''.join(rng.choice(FORMULA_ALPHABET) for _ in range(rng.randint(1, 12))))]
+    return [request('EvalEQ', random_text(rng, FORMULA_ALPHABET, 12))]
 
 
 def parentheses_case(rng):
-    return [request('Resolve', ''.join(rng.choice(PARENTHESES_ALPHABET) for _ in range(rng.randint(1, 12))))]
+    return [request('Resolve', random_text(rng, PARENTHESES_ALPHABET, 12))]
 
 
 # The expression cases read these variables; b@ is given "-1", which stores true.
 EXPRESSION_VARIABLES = [('x%', '2'), ('a$', '"x"'), ('b@', '-1'), ('n$', '"1,5"')]
 EXPRESSION_ALPHABET = (list('0123456789.,') * 2 + list('+-*/^!=<>()&')
-                       + ['"', '"', ' ', ' ', 'x%', 'a$', 'b@', 'n$', 'y%', 'true', 'false', 'and', 'not',
-                          '++', '--', 'ab', '_q ', 't'])
+                       + ['"', '"', ' ', ' ', 'x%', 'a$', 'b@', 'n$', 'y%', 'true', 'false',
+                          'and', 'not', '++', '--', 'ab', '_q ', 't'])
 
 
 def expression_case(rng):
-    text = ''.join(rng.choice(EXPRESSION_ALPHABET) for _ in range(rng.randint(1, 10)))
+    text = random_text(rng, EXPRESSION_ALPHABET, 10)
     return [request('Eval2', text), request('FormatEval', text)]
 
 
 STATEMENT_LINES = [
-    'x% << x%+1', 'x% << x%-1', 'y% << 0', 'x%++', 'y%--', 'y%++', 'z$ << "a" & x%', 'c@ << x%>2',
-    'if‹1› (x%<3)', 'if‹1› (y%==0)', 'else‹1›', 'endif‹1›', 'if‹2› (x%>1)', 'else‹2›', 'endif‹2›',
-    'while‹1› (x%<6)', 'loop‹1›', 'while‹2› (y%<2)', 'loop‹2›', 'exit', 'exitx% << 5', 'w$ << "a++"',
-    'n% ~ x%/3', '', 'junk', 'if‹1› (c@)', 'while‹1› (y%<3)', 'loop‹1› x%++', 'endif‹1›', 'endif‹2›',
-    'exit x%++', 'while‹01› (x%<4)', 'if‹1› ("a")', 'z$ << "x~y"', 'k% << q%', 'y% << "s"']
+    'x% << x%+1', 'x% << x%-1', 'y% << 0', 'x%++', 'y%--', 'y%++', 'z$ << "a" & x%',
+    'c@ << x%>2', 'if‹1› (x%<3)', 'if‹1› (y%==0)', 'else‹1›', 'endif‹1›', 'if‹2› (x%>1)',
+    'else‹2›', 'endif‹2›', 'while‹1› (x%<6)', 'loop‹1›', 'while‹2› (y%<2)', 'loop‹2›', 'exit',
+    'exitx% << 5', 'w$ << "a++"', 'n% ~ x%/3', '', 'junk', 'if‹1› (c@)', 'while‹1› (y%<3)',
+    'loop‹1› x%++', 'endif‹1›', 'endif‹2›', 'exit x%++', 'while‹01› (x%<4)', 'if‹1› ("a")',
+    'z$ << "x~y"', 'k% << q%', 'y% << "s"']
 STATEMENT_VARIABLES = ['x%', 'y%', 'z$', 'c@', 'w$', 'n%', 'exitx%', 'k%']
 
-BLOCK_BODY_LINES = ['x%++', 'y%++', 'x% << x%+1', 'y% << y%-1', 'exit', 'z$ << "a" & x%', 'c@ << x%>y%',
-                    'k% << q%', '', 'x%--']
+BLOCK_BODY_LINES = ['x%++', 'y%++', 'x% << x%+1', 'y% << y%-1', 'exit', 'z$ << "a" & x%',
+                    'c@ << x%>y%', 'k% << q%', '', 'x%--']
 IF_CONDITIONS = ['x%<3', 'y%>1', 'x%==y%', 'c@', '0', '1']
 WHILE_CONDITIONS = ['x%<5', 'y%<4', 'x%+y%<6', '1']
 MAX_NESTED_BLOCKS = 4
@@ -139,8 +146,8 @@ def nested_blocks(rng, if_depth, while_depth, count):
 
 
 def executor_case(lines, blank_script):
-    return ([request('RunC', blank_script), request('add_var', 'x%', '0'), request('add_var', 'y%', '0'),
-             request('Exec', lines, 0)]
+    return ([request('RunC', blank_script), request('add_var', 'x%', '0'),
+             request('add_var', 'y%', '0'), request('Exec', lines, 0)]
             + [request('get_var', name) for name in STATEMENT_VARIABLES])
 
 
@@ -180,7 +187,8 @@ def property_case(rng):
     parts = []
     for _ in range(rng.randint(1, 5)):
         number = rng.randint(1, 4)
-        parts += [f'®{number}©{rng.choice(PROPERTY_NAMES)}®{number}©', rng.choice(PROPERTY_SEPARATORS)]
+        name = rng.choice(PROPERTY_NAMES)
+        parts += [f'®{number}©{name}®{number}©', rng.choice(PROPERTY_SEPARATORS)]
     return [request('EvalProp', ''.join(parts))]
 
 
@@ -188,15 +196,22 @@ Suite = collections.namedtuple('Suite', 'name setup make_case')
 
 
 def make_suites(blank_script):
+    def statements_case(rng):
+        lines = [rng.choice(STATEMENT_LINES) for _ in range(rng.randint(1, 12))]
+        return executor_case(lines, blank_script)
+
+    def blocks_case(rng):
+        return executor_case(nested_blocks(rng, 0, 0, rng.randint(1, 4)), blank_script)
+
     return [
         Suite('formula', [], formula_case),
         Suite('parentheses', [], parentheses_case),
-        Suite('expression', [request('add_var', n, v) for n, v in EXPRESSION_VARIABLES], expression_case),
-        Suite('statements', [], lambda rng: executor_case(
-            [rng.choice(STATEMENT_LINES) for _ in range(rng.randint(1, 12))], blank_script)),
-        Suite('blocks', [], lambda rng: executor_case(nested_blocks(rng, 0, 0, rng.randint(1, 4)), blank_script)),
+        Suite('expression', [request('add_var', *v) for v in EXPRESSION_VARIABLES],
+              expression_case),
+        Suite('statements', [], statements_case),
+        Suite('blocks', [], blocks_case),
         Suite('calls', [], call_case),
-        Suite('properties', [request('set_prp', n, v) for n, v in PROPERTIES], property_case),
+        Suite('properties', [request('set_prp', *p) for p in PROPERTIES], property_case),
     ]
 
 
@@ -227,12 +242,12 @@ def model_observation(state, method, params):
 
 
 def model_observations(state, requests):
-    """The observations of a case, or None when it never ends (the state is then unchanged)."""
-    before = state.copy()
+    """The observations of the requests of a case and the state after them; None when the case
+    never ends."""
+    after = state.copy()
     try:
-        return [model_observation(state, method, params) for method, params in requests]
+        return [model_observation(after, method, params) for method, params in requests], after
     except executor.NeverEnds:
-        state.__dict__.update(before.__dict__)
         return None
 
 
@@ -248,10 +263,12 @@ def engine_environment(home):
 def run_engine(tandrel, env, requests):
     """The observations of `requests` in one `tandrel serve` process, and a complaint (None when
     the process ended normally)."""
-    lines = [json.dumps({'jsonrpc': '2.0', 'id': i, 'method': m, 'params': p}) for i, (m, p) in enumerate(requests)]
+    lines = [json.dumps({'jsonrpc': '2.0', 'id': i, 'method': method, 'params': params})
+             for i, (method, params) in enumerate(requests)]
     try:
-        done = subprocess.run([tandrel, 'serve'], input='\n'.join(lines) + '\n', capture_output=True,
-                              text=True, encoding='utf-8', env=env, cwd=env['HOME'], timeout=BATCH_TIMEOUT_SECONDS)
+        done = subprocess.run([tandrel, 'serve'], input='\n'.join(lines) + '\n',
+                              capture_output=True, text=True, encoding='utf-8', env=env,
+                              cwd=env['HOME'], timeout=BATCH_TIMEOUT_SECONDS)
     except subprocess.TimeoutExpired:
         return [], f'the engine did not finish a batch within {BATCH_TIMEOUT_SECONDS} s'
     observations, boxes = {}, []
@@ -294,34 +311,53 @@ def batches(suite, rng, cases):
         yield batch
 
 
+def model_batch(suite, batch):
+    """The model's observations of the set-up requests, the cases it can finish with theirs, and
+    the count of cases dropped because they never end."""
+    setup, state = model_observations(ModelState(), suite.setup)
+    kept = []
+    for case in batch:
+        modelled = model_observations(state, case)
+        if modelled is not None:
+            observations, state = modelled
+            kept.append((case, observations))
+    return setup, kept, len(batch) - len(kept)
+
+
+def compare_batch(suite, setup, kept, got, mismatches, complaints):
+    """Adds the cases whose engine observations differ from the model's; returns their count."""
+    at = len(setup)
+    if got[:at] != setup:
+        complaints.append(f'{suite.name}: the set-up requests differ: '
+                          f'engine {got[:at]}, model {setup}')
+    differing = 0
+    for case, observations in kept:
+        engine = got[at:at + len(case)]
+        at += len(case)
+        if engine != observations:
+            differing += 1
+            mismatches.append(Mismatch(suite.name, case, engine, observations))
+    return differing
+
+
 def run_suite(suite, seed, cases, tandrel, env, pool, mismatches, complaints):
     """Each batch goes to the engine as soon as the model has its observations, so the engines
     run while the model works on the next batches."""
     rng = random.Random(f'{seed}:{suite.name}')
-    compared = dropped = differing = 0
     pending = []
+    dropped = 0
     for batch in batches(suite, rng, cases):
-        state = ModelState()
-        setup = model_observations(state, suite.setup)
-        expected = [(case, model_observations(state, case)) for case in batch]
-        kept = [(case, observations) for case, observations in expected if observations is not None]
-        dropped += len(batch) - len(kept)
+        setup, kept, batch_dropped = model_batch(suite, batch)
+        dropped += batch_dropped
         requests = suite.setup + [r for case, _ in kept for r in case]
         pending.append((setup, kept, pool.submit(run_engine, tandrel, env, requests)))
+    compared = differing = 0
     for setup, kept, engine_run in pending:
         got, complaint = engine_run.result()
         if complaint:
             complaints.append(f'{suite.name}: {complaint}')
-        at = len(setup)
-        if got[:at] != setup:
-            complaints.append(f'{suite.name}: the set-up requests differ: engine {got[:at]}, model {setup}')
-        for case, observations in kept:
-            engine = got[at:at + len(case)]
-            at += len(case)
-            compared += 1
-            if engine != observations:
-                differing += 1
-                mismatches.append(Mismatch(suite.name, case, engine, observations))
+        compared += len(kept)
+        differing += compare_batch(suite, setup, kept, got, mismatches, complaints)
     return Tally(compared, dropped, differing)
 
 
@@ -329,7 +365,8 @@ def describe(observation):
     if observation is None:
         return 'no reply'
     outcome = 'failure' if observation.failed else f'result {observation.result!r}'
-    boxes = ''.join(f'\n          box {title!r}: {text!r}' + ('' if style == 16 else f' style {style}')
+    boxes = ''.join(f'\n          box {title!r}: {text!r}'
+                    + ('' if style == ERROR_STYLE else f' style {style}')
                     for title, text, style in observation.boxes)
     return outcome + boxes
 
@@ -364,13 +401,16 @@ def main():
             f.write(b'\r\n')
         suites = [s for s in make_suites(blank_script) if not args.suite or s.name in args.suite]
         env = engine_environment(home)
-        print(f'reference models against {args.tandrel}: seed {args.seed}, {args.cases} cases per suite')
+        print(f'reference models against {args.tandrel}: seed {args.seed}, '
+              f'{args.cases} cases per suite')
         total = Tally(0, 0, 0)
         for suite in suites:
-            tally = run_suite(suite, args.seed, args.cases, tandrel, env, pool, mismatches, complaints)
+            tally = run_suite(suite, args.seed, args.cases, tandrel, env, pool, mismatches,
+                              complaints)
             total = Tally(*(a + b for a, b in zip(total, tally)))
             dropped = f', {tally.dropped} dropped (never end)' if tally.dropped else ''
-            print(f'  {suite.name:12} {tally.compared:6} compared, {tally.mismatches} mismatches{dropped}')
+            print(f'  {suite.name:12} {tally.compared:6} compared, '
+                  f'{tally.mismatches} mismatches{dropped}')
 
     for complaint in complaints:
         print('ENGINE: ' + complaint)

@@ -7,7 +7,8 @@ from failure import RuntimeFailure
 from number_texts import fixed2_form, general_form, read_locale_number, read_truth_value
 
 # Cases whose lines are visited more often than this are dropped: their loops most likely never
-# end, in the engine either. The cases that end take a few hundred visits at most.
+# end, in the engine either (the random cases that end take well under 200 visits). A loop pass
+# that starts from the same stores as the pass before is dropped at once.
 MAX_VISITS = 1000
 
 BLOCK_OPEN, BLOCK_CLOSE = '‹', '›'

@@ -27,6 +27,11 @@ def is_word_start(c):
     return 'A' <= c <= 'Z' or 'a' <= c <= 'z' or c == '_'
 
 
+def starts_piece(c):
+    """What ends a run of other characters: a literal, "&" or a word."""
+    return c in (QUOTE, JOIN) or is_word_start(c)
+
+
 def word_end(text, start):
     """A word runs up to and including the first type character or space, whatever stands
     between: in "x%+1" the word is x%, in "ab+c$" it is all of ab+c$."""
@@ -58,7 +63,7 @@ def substitute_variables(state, text):
                 working.append(state.get_var(word) or '')
         else:
             end = i + 1
-            while end < len(text) and text[end] not in (QUOTE, JOIN) and not is_word_start(text[end]):
+            while end < len(text) and not starts_piece(text[end]):
                 end += 1
             working.append(text[i:end].strip(' '))
         i = end

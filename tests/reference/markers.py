@@ -1,4 +1,4 @@
-"""Reference model of the numbered marker pairs of compiled lines ("ƒN£…ƒN£", "®N©…®N©")."""
+"""Reference model of the numbered marker pairs of compiled lines: "ƒN£…ƒN£", "®N©…®N©"."""
 
 import re
 
@@ -8,7 +8,8 @@ PROPERTY_MARKER = ('®', '©')
 
 def marker_numbers(line, kind):
     opening, closing = kind
-    return [int(digits) for digits in re.findall(re.escape(opening) + '([0-9]+)' + re.escape(closing), line)]
+    pattern = re.escape(opening) + '([0-9]+)' + re.escape(closing)
+    return [int(digits) for digits in re.findall(pattern, line)]
 
 
 def replace_pairs(line, marker, replacement):

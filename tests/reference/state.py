@@ -52,7 +52,8 @@ class ModelState:
         # quoted at both ends.
         if (kind == TEXT_TYPE and not starts_quoted and not ends_quoted) or \
                 (kind in (NUMBER_TYPE, BOOLEAN_TYPE) and starts_quoted and ends_quoted):
-            self.show_error(TANDREL_ERROR_TITLE, 'Conversão implícita de tipos!\r\n' + name + ' << ' + value)
+            self.show_error(TANDREL_ERROR_TITLE,
+                            'Conversão implícita de tipos!\r\n' + name + ' << ' + value)
             return None
         if kind == BOOLEAN_TYPE:
             # Only whether the leading number is zero is kept: "-1" and "7x" are true, while

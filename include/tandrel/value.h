@@ -33,7 +33,9 @@ public:
 
     /// The text form: the empty text for the empty value, the text unchanged, and a number as
     /// decimal digits ("-1", "12"; a fraction with "." and at most 15 significant digits).
-    Text textForm() const;
+    Text textForm() const&;
+    /// The same text form, taken from a value that is no longer needed (no copy of a text).
+    Text textForm() &&;
 
     bool operator==(const Value& other) const;
 

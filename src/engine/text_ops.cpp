@@ -8,11 +8,13 @@
 
 namespace tandrel {
 
-Text trimSpaces(std::u16string_view text) {
+Text trimSpaces(std::u16string_view text) { return Text(spaceTrimmedView(text)); }
+
+std::u16string_view spaceTrimmedView(std::u16string_view text) {
     std::size_t first = text.find_first_not_of(u' ');
     if (first == std::u16string_view::npos) return {};
     std::size_t last = text.find_last_not_of(u' ');
-    return Text(text.substr(first, last - first + 1));
+    return text.substr(first, last - first + 1);
 }
 
 std::vector<Text> splitAt(std::u16string_view text, char16_t separator) {

@@ -10,6 +10,8 @@ namespace tandrel {
 
 /// `text` without its leading and trailing spaces (U+0020 only: tabs and other blanks stay).
 Text trimSpaces(std::u16string_view text);
+/// The part of `text` that `trimSpaces` keeps, as a view of `text`.
+std::u16string_view spaceTrimmedView(std::u16string_view text);
 
 /// `text` split at every `separator`, untrimmed; a text without one gives one part.
 std::vector<Text> splitAt(std::u16string_view text, char16_t separator);

@@ -2,6 +2,7 @@
 #include "tandrel/value.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/numbers.h"
 
@@ -18,13 +19,18 @@ Value Value::number(double number) {
     return v;
 }
 
-Text Value::textForm() const {
+Text Value::textForm() const& {
     switch (kind_) {
         case Kind::empty: return {};
         case Kind::text: return text_;
         case Kind::number: return formatGeneral(number_, 15, u'.', true);
     }
     return {};
+}
+
+Text Value::textForm() && {
+    if (kind_ == Kind::text) return std::move(text_);
+    return std::as_const(*this).textForm();
 }
 
 bool Value::operator==(const Value& other) const {

@@ -1,5 +1,6 @@
 // The expression front end: expansion, variable substitution, stretches and "&" joining.
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/limits.h"
@@ -76,7 +77,7 @@ Text substituteVariables(MainT& engine, const Text& expanded) {
             while (end < expanded.size() && expanded[end] != kQuote && expanded[end] != kJoin &&
                    !isWordStart(expanded[end]))
                 ++end;
-            working += trimSpaces(std::u16string_view(expanded).substr(i, end - i));
+            working += spaceTrimmedView(std::u16string_view(expanded).substr(i, end - i));
             i = end;
         }
     }
@@ -90,9 +91,30 @@ Text decimalCommasAsPoints(MainT& engine, Text stretch) {
     return engine.Replace2(stretch, u",", u".", 0, 0);
 }
 
-// Cuts the working text into literals, "&" and the values of the stretches between them. A
-// decimal comma reads as a point; "++" and "--" stand for adding and subtracting 1; the
-// words true and false are the numbers -1 and 0 (also inside longer words).
+// "++" and "--" stand for adding and subtracting 1; the words true and false are the numbers
+// -1 and 0 (also inside longer words).
+void replaceStepsAndTruths(Text& stretch) {
+    replaceAll(stretch, u"++", u"+1");
+    replaceAll(stretch, u"--", u"-1");
+    replaceAll(stretch, u"true", u"-1");
+    replaceAll(stretch, u"false", u"0");
+}
+
+// A stretch as Resolve takes it: decimal commas as points, "++", "--", true and false
+// replaced, spaces trimmed. The replaced and the replacing texts hold no space, so for a
+// stretch without a comma trimming first gives the same text and spares a copy.
+Text stretchForResolve(MainT& engine, std::u16string_view untrimmed) {
+    if (untrimmed.find(u',') == std::u16string_view::npos) {
+        Text stretch(spaceTrimmedView(untrimmed));
+        replaceStepsAndTruths(stretch);
+        return stretch;
+    }
+    Text stretch = decimalCommasAsPoints(engine, Text(untrimmed));
+    replaceStepsAndTruths(stretch);
+    return trimSpaces(stretch);
+}
+
+// Cuts the working text into literals, "&" and the values of the stretches between them.
 std::vector<Text> evaluatePieces(MainT& engine, const Text& working) {
     std::vector<Text> pieces;
     std::size_t i = 0;
@@ -111,23 +133,22 @@ std::vector<Text> evaluatePieces(MainT& engine, const Text& working) {
         }
         std::size_t end = working.find_first_of(u"\"&", i);
         if (end == Text::npos) end = working.size();
-        Text stretch = decimalCommasAsPoints(engine, working.substr(i, end - i));
-        replaceAll(stretch, u"++", u"+1");
-        replaceAll(stretch, u"--", u"-1");
-        replaceAll(stretch, u"true", u"-1");
-        replaceAll(stretch, u"false", u"0");
-        stretch = trimSpaces(stretch);
+        Text stretch = stretchForResolve(engine, std::u16string_view(working).substr(i, end - i));
         if (!stretch.empty()) pieces.push_back(engine.Resolve(stretch).textForm());
         i = end;
     }
     return pieces;
 }
 
-Text joinPieces(const std::vector<Text>& pieces) {
+// A piece appended to an empty result is the result, so it is taken instead of copied.
+Text joinPieces(std::vector<Text> pieces) {
     Text result;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (pieces[i] != u"&") {
-            result += pieces[i];
+            if (result.empty())
+                result = std::move(pieces[i]);
+            else
+                result += pieces[i];
             continue;
         }
         if (i + 1 == pieces.size())
@@ -139,11 +160,14 @@ Text joinPieces(const std::vector<Text>& pieces) {
 
 // The expression with its library calls and then its property references expanded. Both
 // expansions give a text back unchanged when it has no opening character of their markers, so
-// such a text skips them and only gets the length check that EvalFunc would make first.
-Text expandMarkers(MainT& engine, const Text& expr) {
+// such a text skips them and only gets the length check that EvalFunc would make first. Gives
+// `expansion`, filled, or `expr` itself when it skips them.
+const Text& expandMarkers(MainT& engine, const Text& expr, Text& expansion) {
     const char16_t openings[] = {kCallMarker.open, kPropertyMarker.open, u'\0'};
-    if (expr.find_first_of(openings) != Text::npos)
-        return engine.EvalProp(engine.EvalFunc(expr).textForm()).textForm();
+    if (expr.find_first_of(openings) != Text::npos) {
+        expansion = engine.EvalProp(engine.EvalFunc(expr).textForm()).textForm();
+        return expansion;
+    }
     requireShortText(expr.size(), "the line of library calls");
     return expr;
 }
@@ -154,7 +178,8 @@ Text expandMarkers(MainT& engine, const Text& expr) {
 // takes at least 20 characters of a text below 32767 characters, so nesting stays under
 // about 1500 levels, which the native stack holds; no limit of its own is needed.
 Value MainT::Eval2(const Text& expr) {
-    Text expanded = expandMarkers(*this, expr);
+    Text expansion;
+    const Text& expanded = expandMarkers(*this, expr, expansion);
     requireShortText(expanded.size(), "the expanded expression");
     Text working = substituteVariables(*this, expanded);
     requireShortText(working.size(), "the expression after variable substitution");

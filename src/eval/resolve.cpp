@@ -6,6 +6,7 @@
 // identical group. The value is put back as text, so "(10^20)*2" gives 1: "1E+20" is cut
 // into "1", "E", "+", "20" by the enclosing formula.
 #include <charconv>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -96,11 +97,27 @@ bool isSingleGroup(const Text& line) {
            line.size() + kOuterMarker.size() < static_cast<std::size_t>(kMaxPosition);
 }
 
+// A line that is one group, "(" + content + ")", with no other parenthesis and no "{" in it:
+// the marked line is "{0}{1}content{1}{0}", depth 1 evaluates the content and depth 0 the value
+// that took the group's place. That is all the general path does, as no other marker can be
+// found: a value holds no "{" (it is a token of its formula, a number form, a keyword or the
+// error value), and the content holds none. The markers stand below line.size() + 6, so under
+// the guard none is at an overflowing position. Gives the content, or nothing for other lines.
+std::optional<Text> wrappedGroupContent(const Text& line) {
+    if (line.size() < 2 || line.front() != u'(' || line.back() != u')') return std::nullopt;
+    if (line.size() + 2 * kOuterMarker.size() >= static_cast<std::size_t>(kMaxPosition))
+        return std::nullopt;
+    std::u16string_view content = std::u16string_view(line).substr(1, line.size() - 2);
+    if (content.find_first_of(u"(){") != std::u16string_view::npos) return std::nullopt;
+    return Text(content);
+}
+
 }  // namespace
 
 Value MainT::Resolve(Text& linha) {
     requireShortText(linha.size(), "line");
     if (isSingleGroup(linha)) return EvalEQ(linha);
+    if (auto content = wrappedGroupContent(linha)) return EvalEQ(EvalEQ(*content).textForm());
     MarkedLine marked = markGroups(linha);
     Text& text = marked.text;
     // Depth 0 is the whole line, so it is always evaluated once more after its groups.

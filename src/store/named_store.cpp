@@ -2,6 +2,7 @@
 #include "store/named_store.h"
 
 #include <string>
+#include <utility>
 
 #include "tandrel/failure.h"
 
@@ -23,14 +24,14 @@ const Value* NamedStore::find(const Text& name) const {
     return found == index_.end() ? nullptr : &elements_[found->second].value;
 }
 
-void NamedStore::store(const Text& name, const Text& value) {
+void NamedStore::store(const Text& name, Text value) {
     auto found = index_.find(name);
     if (found != index_.end()) {
-        elements_[found->second].value = Value(value);
+        elements_[found->second].value = Value(std::move(value));
         return;
     }
     index_.emplace(name, elements_.size());
-    elements_.push_back(NamedValue{name, Value(value)});
+    elements_.push_back(NamedValue{name, Value(std::move(value))});
 }
 
 }  // namespace tandrel

@@ -27,7 +27,7 @@ public:
     /// The value stored under `name`, or nullptr.
     const Value* find(const Text& name) const;
     /// Overwrites the value of `name` in place, or appends `name` at the end.
-    void store(const Text& name, const Text& value);
+    void store(const Text& name, Text value);
 
     std::size_t size() const { return elements_.size(); }
     const NamedValue& back() const { return elements_.back(); }

@@ -1,5 +1,6 @@
 // The variable store: typed variables whose type is the last character of their name.
 #include <string_view>
+#include <utility>
 
 #include "engine/boxes.h"
 #include "engine/numbers.h"
@@ -56,7 +57,7 @@ void MainT::add_var(const Text& nome, const Text& valor) {
                      kTitleTandrelError, BoxIcon::Error);
         return;
     }
-    s.varTable.store(nome, stored);
+    s.varTable.store(nome, std::move(stored));
 }
 
 Value MainT::get_var(const Text& nome) {

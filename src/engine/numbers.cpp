@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "tandrel/failure.h"
 
@@ -114,6 +115,29 @@ std::optional<Text> wholeNumberForm(double value, int significantDigits) {
     return Text(buffer, written.ptr);
 }
 
+// The two writers below use std::to_chars with a precision, which gives exactly what printf
+// gives for the same conversion in the "C" locale: the exact binary value rounded to the
+// precision, a tie to the even digit (the default rounding mode, which the engine never
+// changes). Only the case of the exponent letter differs from "%E": it is "e" here.
+
+/// The finite `value` in scientific form with `fractionDigits` digits after the point
+/// ("%.*e"), for 0 <= fractionDigits < kMaxSignificantDigits.
+std::string scientificDigits(double value, int fractionDigits) {
+    // Sign, digit, point, fraction, "e", sign and three exponent digits.
+    char buffer[kMaxSignificantDigits + 8];
+    auto written = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                 std::chars_format::scientific, fractionDigits);
+    return std::string(buffer, written.ptr);
+}
+
+/// The finite `value` in fixed form with two digits after the point ("%.2f").
+std::string fixedTwoDecimals(double value) {
+    // Sign, the 309 whole digits of the largest double, point and two decimals.
+    char buffer[320];
+    auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    return std::string(buffer, written.ptr);
+}
+
 // Groups the whole-number digits of `digits` by three with `separator`.
 Text groupDigits(const Text& digits, char16_t separator) {
     if (separator == 0 || digits.size() <= 3) return digits;
@@ -178,16 +202,17 @@ double leadingNumber(std::u16string_view text, bool skipBlanks) {
 
 Text formatGeneral(double value, int significantDigits, char16_t decimalSeparator,
                    bool leadingZero) {
+    if (significantDigits < 1 || significantDigits > kMaxSignificantDigits)
+        throw Failure("Numbers are written with 1 to " + std::to_string(kMaxSignificantDigits) +
+                      " significant digits, not " + std::to_string(significantDigits));
     if (value == 0) return u"0";
     if (std::isnan(value)) return u"NaN";
     if (std::isinf(value)) return value < 0 ? u"-Infinity" : u"Infinity";
-    if (auto whole = wholeNumberForm(value, significantDigits)) return *whole;
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*E", significantDigits - 1, value);
-    std::string s(buffer);
+    if (auto whole = wholeNumberForm(value, significantDigits)) return std::move(*whole);
+    std::string s = scientificDigits(value, significantDigits - 1);
     bool negative = s[0] == '-';
     if (negative) s.erase(0, 1);
-    std::size_t ePos = s.find('E');
+    std::size_t ePos = s.find('e');
     int exponent = std::atoi(s.c_str() + ePos + 1);
     std::string mantissa;
     for (std::size_t i = 0; i < ePos; ++i)
@@ -227,9 +252,7 @@ Text formatLocaleGeneral(double value, const NumberFormat& format) {
 
 Text formatLocaleFixed2(double value, const NumberFormat& format) {
     if (!std::isfinite(value)) throw Failure("Overflow: the value is not a finite number");
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    std::string s(buffer);
+    std::string s = fixedTwoDecimals(value);
     bool negative = s[0] == '-';
     if (negative) s.erase(0, 1);
     std::size_t point = s.find('.');

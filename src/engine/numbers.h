@@ -23,9 +23,14 @@ int32_t toInt32(double value);
 /// ignored wherever they stand (the reading of a boolean's leading number).
 double leadingNumber(std::u16string_view text, bool skipBlanks = false);
 
+/// The most significant digits a number is written with: 17 tell every double apart, more
+/// would only show the decimal expansion of its binary value.
+inline constexpr int kMaxSignificantDigits = 17;
+
 /// Writes `value` in the shortest form with at most `significantDigits` digits: plain for
 /// exponents from -5 to significantDigits - 1, otherwise mantissa, "E", sign and at least
-/// two exponent digits ("1E+20", "1.23456789012346E+15", "1E-05").
+/// two exponent digits ("1E+20", "1.23456789012346E+15", "1E-05"). Fails unless
+/// `significantDigits` is from 1 to kMaxSignificantDigits.
 Text formatGeneral(double value, int significantDigits, char16_t decimalSeparator,
                    bool leadingZero);
 

@@ -91,9 +91,18 @@ Text decimalCommasAsPoints(MainT& engine, Text stretch) {
     return engine.Replace2(stretch, u",", u".", 0, 0);
 }
 
+// Whether `text` holds the first character of "++", "--", "true" or "false"; a text without
+// any is left as it is by all four replacements.
+bool mayHoldStepOrTruth(std::u16string_view text) {
+    for (char16_t c : text)
+        if (c == u'+' || c == u'-' || c == u't' || c == u'f') return true;
+    return false;
+}
+
 // "++" and "--" stand for adding and subtracting 1; the words true and false are the numbers
 // -1 and 0 (also inside longer words).
 void replaceStepsAndTruths(Text& stretch) {
+    if (!mayHoldStepOrTruth(stretch)) return;
     replaceAll(stretch, u"++", u"+1");
     replaceAll(stretch, u"--", u"-1");
     replaceAll(stretch, u"true", u"-1");

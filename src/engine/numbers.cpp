@@ -134,7 +134,8 @@ std::string scientificDigits(double value, int fractionDigits) {
 std::string fixedTwoDecimals(double value) {
     // Sign, the 309 whole digits of the largest double, point and two decimals.
     char buffer[320];
-    auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
     return std::string(buffer, written.ptr);
 }
 

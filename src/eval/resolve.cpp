@@ -97,19 +97,31 @@ bool isSingleGroup(const Text& line) {
            line.size() + kOuterMarker.size() < static_cast<std::size_t>(kMaxPosition);
 }
 
-// A line that is one group, "(" + content + ")", with no other parenthesis and no "{" in it:
-// the marked line is "{0}{1}content{1}{0}", depth 1 evaluates the content and depth 0 the value
-// that took the group's place. That is all the general path does, as no other marker can be
-// found: a value holds no "{" (it is a token of its formula, a number form, a keyword or the
-// error value), and the content holds none. The markers stand below line.size() + 6, so under
-// the guard none is at an overflowing position. Gives the content, or nothing for other lines.
-std::optional<Text> wrappedGroupContent(const Text& line) {
-    if (line.size() < 2 || line.front() != u'(' || line.back() != u')') return std::nullopt;
-    if (line.size() + 2 * kOuterMarker.size() >= static_cast<std::size_t>(kMaxPosition))
-        return std::nullopt;
-    std::u16string_view content = std::u16string_view(line).substr(1, line.size() - 2);
-    if (content.find_first_of(u"(){") != std::u16string_view::npos) return std::nullopt;
-    return Text(content);
+/// How much longer than its group a group's value can be: a value is a part of the group's
+/// content, a keyword, the error value or a number form, which has at most 22 characters.
+constexpr std::size_t kValueGrowth = 32;
+
+/// The one group of a line with a single pair of parentheses: the content's bounds.
+struct SingleGroup {
+    std::size_t open;   // the "("
+    std::size_t close;  // the ")"
+};
+
+// A line with one "(" and one ")" after it and no "{" anywhere: the marked line is
+// "{0}before{1}content{1}after{0}", depth 1 evaluates the content, and depth 0 evaluates the
+// line with the value in the group's place. That is all the general path does, as no other
+// marker can be found: the line holds no "{", and no value does (it is a part of its formula,
+// a number form, a keyword or the error value). Every marker the general path finds stands
+// below line.size() + kValueGrowth, so under the guard none is at an overflowing position.
+std::optional<SingleGroup> singleGroup(const Text& line) {
+    if (line.size() + kValueGrowth >= static_cast<std::size_t>(kMaxPosition)) return std::nullopt;
+    std::size_t open = line.find(u'(');
+    std::size_t close = line.find(u')');
+    if (open == Text::npos || close == Text::npos || close < open) return std::nullopt;
+    if (line.find_first_of(u"(){", open + 1) != close) return std::nullopt;
+    if (line.find_first_of(u"(){", close + 1) != Text::npos) return std::nullopt;
+    if (line.find(u'{') < open) return std::nullopt;
+    return SingleGroup{open, close};
 }
 
 }  // namespace
@@ -117,7 +129,11 @@ std::optional<Text> wrappedGroupContent(const Text& line) {
 Value MainT::Resolve(Text& linha) {
     requireShortText(linha.size(), "line");
     if (isSingleGroup(linha)) return EvalEQ(linha);
-    if (auto content = wrappedGroupContent(linha)) return EvalEQ(EvalEQ(*content).textForm());
+    if (auto group = singleGroup(linha)) {
+        Text value =
+            EvalEQ(linha.substr(group->open + 1, group->close - group->open - 1)).textForm();
+        return EvalEQ(linha.substr(0, group->open) + value + linha.substr(group->close + 1));
+    }
     MarkedLine marked = markGroups(linha);
     Text& text = marked.text;
     // Depth 0 is the whole line, so it is always evaluated once more after its groups.

@@ -119,6 +119,38 @@ TEST(Numbers, LocaleFixedTwoDecimals) {
         EXPECT_EQ(formatLocaleFixed2(in, format), out) << in;
 }
 
+// Fractions and long numbers are rounded by the writer of the digits: an exact tie goes to
+// the even digit, a value just below a tie (1.005 and 2.675 are stored a little low) down.
+TEST(Numbers, RoundingOfWrittenDigits) {
+    const std::pair<double, const char16_t*> general[] = {
+        {1000000000000005.0, u"1E+15"},
+        {1000000000000015.0, u"1.00000000000002E+15"},
+        {1000000000000025.0, u"1.00000000000002E+15"},
+        {-1000000000000015.0, u"-1.00000000000002E+15"},
+        {0.1 + 0.2, u".3"},
+        {2.0 / 3, u".666666666666667"},
+        {1e22, u"1E+22"},
+        {1.7976931348623157e308, u"1.79769313486232E+308"},
+        {4.9406564584124654e-324, u"4.94065645841247E-324"}};
+    for (auto [in, out] : general) EXPECT_EQ(formatGeneral(in, 15, u'.', false), out) << in;
+    NumberFormat c;
+    const std::pair<double, const char16_t*> fixed[] = {{0.125, u"0.12"},
+                                                        {0.375, u"0.38"},
+                                                        {-0.125, u"-0.12"},
+                                                        {1.005, u"1.00"},
+                                                        {2.675, u"2.67"},
+                                                        {-0.004, u"0.00"},
+                                                        {1e22, u"10000000000000000000000.00"}};
+    for (auto [in, out] : fixed) EXPECT_EQ(formatLocaleFixed2(in, c), out) << in;
+}
+
+TEST(Numbers, SignificantDigitsLimit) {
+    EXPECT_EQ(formatGeneral(0.1, kMaxSignificantDigits, u'.', true), u"0.10000000000000001");
+    EXPECT_EQ(formatGeneral(0.1, 1, u'.', true), u"0.1");
+    EXPECT_THROW(formatGeneral(0.1, kMaxSignificantDigits + 1, u'.', true), Failure);
+    EXPECT_THROW(formatGeneral(0.1, 0, u'.', true), Failure);
+}
+
 TEST(Numbers, LocaleParsingAndTruthValues) {
     NumberFormat c;
     NumberFormat comma{u',', u'.', true};

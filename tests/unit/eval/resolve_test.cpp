@@ -115,6 +115,38 @@ TEST(ParenthesisResolution, LinesWithoutParentheses) {
     for (const Text line : {u"{0}", u"{0}}{0"}) expectFailure(line, {u""});
 }
 
+// A line with one pair of parentheses and no brace takes a short path; these are the lines
+// where it and the marker walk could part: spaces and text around the group, a value longer
+// than its group, a failing group, braces, and a ")" before the "(".
+TEST(ParenthesisResolution, LinesWithOneGroup) {
+    expectResolved({
+        {u"(1+2)", u"3", {}},
+        {u" (1+2) ", u"3", {}},
+        {u"( 3 )", u"3", {}},
+        {u"2*(3+4)-1", u"13", {}},
+        {u"(2)3", u"23", {}},
+        {u"(0-0.5)*2", u"-1", {}},
+        {u"(9^99)+1", u"2.95126654306528", {}},  // "2.95126654306528E+94" is cut at its "E"
+        {u"(5+)*2", u"\"", {u"5+"}},
+        {u"-(1/0)", u"-\"", {u"1/0"}},
+        {u"a(1)", kErrorValue, {u"a1"}},
+        {u"(2){", u"2", {}},
+        {u")(1", u"\"#ERROR#\"1", {u""}},
+    });
+    for (const Text line : {u"(2+3", u"1("}) expectFailure(line);
+    // A "{1}" of the line's own pairs with the group's first marker around an empty group.
+    for (const Text line : {u"({1})", u"{1}(2)"}) expectFailure(line, {u""});
+}
+
+// The short path is left to the marker walk for lines within 32 characters of the limit, as
+// the value may be longer than its group: ".333333333333333" in place of "1/3" moves the
+// closing "{0}" 13 positions on, to 32767 (readable) and 32768 (an overflow).
+TEST(ParenthesisResolution, OneGroupNearTheSixteenBitLimit) {
+    for (std::size_t padding : {32729u, 32730u, 32747u})
+        expectResolved({{Text(padding, u' ') + u"(1/3)", u".333333333333333", {}}});
+    expectFailure(Text(32748, u' ') + u"(1/3)");
+}
+
 TEST(ParenthesisResolution, SixteenBitLimits) {
     // The "{0}" after the line must stand within 32767 positions: 3 + 32763 + 1.
     const Text longest = u"1" + repeated(u"+1", 16381) + u" ";

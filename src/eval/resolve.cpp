@@ -115,12 +115,16 @@ struct SingleGroup {
 // below line.size() + kValueGrowth, so under the guard none is at an overflowing position.
 std::optional<SingleGroup> singleGroup(const Text& line) {
     if (line.size() + kValueGrowth >= static_cast<std::size_t>(kMaxPosition)) return std::nullopt;
-    std::size_t open = line.find(u'(');
-    std::size_t close = line.find(u')');
-    if (open == Text::npos || close == Text::npos || close < open) return std::nullopt;
-    if (line.find_first_of(u"(){", open + 1) != close) return std::nullopt;
-    if (line.find_first_of(u"(){", close + 1) != Text::npos) return std::nullopt;
-    if (line.find(u'{') < open) return std::nullopt;
+    std::size_t open = Text::npos;
+    std::size_t close = Text::npos;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        char16_t c = line[i];
+        bool secondPair = (c == u'(' && open != Text::npos) || (c == u')' && close != Text::npos);
+        if (c == u'{' || secondPair || (c == u')' && open == Text::npos)) return std::nullopt;
+        if (c == u'(') open = i;
+        if (c == u')') close = i;
+    }
+    if (close == Text::npos) return std::nullopt;
     return SingleGroup{open, close};
 }
 
@@ -132,7 +136,10 @@ Value MainT::Resolve(Text& linha) {
     if (auto group = singleGroup(linha)) {
         Text value =
             EvalEQ(linha.substr(group->open + 1, group->close - group->open - 1)).textForm();
-        return EvalEQ(linha.substr(0, group->open) + value + linha.substr(group->close + 1));
+        Text line;
+        line.reserve(linha.size() + value.size());
+        line.append(linha, 0, group->open).append(value).append(linha, group->close + 1);
+        return EvalEQ(line);
     }
     MarkedLine marked = markGroups(linha);
     Text& text = marked.text;

@@ -1,4 +1,5 @@
 // The expression front end: expansion, variable substitution, stretches and "&" joining.
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -123,6 +124,13 @@ Text stretchForResolve(MainT& engine, std::u16string_view untrimmed) {
     return trimSpaces(stretch);
 }
 
+// The value of a stretch; nothing for a stretch of spaces alone, which gives no piece.
+std::optional<Text> stretchValue(MainT& engine, std::u16string_view untrimmed) {
+    Text stretch = stretchForResolve(engine, untrimmed);
+    if (stretch.empty()) return std::nullopt;
+    return engine.Resolve(stretch).textForm();
+}
+
 // Cuts the working text into literals, "&" and the values of the stretches between them.
 std::vector<Text> evaluatePieces(MainT& engine, const Text& working) {
     std::vector<Text> pieces;
@@ -142,8 +150,8 @@ std::vector<Text> evaluatePieces(MainT& engine, const Text& working) {
         }
         std::size_t end = working.find_first_of(u"\"&", i);
         if (end == Text::npos) end = working.size();
-        Text stretch = stretchForResolve(engine, std::u16string_view(working).substr(i, end - i));
-        if (!stretch.empty()) pieces.push_back(engine.Resolve(stretch).textForm());
+        if (auto value = stretchValue(engine, std::u16string_view(working).substr(i, end - i)))
+            pieces.push_back(std::move(*value));
         i = end;
     }
     return pieces;
@@ -192,6 +200,11 @@ Value MainT::Eval2(const Text& expr) {
     requireShortText(expanded.size(), "the expanded expression");
     Text working = substituteVariables(*this, expanded);
     requireShortText(working.size(), "the expression after variable substitution");
+    // A working text without quotes and "&" is one stretch, and its value is what its pieces
+    // join to: the value holds no "&" either (it comes from a stretch without one), so the
+    // joining finds no operator in it.
+    if (working.find_first_of(u"\"&") == Text::npos)
+        return Value(stretchValue(*this, working).value_or(Text()));
     return Value(joinPieces(evaluatePieces(*this, working)));
 }
 

@@ -76,8 +76,8 @@ private:
 // Step 1: a run of digits and points is one token ("1.2.3" and "." included); every other
 // character except the space is a token of its own (a tab is a token, "==" is two tokens).
 // `characters` is the formula without its spaces.
-TokenList tokenize(const Text& formula, std::u16string_view characters) {
-    TokenList tokens;
+void tokenize(const Text& formula, std::u16string_view characters, TokenList& tokens) {
+    tokens.clear();
     tokens.reserve(characters.size());
     std::size_t start = 0;
     std::size_t spaces = 0;  // the spaces before `start`
@@ -93,7 +93,6 @@ TokenList tokenize(const Text& formula, std::u16string_view characters) {
         tokens.push_back(Token{characters.substr(start - spaces, end - start)});
         start = end;
     }
-    return tokens;
 }
 
 // A numeric token in the joining pass: an optional "-", digits with at most one point, at
@@ -329,15 +328,32 @@ std::u16string_view rightOperand(const TokenList& tokens, std::size_t at) {
 /// the texts never move, and the views stay valid.
 class Results {
 public:
-    explicit Results(std::size_t operators) { texts_.reserve(operators); }
+    /// Results kept in `texts`, emptied first.
+    Results(std::vector<Text>& texts, std::size_t operators) : texts_(texts) {
+        texts_.clear();
+        texts_.reserve(operators);
+    }
 
     /// The token of a computed value: a view of its number form, no operator (a number form
     /// holds a digit, so it is never an operator's symbol).
     Token token(double value) { return Token{texts_.emplace_back(numberForm(value))}; }
 
 private:
-    std::vector<Text> texts_;
+    std::vector<Text>& texts_;
 };
+
+/// The token list and the result texts of an evaluation, kept from one evaluation to the next
+/// so that their room is allocated once, not on every evaluation. An evaluation calls nothing
+/// that evaluates, so one pair for each thread is enough.
+struct Scratch {
+    TokenList tokens;
+    std::vector<Text> results;
+};
+
+Scratch& scratch() {
+    thread_local Scratch kept;
+    return kept;
+}
 
 // One sweep: every occurrence of the operator, from the left, is replaced together with its
 // operands by the result; a two-operand or postfix result takes the left operand's place,
@@ -394,7 +410,9 @@ Text evaluateFormula(const Text& formula) {
     requireShortText(formula.size(), "formula");
     if (isSingleNumber(formula)) return formula;
     const SpacelessCharacters characters(formula);
-    TokenList tokens = tokenize(formula, characters.view());
+    Scratch& kept = scratch();
+    TokenList& tokens = kept.tokens;
+    tokenize(formula, characters.view(), tokens);
     JoiningPass(tokens).run();
     // Which operators occur: a sweep whose operator no token is would leave the list as it is.
     // Results are never operators, so no sweep finds an operator that was not there here.
@@ -406,7 +424,7 @@ Text evaluateFormula(const Text& formula) {
         ++operators;
         present |= std::uint32_t{1} << token.op;
     }
-    Results results(operators);
+    Results results(kept.results, operators);
     for (int op = 0; op < kSweepCount; ++op)
         if (present & (std::uint32_t{1} << op)) runSweep(tokens, op, results);
     // Tokens after the first are ignored without a message ("1 2" gives "1").

@@ -137,7 +137,6 @@ Value MainT::Resolve(Text& linha) {
         Text value =
             EvalEQ(linha.substr(group->open + 1, group->close - group->open - 1)).textForm();
         Text line;
-        line.reserve(linha.size() + value.size());
         line.append(linha, 0, group->open).append(value).append(linha, group->close + 1);
         return EvalEQ(line);
     }

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -242,7 +243,8 @@ Text TerminalPlatform::inputBox(const Text& prompt, const Text& title) {
     for (const std::string& line : terminal::textLines(prompt)) writeLine("| " + line);
     LineEditor editor;
     RawMode raw(fd_);
-    write(terminal::inputRow(editor.text()));
+    std::string shown = terminal::inputRow(editor.text());
+    write(shown);
     for (;;) {
         Key key = readKey(fd_);
         bool changed = false;
@@ -262,8 +264,16 @@ Text TerminalPlatform::inputBox(const Text& prompt, const Text& title) {
             case Key::Character: changed = editor.insert(key.character); break;
             default: break;
         }
-        if (changed) write("\r\x1b[K" + terminal::inputRow(editor.text()));
+        if (!changed) continue;
+        std::string row = terminal::inputRow(editor.text());
+        write(terminal::rewriteRow(shown, row, columns()));
+        shown = std::move(row);
     }
+}
+
+int TerminalPlatform::columns() const {
+    winsize size = {};
+    return ioctl(fd_, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
 std::unique_ptr<ScriptWindow> TerminalPlatform::createWindow(int number) {

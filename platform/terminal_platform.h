@@ -36,6 +36,8 @@ public:
 private:
     explicit TerminalPlatform(int fd) : fd_(fd) {}
     void write(const std::string& bytes);
+    /// The terminal's width in columns; 0 when it cannot tell.
+    int columns() const;
 
     int fd_;
 };

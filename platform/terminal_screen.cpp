@@ -62,6 +62,16 @@ std::string inputHeader(const Text& title) { return "+-- input: " + printable(ti
 
 std::string inputRow(const Text& typed) { return "| > " + printable(typed); }
 
+// Rows are counted in code points: the UTF-8 continuation bytes take no column.
+std::string rewriteRow(const std::string& previous, const std::string& row, int columns) {
+    std::size_t width = 0;
+    for (char c : previous)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;
+    std::size_t rows = columns > 0 && width > 0 ? (width + columns - 1) / columns : 1;
+    std::string out = rows > 1 ? "\x1b[" + std::to_string(rows - 1) + "A" : "";
+    return out + "\r\x1b[J" + row;
+}
+
 std::string windowLine(int number, const Text& caption, std::string_view what) {
     return "[window " + std::to_string(number) + " \"" + printable(caption) + "\"] " +
            std::string(what);

@@ -29,6 +29,10 @@ std::string answerLine(int code);
 std::string inputHeader(const Text& title);
 /// "| > TEXT", the line being edited.
 std::string inputRow(const Text& typed);
+/// What replaces `previous` (the row last written, the cursor at its end) by `row` on a
+/// terminal `columns` wide: up over the rows a long `previous` wrapped onto, then clear to the
+/// end of the screen. A width of 0 (unknown) counts as one row.
+std::string rewriteRow(const std::string& previous, const std::string& row, int columns);
 
 /// "[window N "CAPTION"] WHAT": one action of a script window.
 std::string windowLine(int number, const Text& caption, std::string_view what);

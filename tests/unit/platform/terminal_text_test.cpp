@@ -88,4 +88,23 @@ TEST(TerminalScreen, WindowLinesCarryNumberAndCaption) {
 }
 
 }  // namespace
+TEST(TerminalScreen, RewrittenRowGoesUpOverTheRowsTheOldOneWrappedOnto) {
+    struct Case {
+        std::string previous;
+        int columns;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"| > abc", 80, "\r\x1b[Jnew"},
+        {"| > abc", 0, "\r\x1b[Jnew"},
+        {"", 10, "\r\x1b[Jnew"},
+        {std::string(10, 'x'), 10, "\r\x1b[Jnew"},         // fills the row exactly: still one
+        {std::string(11, 'x'), 10, "\x1b[1A\r\x1b[Jnew"},  // one past: two rows
+        {std::string(25, 'x'), 10, "\x1b[2A\r\x1b[Jnew"},
+        {"| > \xC3\xA3", 5, "\r\x1b[Jnew"},  // "ã" is two bytes and one column
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(terminal::rewriteRow(c.previous, "new", c.columns), c.expected) << c.previous;
+}
+
 }  // namespace tandrel

@@ -5,14 +5,17 @@ The models in this folder (standard library only) are written from the rules' li
 without the engine's shortcuts: formula.py (EvalEQ, Resolve), expression.py (Eval2,
 FormatEval), executor.py (Exec), call_expansion.py (EvalFunc), properties.py (EvalProp), with
 markers.py (the numbered marker passes both expansions share), state.py (variable and property
-stores, boxes, stop flag) and number_texts.py (number forms and readings).
+stores, boxes, stop flag), number_texts.py (number forms and readings) and precompiler.py
+(PreCompiler with its literal-safe utilities).
 
 Each suite draws random cases from a fixed vocabulary, sends the requests of each batch of
 cases to one `tandrel serve` process, and compares for every request: the result (the "return" of a
 by-reference result), whether the call failed (the failure's message is not compared), and the
-message boxes it showed, in order (title, text, style). Other UI events (windows) are not
-compared. The executor suites start every case with RunC of a blank script, which empties the
-stores and clears the stop flag, so that cases do not see each other's variables.
+message boxes it showed, in order (title, text, style); for PreCompiler also the bytes of the
+compiled file (the precompiler suite writes each random source script as a Windows-1252 CR LF
+file into the run's temporary folder). Other UI events (windows) are not compared. The
+executor suites start every case with RunC of a blank script, which empties the stores and
+clears the stop flag, so that cases do not see each other's variables.
 
 What the models cover:
 - formula: tokens, the joining pass, every operator sweep, the number form, the formula box;
@@ -22,14 +25,19 @@ What the models cover:
   the variable store's conversion box and boolean rule;
 - calls: the marker passes, identical calls run once, prefixes without routines taking the
   latest result, String.length with its argument list, unknown methods;
-- properties: the marker passes with the property store.
+- properties: the marker passes with the property store;
+- precompiler: the line steps, declarations, constants, aliases, block and line comments, the
+  Portuguese keywords, the one-line if split, condition checks, block numbering and balance,
+  call and property marking, every message of a line and of the balance check.
 
-What they deliberately leave out: the Windows-1252 file layer and the precompiler (cases are
-sent as requests, never as script files); the libraries' own routines other than
-String.length (System, Numeric, the other String routines, Form, Printer, windows); property
-targets and call lines in Exec; the 16-bit limits of marker numbers and block numbers and the
-expanded-length limits (the cases stay short); locale number formats: the engine runs in the C
-locale, where the user's format is the point and no grouping.
+What they deliberately leave out: include lines (the sources have none), the missing source
+file, the compiled name that would overwrite the source, lone CR characters in a source, the
+joined script swap.wccj itself, and Replace2 with a Start or Count (the pipeline never passes
+one); the libraries' own routines other than String.length (System, Numeric, the other String
+routines, Form, Printer, windows); property targets and call lines in Exec; the 16-bit limits
+of marker numbers and block numbers and the expanded-length limits (the cases stay short);
+locale number formats: the engine runs in the C locale, where the user's format is the point
+and no grouping.
 
 Usage: differential_test.py --tandrel PATH [--seed N] [--cases N] [--suite NAME ...]
 --cases is the number of cases per suite; without it TANDREL_REFERENCE_CASES, else
@@ -41,6 +49,7 @@ other seeds and more cases, e.g. --seed 7 --cases 70000 (some minutes).
 import argparse
 import collections
 import concurrent.futures
+import itertools
 import json
 import os
 import random
@@ -52,6 +61,7 @@ import call_expansion
 import executor
 import expression
 import formula
+import precompiler
 import properties
 from failure import RuntimeFailure
 from state import ERROR_STYLE, ModelState
@@ -192,6 +202,85 @@ def property_case(rng):
     return [request('EvalProp', ''.join(parts))]
 
 
+# Source script lines of the precompiler cases: declarations, constants, aliases, statements
+# with every operator, blocks in both spellings, comments, and literals holding the texts the
+# pipeline looks for.
+SOURCE_LINES = [
+    'declare nome$, total%, ok@', 'declare a$', 'declare  b@ , c$', 'declare loops%, elsewhere$',
+    'declare a$ // b$', 'constant MAXIMO=3', 'constant SEP=" - "', 'constant A = 1, B=2',
+    'constant N=1, M="x y"', 'constant T=" then "', 'janela >> Form', 'w2 >> Form',
+    'db >> Database', 'rs >> Recordset // c', 'x = 1 // a >> b', 'm$ = "a >> b"',
+    'j >> Form // k >> Database', '"q >> r" >> Form', 'nome = "sol, mar"', 'total := total + 1',
+    'x$ << a$ & SEP & b$ & SEP & c$', 'x% = y%++', 'a = b == c', 'c@ = x% != 2 and not ok',
+    'ok = a xor b or c', 'x$ = "http://site" // c', 'x = 1; y = 2', 'x = 1;', 'total++',
+    'total--', 'x% = y%--', 'n% = MAXIMO - 1', 'x$ = "if (a) then b"', 'x% = N + N1',
+    'q@ = x% >= 1 and x% <= 3', 'x$ = "a"&"b"', 'if (a = 1) then exit', 'else x% = 1',
+    'loops% = 1', 'elsewhere$ = "x"', 'endifs@ = true', 'loop x%++', 'If (x)', 'SE (x)', 'exit',
+    'if (a@) then x% = 1', 'se (total == 2) then System.messagebox("dois")',
+    'if (a@) then if (b@) then x% = 1', 'System.messagebox("see then now")',
+    'System.messagebox("a // b >> c")', '// exemplo', 'x = 1 // c', 'y = 2 <!-- start',
+    '<!-- start', 'z -->', 'w = "<!--"', 'v = "-->" & v', 'x = 1 // c <!-- d', '"<!--" <!-- x',
+    'x$ = "«x» and »y«"', 'x$ = "String.left(x)"', 'x$ = "a, b", c',
+    'y$ = String.left(nome, 3) & String.right(nome, 5)',
+    'System.messagebox(String.left(a$, 1)) & Form.caption', 'Form.caption = "t"',
+    'janela.open()', 'janela.caption = "Fim: " & nome', 'MySystem.x = 1', 'System.',
+    'Numeric.abs(Numeric.int(x%))', 'Printer.print(")")', 'w2.width = Form.height + 1',
+    'Database.open("a", Recordset.x)', 'x = String.len("a") + Application.path',
+    'x$ = "se" & "fimse"', 'x$ = "tab\there"', 'SEP = SEP', 'if ("then" == x$) then exit',
+    'x = T & T', '', '   ', '\t', 'x++ ++', 'a-- = b', 'x = "a";"b"', 'notx = not x',
+    'ok >> Database', 'constant total=9', 'constant B=A', 'x$ = "a" then y$ = "b"',
+    'x$ = "a;b"; y = 1', 'constant Q2=a"b"c', 'x$ = "a++"', 'x%++ // c', '++x', 'x%--;y%++',
+    'IF (x)', 'while (a) then x = 1', 'senãox = 1', 'se(x) then y = 1',
+    'janela.caption = janela.width', 'w2.open(janela.title)', 'x = String.left("(", 1)',
+    'x = String.left(String.right(a$, 2), 1)', 'System.x(Form.y(1), Form.z) & Form.w()',
+    'x$ = "¢1¤" & "„†1†„"', 'a >> b >> c', 'x = 1 >> 2',
+]
+# Lines that end a precompilation with a message, drawn less often so that most scripts run on.
+FAULTY_LINES = [
+    'declare n%,', 'declare x', 'declare a$ // texto', 'constant Q="a,b"', 'constant N',
+    'constant ,', 'x$ = "odd', 'x = (1', 'x = 1)', 'if x% > 1', 'while i% < 10',
+    'x% = 1 then y% = 2', 'else', 'endif', 'loop', 'senão', 'fimse', 'x = ")"(',
+]
+BLOCK_OPENERS = [('if (total == 2)', ['else', 'senão'], ['endif', 'fimse']),
+                 ('if (ok == false and total >= 3)', ['else'], ['endif']),
+                 ('if(x% > 1)', ['else'], ['endif']),
+                 ('se (total < MAXIMO)', ['senão'], ['fimse']),
+                 ('if (a = 1)', ['else x% = 2'], ['endif // e']),
+                 ('enquanto (total < MAXIMO)', [], ['loop']), ('while (i% < 10)', [], ['loop']),
+                 ('while(String.left(a$, 1) != "x")', [], ['loop <!-- l'])]
+SOURCE_INDENTS = ['', '', '', '  ', '\t', '\t  ', ' \t']
+FAULTY_LINE_SHARE = 0.03
+BLOCK_SHARE = 0.15
+
+
+def source_lines(rng, count, depth):
+    lines = []
+    for _ in range(count):
+        kind = rng.random()
+        if kind < FAULTY_LINE_SHARE:
+            lines.append(rng.choice(FAULTY_LINES))
+        elif kind < FAULTY_LINE_SHARE + BLOCK_SHARE and depth < 3:
+            opener, middles, closers = rng.choice(BLOCK_OPENERS)
+            lines.append(opener)
+            lines += source_lines(rng, rng.randint(0, 3), depth + 1)
+            if middles and rng.random() < 0.5:
+                lines.append(rng.choice(middles))
+                lines += source_lines(rng, rng.randint(0, 3), depth + 1)
+            lines.append(rng.choice(closers))
+        else:
+            line = rng.choice(SOURCE_LINES)
+            if rng.random() < 0.1:
+                line += '; ' + rng.choice(SOURCE_LINES)
+            lines.append(line)
+    return lines
+
+
+def source_script(rng):
+    lines = [rng.choice(SOURCE_INDENTS) + line + rng.choice(['', '', ' ', '\t'])
+             for line in source_lines(rng, rng.randint(1, 10), 0)]
+    return '\r\n'.join(lines) + rng.choice(['', '\r\n'])
+
+
 Suite = collections.namedtuple('Suite', 'name setup make_case')
 
 
@@ -203,6 +292,16 @@ def make_suites(blank_script):
     def blocks_case(rng):
         return executor_case(nested_blocks(rng, 0, 0, rng.randint(1, 4)), blank_script)
 
+    folder = os.path.dirname(blank_script)
+    scripts = itertools.count(1)
+
+    def precompiler_case(rng):
+        number = next(scripts)
+        source = os.path.join(folder, f'source{number}.wccj')
+        with open(source, 'wb') as f:
+            f.write(source_script(rng).encode('cp1252'))
+        return [request('PreCompiler', source, os.path.join(folder, f'compiled{number}.wj'))]
+
     return [
         Suite('formula', [], formula_case),
         Suite('parentheses', [], parentheses_case),
@@ -212,6 +311,7 @@ def make_suites(blank_script):
         Suite('blocks', [], blocks_case),
         Suite('calls', [], call_case),
         Suite('properties', [request('set_prp', *p) for p in PROPERTIES], property_case),
+        Suite('precompiler', [], precompiler_case),
     ]
 
 
@@ -230,7 +330,28 @@ MODEL_METHODS = {
     'set_prp': ModelState.set_prp,
     # Only ever given the blank script, so a run is its start alone.
     'RunC': lambda state, _blank_script: state.start_run(),
+    'PreCompiler': lambda state, source, _target: precompile_model(state, source),
 }
+
+
+def precompile_model(state, source):
+    """The result and the compiled file's bytes (None when none is written)."""
+    with open(source, 'rb') as f:
+        result, compiled, boxes = precompiler.precompile(f.read().decode('cp1252'))
+    state.boxes += boxes
+    return result, compiled.encode('cp1252')
+
+
+def with_compiled_file(method, params, result):
+    """A PreCompiler result on the engine side, paired with the bytes of the compiled file."""
+    if method != 'PreCompiler':
+        return result
+    try:
+        with open(params[1], 'rb') as f:
+            compiled = f.read()
+    except FileNotFoundError:
+        compiled = None
+    return bool(result), compiled
 
 
 def model_observation(state, method, params):
@@ -282,6 +403,8 @@ def run_engine(tandrel, env, requests):
         result = message.get('result')
         if isinstance(result, dict):
             result = result['return']
+        method, params = requests[message['id']]
+        result = with_compiled_file(method, params, result)
         observations[message['id']] = Observation(result, 'error' in message, tuple(boxes))
         boxes = []
     complaint = None

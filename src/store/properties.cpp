@@ -1,10 +1,10 @@
 // The property store and the substitution of marked property references.
 #include <string_view>
 
-#include "engine/boxes.h"
 #include "engine/limits.h"
 #include "lib/markers.h"
 #include "lib/window_properties.h"
+#include "store/store_lookup.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
@@ -24,15 +24,8 @@ void MainT::set_prp(const Text& nome, const Text& valor) {
 }
 
 Value MainT::get_prp(const Text& nome) {
-    EngineState& s = *state_;
-    s.prpTable.requireRoom("property");
-    const Value* found = s.prpTable.find(nome);
-    if (!found) {
-        showErrorBox(s, u"Propriedade não encontrada: '" + nome + u"'", kTitleTandrelError,
-                     BoxIcon::Error);
-        return {};
-    }
-    return *found;
+    return lookupOrReport(*state_, state_->prpTable, "property", u"Propriedade não encontrada: ",
+                          nome);
 }
 
 // References are replaced marker number by marker number, smallest first; within one number

@@ -4,6 +4,7 @@
 
 #include "engine/boxes.h"
 #include "engine/numbers.h"
+#include "store/store_lookup.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
@@ -61,15 +62,8 @@ void MainT::add_var(const Text& nome, const Text& valor) {
 }
 
 Value MainT::get_var(const Text& nome) {
-    EngineState& s = *state_;
-    s.varTable.requireRoom("variable");
-    const Value* found = s.varTable.find(nome);
-    if (!found) {
-        showErrorBox(s, u"Variável não encontrada: '" + nome + u"'", kTitleTandrelError,
-                     BoxIcon::Error);
-        return {};
-    }
-    return *found;
+    return lookupOrReport(*state_, state_->varTable, "variable", u"Variável não encontrada: ",
+                          nome);
 }
 
 }  // namespace tandrel

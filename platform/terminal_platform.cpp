@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -155,10 +156,12 @@ Key readKey(int fd) {
     return readUtf8(fd, *b);
 }
 
+/// `twips` with up to ten significant digits and a decimal point in any locale ("%.10g").
 std::string twipsText(double twips) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.10g", twips);
-    return buffer;
+    auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, twips, std::chars_format::general, 10);
+    return std::string(buffer, written.ptr);
 }
 
 class TerminalWindow : public ScriptWindow {

@@ -2,6 +2,7 @@
 // locale-aware formats.
 #include "engine/numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -97,6 +98,47 @@ std::optional<double> wholeNumber(std::u16string_view text) {
     return whole.value(negative);
 }
 
+/// The value that strtod gives in the "C" locale for an unsigned decimal number past the
+/// range of a double: infinity for a huge one, zero for a tiny one. Such a number is above
+/// 10^308 or below 10^-323, so the decimal exponent of its first significant digit tells them
+/// apart by its sign.
+double beyondRange(std::string_view number) {
+    std::size_t exponentAt = number.find_first_of("eE");
+    std::string_view mantissa = number.substr(0, exponentAt);
+    // Exponents this far out are already past either end; the cap keeps the sum from overflowing.
+    constexpr long long kExponentCap = 1'000'000'000;
+    long long exponent = 0;
+    if (exponentAt != std::string_view::npos) {
+        std::string_view digits = number.substr(exponentAt + 1);
+        bool negative = !digits.empty() && digits.front() == '-';
+        if (!digits.empty() && (negative || digits.front() == '+')) digits.remove_prefix(1);
+        for (char c : digits) exponent = std::min(exponent * 10 + (c - '0'), kExponentCap);
+        if (negative) exponent = -exponent;
+    }
+    std::string_view whole = mantissa.substr(0, mantissa.find('.'));
+    std::size_t firstWholeDigit = whole.find_first_not_of('0');
+    long long scale = 0;
+    if (firstWholeDigit != std::string_view::npos) {
+        scale = static_cast<long long>(whole.size() - firstWholeDigit);
+    } else if (whole.size() < mantissa.size()) {
+        std::string_view fraction = mantissa.substr(whole.size() + 1);
+        scale = -static_cast<long long>(std::min(fraction.find_first_not_of('0'), fraction.size()));
+    }
+    return exponent + scale > 0 ? HUGE_VAL : 0.0;
+}
+
+/// Reads a number written as an optional sign, digits with at most one ".", and an optional
+/// exponent, with at least one digit in the mantissa: the nearest double, as strtod reads it
+/// in the "C" locale, whatever locale the process has set.
+double readDecimal(std::string_view number) {
+    bool negative = !number.empty() && number.front() == '-';
+    if (!number.empty() && (negative || number.front() == '+')) number.remove_prefix(1);
+    double value = 0;
+    auto read = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (read.ec == std::errc::result_out_of_range) value = beyondRange(number);
+    return negative ? -value : value;
+}
+
 /// Powers of ten up to 10^kExactDigits, all held exactly.
 constexpr double kPowersOfTen[kExactDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
@@ -130,14 +172,18 @@ std::string scientificDigits(double value, int fractionDigits) {
     return std::string(buffer, written.ptr);
 }
 
-/// The finite `value` in fixed form with two digits after the point ("%.2f").
-std::string fixedTwoDecimals(double value) {
-    // Sign, the 309 whole digits of the largest double, point and two decimals.
+/// `value` in fixed form with `fractionDigits` digits after the point ("%.*f"), for
+/// 0 <= fractionDigits <= 6.
+std::string fixedDigits(double value, int fractionDigits) {
+    // Sign, the 309 whole digits of the largest double, point and six decimals.
     char buffer[320];
-    auto written =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                 fractionDigits);
     return std::string(buffer, written.ptr);
 }
+
+/// `value` as std::to_string writes it in the "C" locale ("%f"), whatever the process locale.
+std::string sixDecimals(double value) { return fixedDigits(value, 6); }
 
 // Groups the whole-number digits of `digits` by three with `separator`.
 Text groupDigits(const Text& digits, char16_t separator) {
@@ -158,14 +204,14 @@ double roundHalfEven(double value) { return std::nearbyint(value); }
 int16_t toInt16(double value) {
     double r = roundHalfEven(value);
     if (!(r >= -32768.0 && r <= 32767.0))
-        throw Failure("Overflow: " + std::to_string(value) + " does not fit a 16-bit integer");
+        throw Failure("Overflow: " + sixDecimals(value) + " does not fit a 16-bit integer");
     return static_cast<int16_t>(r);
 }
 
 int32_t toInt32(double value) {
     double r = roundHalfEven(value);
     if (!(r >= -2147483648.0 && r <= 2147483647.0))
-        throw Failure("Overflow: " + std::to_string(value) + " does not fit a 32-bit integer");
+        throw Failure("Overflow: " + sixDecimals(value) + " does not fit a 32-bit integer");
     return static_cast<int32_t>(r);
 }
 
@@ -198,7 +244,7 @@ double leadingNumber(std::u16string_view text, bool skipBlanks) {
         }
         if (exponentDigits) number += exponent;
     }
-    return std::strtod(number.c_str(), nullptr);
+    return readDecimal(number);
 }
 
 Text formatGeneral(double value, int significantDigits, char16_t decimalSeparator,
@@ -253,7 +299,7 @@ Text formatLocaleGeneral(double value, const NumberFormat& format) {
 
 Text formatLocaleFixed2(double value, const NumberFormat& format) {
     if (!std::isfinite(value)) throw Failure("Overflow: the value is not a finite number");
-    std::string s = fixedTwoDecimals(value);
+    std::string s = fixedDigits(value, 2);
     bool negative = s[0] == '-';
     if (negative) s.erase(0, 1);
     std::size_t point = s.find('.');
@@ -298,7 +344,7 @@ std::optional<double> parseLocaleNumber(const Text& text, const NumberFormat& fo
         if (!expDigits) return std::nullopt;
     }
     if (i != end) return std::nullopt;
-    double value = std::strtod(number.c_str(), nullptr);
+    double value = readDecimal(number);
     if (!std::isfinite(value)) return std::nullopt;
     return value;
 }

@@ -5,6 +5,7 @@ screenshot of it all checked and left for a person to look at.
 
 usage: desktop_backend_test.py PLATFORM_DRIVER TANDREL SCREENSHOT_DIR
 """
+import json
 import os
 import re
 import shutil
@@ -88,6 +89,34 @@ class Image:
         """Rows (from `top`) of the rectangle that hold a dark pixel: drawn text."""
         return [y - top for y in range(top, top + height)
                 if any(self.gray(x, y) < 100 for x in range(left, left + width))]
+
+
+def decimal_comma_env(env, folder):
+    """`env` with a process locale that writes a decimal comma, compiled into `folder`."""
+    # localedef exits 1 for warnings about the locale's source; the compiled files are what count.
+    subprocess.run(["localedef", "-c", "-i", "de_DE", "-f", "UTF-8",
+                    os.path.join(folder, "de_DE.UTF-8")], capture_output=True, timeout=TIMEOUT)
+    return dict(env, LOCPATH=folder, LC_ALL="de_DE.UTF-8")
+
+
+class DesktopInADecimalCommaLocale(unittest.TestCase):
+    """The toolkit sets the process locale from the environment; numbers keep their point."""
+
+    def test_evaluator_and_executor_keep_the_decimal_point(self):
+        with VirtualDisplay() as x:
+            env = decimal_comma_env(x.env, x.dir)
+            locale_check = subprocess.run(["locale", "decimal_point"], env=env,
+                                          capture_output=True, text=True, timeout=TIMEOUT)
+            self.assertEqual(locale_check.stdout.strip(), ",", locale_check.stderr)
+            requests = [("Eval2", ["1.5*2"]), ("Exec", [["f% << 1.5+1"], 0]),
+                        ("get_var", ["f%"]), ("FormatEval", ["2^.5"])]
+            lines = [json.dumps({"jsonrpc": "2.0", "id": i, "method": m, "params": p})
+                     for i, (m, p) in enumerate(requests)]
+            done = subprocess.run([TANDREL, "--ui", "gui", "serve"], input="\n".join(lines) + "\n",
+                                  env=env, capture_output=True, text=True, timeout=TIMEOUT)
+            results = [json.loads(line).get("result") for line in done.stdout.splitlines()]
+            self.assertEqual(results[0], "3", done.stdout + done.stderr)
+            self.assertEqual(results[2:], ["2.5", "1.4142135623731"], done.stdout + done.stderr)
 
 
 class DesktopScript(unittest.TestCase):

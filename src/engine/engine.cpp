@@ -45,11 +45,6 @@ MainT::MainT(Platform& platform, std::optional<std::filesystem::path> applicatio
 
 MainT::~MainT() = default;
 
-void MainT::ResetStores() {
-    state_->varTable.reset();
-    state_->prpTable.reset();
-}
-
 Value MainT::GetDir() { return Value(fromPath(state_->applicationDir)); }
 
 Text MainT::GetVersion() {

@@ -6,19 +6,26 @@
 #include <memory>
 #include <vector>
 
-#include "lib/frm_base.h"
-#include "store/named_store.h"
 #include "tandrel/engine.h"
 #include "tandrel/platform.h"
 #include "tandrel/value.h"
 
 namespace tandrel {
 
-struct EngineState {
-    explicit EngineState(Platform& platformIn) : platform(platformIn) {}
+class NamedStore;
+class frmBase;
 
-    NamedStore varTable;
-    NamedStore prpTable;
+/// The engine's own fields. The stores and the windows are defined by their subsystems; this
+/// header only names them, and engine/state.cpp makes and destroys them.
+struct EngineState {
+    explicit EngineState(Platform& platformIn);
+    ~EngineState();
+    EngineState(const EngineState&) = delete;
+    EngineState& operator=(const EngineState&) = delete;
+
+    /// The variable store and the property store.
+    std::unique_ptr<NamedStore> varTable;
+    std::unique_ptr<NamedStore> prpTable;
     /// Script windows by window number; an empty slot holds no window yet.
     std::vector<std::unique_ptr<frmBase>> frmTable;
     Text swapDir;

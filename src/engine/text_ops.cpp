@@ -2,6 +2,7 @@
 #include "engine/text_ops.h"
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "engine/text_convert.h"
@@ -26,6 +27,11 @@ std::vector<Text> splitAt(std::u16string_view text, char16_t separator) {
         if (at == std::u16string_view::npos) return parts;
         begin = at + 1;
     }
+}
+
+Text decimalText(long long number) {
+    std::string digits = std::to_string(number);
+    return Text(digits.begin(), digits.end());
 }
 
 bool isOrdinaryFile(const Text& name) {

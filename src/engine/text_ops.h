@@ -1,4 +1,5 @@
-// Small text operations shared by the subsystems: trimming, splitting, file tests by name.
+// Small text operations shared by the subsystems: trimming, splitting, decimal digits, file
+// tests by name.
 #pragma once
 
 #include <string_view>
@@ -15,6 +16,9 @@ std::u16string_view spaceTrimmedView(std::u16string_view text);
 
 /// `text` split at every `separator`, untrimmed; a text without one gives one part.
 std::vector<Text> splitAt(std::u16string_view text, char16_t separator);
+
+/// The decimal digits of `number`, with a leading "-" when it is negative ("12", "-3").
+Text decimalText(long long number);
 
 /// Whether `name` names an existing ordinary file (a link to one counts); never fails.
 bool isOrdinaryFile(const Text& name);

@@ -6,7 +6,7 @@
 
 #include "engine/limits.h"
 #include "engine/text_ops.h"
-#include "lib/markers.h"
+#include "exec/compiled_format.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {

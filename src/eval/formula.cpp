@@ -22,6 +22,7 @@
 #include "engine/boxes.h"
 #include "engine/limits.h"
 #include "engine/numbers.h"
+#include "exec/compiled_format.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
 
@@ -38,8 +39,6 @@ struct Token {
 
 using TokenList = std::vector<Token>;
 
-/// What a failed formula gives: a text literal holding #ERROR#, quotes included.
-constexpr char16_t kErrorValue[] = u"\"#ERROR#\"";
 /// The start of the formula error box; the formula as passed follows it.
 constexpr char16_t kFormulaErrorText[] = u"Erro na fórmula: ";
 /// Significant digits of the engine's number form.

@@ -47,13 +47,13 @@ struct LinePlan {
 
 LinePlan planLine(const Text& line) {
     LinePlan plan;
-    plan.assignment = exec::splitAssignment(line, exec::kAssignOperator);
-    plan.textAssignment = exec::splitAssignment(line, exec::kTextAssignOperator);
+    plan.assignment = exec::splitAssignment(line, kAssignOperator);
+    plan.textAssignment = exec::splitAssignment(line, kTextAssignOperator);
     plan.step = exec::stepAction(line);
     if (plan.step) plan.stepName = exec::stepVariable(line);
     plan.isIf = exec::startsWith(line, exec::kIfPrefix);
     plan.isWhile = exec::startsWith(line, exec::kWhilePrefix);
-    plan.isCall = !line.empty() && line.front() == exec::kCallMarker;
+    plan.isCall = !line.empty() && line.front() == kCallMarker.open;
     plan.isExit = exec::isExitLine(line);
     return plan;
 }
@@ -112,7 +112,7 @@ private:
     }
 
     void store(const Text& target, const Text& text) {
-        if (!target.empty() && target.front() == exec::kPropertyOpen)
+        if (!target.empty() && target.front() == kPropertyMarker.open)
             engine_.set_prp(exec::propertyName(target), text);
         else
             engine_.add_var(target, text);
@@ -140,8 +140,8 @@ private:
         exec::BlockHeader header = exec::readBlockHeader(line, prefix);
         auto number = toInt16(readLocaleNumber(header.numberText, format_));
         if (plan.isIf) {
-            Text elseLine = exec::blockEnd(exec::kElseKeyword, number);
-            Text endifLine = exec::blockEnd(exec::kEndifKeyword, number);
+            Text elseLine = blockLine(kElseKeyword, number);
+            Text endifLine = blockLine(kEndifKeyword, number);
             std::size_t stop = findLine(i + 1, end, endifLine, elseLine, line);
             if (exec::startsWith(lines_[stop], elseLine)) {
                 plan.elseLine = stop;
@@ -149,7 +149,7 @@ private:
             }
             plan.closeLine = stop;
         } else {
-            Text loopLine = exec::blockEnd(exec::kLoopKeyword, number);
+            Text loopLine = blockLine(kLoopKeyword, number);
             plan.closeLine = findLine(i + 1, end, loopLine, loopLine, line);
         }
         plan.condition = std::move(header.condition);

@@ -1,18 +1,13 @@
-// Recognition of the kinds of compiled script lines: literal-aware searches and line headers.
+// Recognition of the kinds of compiled script lines: assignments, steps, exits, block headers.
 #include "exec/line_kinds.h"
 
 #include <algorithm>
-#include <string>
 
 #include "engine/text_ops.h"
 #include "tandrel/failure.h"
 
 namespace tandrel::exec {
 namespace {
-
-constexpr char16_t kBlockOpen = u'\u2039';
-constexpr char16_t kBlockClose = u'\u203A';
-constexpr std::u16string_view kExitKeyword = u"exit";
 
 // Characters that continue a word: after "exit" they make it part of a longer name.
 bool isWordCharacter(char16_t c) {
@@ -27,18 +22,6 @@ std::size_t positionOutsideLiterals(std::u16string_view line, std::u16string_vie
 }
 
 }  // namespace
-
-std::size_t findOutsideLiterals(std::u16string_view line, std::u16string_view pattern) {
-    bool inLiteral = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == u'"') {
-            inLiteral = !inLiteral;
-            continue;
-        }
-        if (!inLiteral && line.substr(i, pattern.size()) == pattern) return i;
-    }
-    return std::u16string_view::npos;
-}
 
 std::optional<Assignment> splitAssignment(std::u16string_view line, std::u16string_view op) {
     std::size_t at = findOutsideLiterals(line, op);
@@ -70,7 +53,7 @@ bool isExitLine(std::u16string_view line) {
 }
 
 BlockHeader readBlockHeader(std::u16string_view line, std::u16string_view prefix) {
-    std::size_t close = line.find(kBlockClose);
+    std::size_t close = line.find(kBlockMarker.close);
     if (close == std::u16string_view::npos)
         throw Failure("Invalid block line '" + toUtf8(line) +
                       "': the block number has no closing marker");
@@ -78,18 +61,10 @@ BlockHeader readBlockHeader(std::u16string_view line, std::u16string_view prefix
                        trimSpaces(line.substr(close + 1))};
 }
 
-Text blockEnd(std::u16string_view keyword, int16_t number) {
-    std::string digits = std::to_string(number);
-    Text out(keyword);
-    out += kBlockOpen;
-    out.append(digits.begin(), digits.end());
-    out += kBlockClose;
-    return out;
-}
-
 Text propertyName(std::u16string_view target) {
-    std::size_t open = target.find(kPropertyClose);
-    std::size_t close = open == std::u16string_view::npos ? open : target.find(kPropertyOpen, open);
+    std::size_t open = target.find(kPropertyMarker.close);
+    std::size_t close =
+        open == std::u16string_view::npos ? open : target.find(kPropertyMarker.open, open);
     if (close == std::u16string_view::npos)
         throw Failure("Invalid property reference '" + toUtf8(target) +
                       "': its markers are incomplete");

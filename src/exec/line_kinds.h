@@ -4,31 +4,14 @@
 #include <optional>
 #include <string_view>
 
+#include "exec/compiled_format.h"
 #include "tandrel/value.h"
 
 namespace tandrel::exec {
 
 /// Block keywords as they open a compiled line: the letters and the opening block marker.
-inline constexpr std::u16string_view kIfPrefix = u"if\u2039";
-inline constexpr std::u16string_view kWhilePrefix = u"while\u2039";
-inline constexpr std::u16string_view kElseKeyword = u"else";
-inline constexpr std::u16string_view kEndifKeyword = u"endif";
-inline constexpr std::u16string_view kLoopKeyword = u"loop";
-
-/// The operators of the assignment lines and the step line.
-inline constexpr std::u16string_view kAssignOperator = u"~";
-inline constexpr std::u16string_view kTextAssignOperator = u" << ";
-inline constexpr std::u16string_view kIncrement = u"++";
-inline constexpr std::u16string_view kDecrement = u"--";
-
-inline constexpr char16_t kCallMarker = u'\u0192';
-inline constexpr char16_t kPropertyOpen = u'\u00AE';
-inline constexpr char16_t kPropertyClose = u'\u00A9';
-
-/// The index of the first occurrence of `pattern` (which holds no double quote) outside the
-/// string literals of `line`, or npos. A literal runs from a double quote to the next one;
-/// one without its closing quote runs to the end of the line.
-std::size_t findOutsideLiterals(std::u16string_view line, std::u16string_view pattern);
+inline const Text kIfPrefix = Text(kIfKeyword) + kBlockMarker.open;
+inline const Text kWhilePrefix = Text(kWhileKeyword) + kBlockMarker.open;
 
 /// The two sides of an assignment line.
 struct Assignment {
@@ -65,10 +48,6 @@ struct BlockHeader {
 /// first closing block marker and the trimmed condition after it. Fails when the line has no
 /// closing block marker.
 BlockHeader readBlockHeader(std::u16string_view line, std::u16string_view prefix);
-
-/// A closing or branch line of block `number`: keyword, opening marker, decimal number,
-/// closing marker (for example endif‹2›).
-Text blockEnd(std::u16string_view keyword, int16_t number);
 
 /// Whether `line` begins with `prefix`.
 inline bool startsWith(std::u16string_view line, std::u16string_view prefix) {

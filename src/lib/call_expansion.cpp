@@ -4,15 +4,11 @@
 
 #include "engine/limits.h"
 #include "engine/text_ops.h"
-#include "lib/markers.h"
+#include "exec/compiled_format.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
 namespace {
-
-constexpr std::u16string_view kArgumentSeparator = u"\u00E6,\u00D8";
-constexpr char16_t kInstanceOpen = u'\u00A2';
-constexpr char16_t kInstanceClose = u'\u00A4';
 
 /// The window number of calls that name no window.
 constexpr int16_t kDefaultWindow = 1;
@@ -24,7 +20,7 @@ Text libraryPrefix(const Text& callText) {
 }
 
 bool namesWindow(const Text& prefix) {
-    return prefix == u"Form." || prefix == u"Database." || prefix == u"Recordset.";
+    return prefix == kFormPrefix || prefix == u"Database." || prefix == u"Recordset.";
 }
 
 /// The number between the first "¢" and the first "¤" of a call text. It must be decimal
@@ -44,7 +40,8 @@ int16_t instanceNumber(const Text& callText, std::size_t open, std::size_t close
     }
     if (!valid)
         throw Failure("invalid window number in the call " + toUtf8(callText) +
-                      ": the instance marker must hold a whole number from 0 to 32767");
+                      ": the instance marker must hold a whole number from 0 to " +
+                      std::to_string(kMaxPosition));
     return static_cast<int16_t>(number);
 }
 
@@ -52,14 +49,11 @@ int16_t instanceNumber(const Text& callText, std::size_t open, std::size_t close
 /// "." followed by that instance marker from the call text ("Form.¢2¤.caption()" becomes
 /// "Form.caption()" with window 2).
 int16_t takeWindowNumber(Text& callText) {
-    std::size_t open = callText.find(kInstanceOpen);
-    std::size_t close = callText.find(kInstanceClose);
+    std::size_t open = callText.find(kInstanceMarker.open);
+    std::size_t close = callText.find(kInstanceMarker.close);
     if (open == Text::npos || close == Text::npos) return kDefaultWindow;
     int16_t window = instanceNumber(callText, open, close);
-    Text dottedMarker = u".";
-    dottedMarker.push_back(kInstanceOpen);
-    for (char c : std::to_string(window)) dottedMarker.push_back(static_cast<char16_t>(c));
-    dottedMarker.push_back(kInstanceClose);
+    Text dottedMarker = u"." + markerText(kInstanceMarker, window);
     for (std::size_t at = callText.find(dottedMarker); at != Text::npos;
          at = callText.find(dottedMarker, at))
         callText.erase(at, dottedMarker.size());
@@ -73,15 +67,10 @@ int16_t takeWindowNumber(Text& callText) {
 // the calls are taken from the left; identical marked calls run once and all receive the
 // result. A prefix without a routine ("Database.", "Application.", ...) runs nothing and
 // takes the result of the latest routine that ran in this expansion (empty before any).
-// Results put into the line are looked at again only by the passes of larger numbers. An
-// unpaired marker, or one without digits, stays in the line as ordinary text; a marker
-// number above 32767 is a 16-bit overflow.
 Value MainT::EvalFunc(const Text& linha) {
     requireShortText(linha.size(), "the line of library calls");
-    auto range = markerRange(linha, kCallMarker);
-    if (!range) return Value(linha);
     Value latest;
-    auto runCall = [this, &latest](const Text& marked) {
+    return Value(replaceNumberedPairs(linha, kCallMarker, [this, &latest](const Text& marked) {
         Text callText = marked;
         Text prefix = libraryPrefix(callText);
         int16_t window = namesWindow(prefix) ? takeWindowNumber(callText) : kDefaultWindow;
@@ -91,18 +80,12 @@ Value MainT::EvalFunc(const Text& linha) {
             latest = Execute_Printer(callText);
         else if (prefix == u"Numeric.")
             latest = Execute_Numeric(callText);
-        else if (prefix == u"Form.")
+        else if (prefix == kFormPrefix)
             latest = Execute_Form(callText, window);
         else if (prefix == u"String.")
             latest = Execute_String(callText);
         return latest.textForm();
-    };
-    Text line = linha;
-    for (auto number = nextMarkerNumber(line, kCallMarker, range->smallest - 1, range->largest);
-         number; number = nextMarkerNumber(line, kCallMarker, *number, range->largest)) {
-        line = replaceMarkerPairs(line, markerText(kCallMarker, *number), runCall);
-    }
-    return Value(line);
+    }));
 }
 
 // The argument text is what lies inside the outer characters (the parentheses) of the

@@ -1,10 +1,12 @@
-// The Form and Printer libraries and the window effect of "Form." properties.
+// The Form and Printer libraries and set_prp with the window effect of "Form." properties.
 #include <string>
 
 #include "engine/numbers.h"
 #include "engine/state.h"
+#include "exec/compiled_format.h"
+#include "lib/frm_base.h"
 #include "lib/library.h"
-#include "lib/window_properties.h"
+#include "store/named_store.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
@@ -71,8 +73,8 @@ constexpr LibraryEntry kFormEntries[] = {
 // The window number of a property name: the number between the first "¢" and the first "¤"
 // when it has both, else 1.
 int16_t propertyWindowNumber(const Text& nome, const NumberFormat& format) {
-    std::size_t open = nome.find(u'¢');
-    std::size_t close = nome.find(u'¤');
+    std::size_t open = nome.find(kInstanceMarker.open);
+    std::size_t close = nome.find(kInstanceMarker.close);
     if (open == Text::npos || close == Text::npos) return 1;
     if (close < open)
         throw Failure("Invalid procedure call: the instance marker of '" + toUtf8(nome) +
@@ -85,22 +87,10 @@ bool endsWith(const Text& text, std::u16string_view suffix) {
            std::u16string_view(text).substr(text.size() - suffix.size()) == suffix;
 }
 
-}  // namespace
-
-Value MainT::Execute_Form(const Text& funcaow, int16_t instance) {
-    return runLibrary(*this, kFormEntries, funcaow, instance);
-}
-
-// Nothing is ever printed: the empty call answers -1, every other call 0, without a message.
-Value MainT::Execute_Printer(const Text& funcaow) {
-    return Value::number(funcaow == u"Printer.()" ? -1 : 0);
-}
-
 // The suffix tests are case-sensitive: "Form.Caption" only stores. The caption is the value
 // evaluated once more (a quoted text shows without its quotes); sizes are the value read as
 // a single-precision number in the user's locale.
 void applyWindowProperty(MainT& engine, const Text& nome, const Text& valor) {
-    if (!nome.starts_with(u"Form.")) return;
     EngineState& state = engine.state();
     NumberFormat format = state.platform.numberFormat();
     int16_t number = propertyWindowNumber(nome, format);
@@ -114,6 +104,25 @@ void applyWindowProperty(MainT& engine, const Text& nome, const Text& valor) {
         frmBase& window = scriptWindow(state, number);
         window.setHeight(readLocaleSingle(valor, format));
     }
+}
+
+}  // namespace
+
+Value MainT::Execute_Form(const Text& funcaow, int16_t instance) {
+    return runLibrary(*this, kFormEntries, funcaow, instance);
+}
+
+// The window is changed before the store: when that fails, nothing is stored.
+void MainT::set_prp(const Text& nome, const Text& valor) {
+    NamedStore& store = *state_->prpTable;
+    store.requireRoom("property");
+    if (nome.starts_with(kFormPrefix)) applyWindowProperty(*this, nome, valor);
+    store.store(nome, valor);
+}
+
+// Nothing is ever printed: the empty call answers -1, every other call 0, without a message.
+Value MainT::Execute_Printer(const Text& funcaow) {
+    return Value::number(funcaow == u"Printer.()" ? -1 : 0);
 }
 
 }  // namespace tandrel

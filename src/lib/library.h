@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "exec/compiled_format.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
@@ -59,8 +60,5 @@ inline Value zeroResult(const LibraryCall&) { return Value::number(0); }
 
 /// `text` between double quotes: a text result becomes a text literal in the line.
 inline Value quoted(const Text& text) { return Value(u"\"" + text + u"\""); }
-
-/// The error value that stands in for a call no entry matches.
-inline constexpr char16_t kErrorValue[] = u"\"#ERROR#\"";
 
 }  // namespace tandrel

@@ -1,26 +1,26 @@
 // Block numbering and structure checks: one-line if statements, conditions, block numbers.
 #include <string>
 
-#include "engine/text_convert.h"
-#include "precompiler/literal_text.h"
+#include "exec/compiled_format.h"
 #include "precompiler/steps.h"
+#include "precompiler/word_characters.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
 namespace {
 
-Text decimal(int n) { return u16(std::to_string(n)); }
-
-Text blockLine(const char16_t* keyword, int number) {
-    Text line = keyword;
-    line += u'‹';
-    line += decimal(number);
-    line += u'›';
-    return line;
-}
-
 bool beginsWithWord(const Text& s, std::u16string_view word) {
     return s.starts_with(word) && (s.size() == word.size() || !isWordChar(s[word.size()]));
+}
+
+/// Whether `s` begins with `keyword` directly followed by `next` (a space or "(").
+bool beginsWithKeyword(const Text& s, std::u16string_view keyword, char16_t next) {
+    return s.starts_with(keyword) && s.size() > keyword.size() && s[keyword.size()] == next;
+}
+
+/// A block line of `keyword` numbered `number`, followed by the rest of `s` after the keyword.
+Text numberedBlockLine(const Text& s, std::u16string_view keyword, int number) {
+    return blockLine(keyword, number) + s.substr(keyword.size());
 }
 
 // Each if or while line raises a depth by one, and the line counter stops at 32767 lines,
@@ -38,14 +38,14 @@ void close(int& depth, std::vector<std::size_t>& open, std::size_t& stray, std::
 }
 
 void numberIfFamily(Text& s, const BlockFlags& flags, BlockDepths& d, std::size_t line) {
-    if (s.starts_with(u"if ")) {
+    if (beginsWithKeyword(s, kIfKeyword, u' ')) {
         d.ifDepth = deeper(d.ifDepth);
         d.openIfs.push_back(line);
-        s = blockLine(u"if", d.ifDepth) + s.substr(2);
-    } else if (flags.beginsElse && s.starts_with(u"else")) {
-        s = blockLine(u"else", d.ifDepth);
-    } else if (flags.beginsEndif && s.starts_with(u"endif")) {
-        s = blockLine(u"endif", d.ifDepth);
+        s = numberedBlockLine(s, kIfKeyword, d.ifDepth);
+    } else if (flags.beginsElse && s.starts_with(kElseKeyword)) {
+        s = blockLine(kElseKeyword, d.ifDepth);
+    } else if (flags.beginsEndif && s.starts_with(kEndifKeyword)) {
+        s = blockLine(kEndifKeyword, d.ifDepth);
         close(d.ifDepth, d.openIfs, d.strayIf, line);
     }
     // The endif of a one-line if was written by the split; its if raised the depth above.
@@ -53,12 +53,12 @@ void numberIfFamily(Text& s, const BlockFlags& flags, BlockDepths& d, std::size_
 }
 
 void numberWhileFamily(Text& s, const BlockFlags& flags, BlockDepths& d, std::size_t line) {
-    if (s.starts_with(u"while ")) {
+    if (beginsWithKeyword(s, kWhileKeyword, u' ')) {
         d.whileDepth = deeper(d.whileDepth);
         d.openWhiles.push_back(line);
-        s = blockLine(u"while", d.whileDepth) + s.substr(5);
-    } else if (flags.beginsLoop && s.starts_with(u"loop")) {
-        s = blockLine(u"loop", d.whileDepth);
+        s = numberedBlockLine(s, kWhileKeyword, d.whileDepth);
+    } else if (flags.beginsLoop && s.starts_with(kLoopKeyword)) {
+        s = blockLine(kLoopKeyword, d.whileDepth);
         close(d.whileDepth, d.openWhiles, d.strayWhile, line);
     }
 }
@@ -66,34 +66,36 @@ void numberWhileFamily(Text& s, const BlockFlags& flags, BlockDepths& d, std::si
 }  // namespace
 
 void noteBlockStarts(const Text& s, BlockFlags& flags) {
-    flags.beginsIf = s.starts_with(u"if ");
-    flags.beginsWhile = s.starts_with(u"while ");
+    flags.beginsIf = beginsWithKeyword(s, kIfKeyword, u' ');
+    flags.beginsWhile = beginsWithKeyword(s, kWhileKeyword, u' ');
 }
 
 void noteBlockEnds(const Text& s, BlockFlags& flags) {
-    flags.beginsElse = beginsWithWord(s, u"else");
-    flags.beginsEndif = beginsWithWord(s, u"endif");
-    flags.beginsLoop = beginsWithWord(s, u"loop");
+    flags.beginsElse = beginsWithWord(s, kElseKeyword);
+    flags.beginsEndif = beginsWithWord(s, kEndifKeyword);
+    flags.beginsLoop = beginsWithWord(s, kLoopKeyword);
 }
 
 void splitOneLineIf(Text& s, const BlockDepths& depths, BlockFlags& flags) {
     constexpr std::u16string_view kThen = u" then ";
-    std::size_t at = findOutsideLiterals(s, Text(kThen));
+    std::size_t at = findOutsideLiterals(s, kThen);
     if (at == Text::npos) return;
     // The if depth is raised only when the if line is numbered; the endif written here
     // already carries that coming number.
     s = s.substr(0, at) + u"\r\n" + s.substr(at + kThen.size()) + u"\r\n" +
-        blockLine(u"endif", depths.ifDepth + 1);
+        blockLine(kEndifKeyword, depths.ifDepth + 1);
     flags.thenSplit = true;
 }
 
 ConditionCheck numberBlocks(MainT& engine, Text& s, const BlockFlags& flags, BlockDepths& depths,
                             std::size_t line) {
-    if (flags.beginsIf && !s.starts_with(u"if(")) return ConditionCheck::ifWithoutParentheses;
-    if (flags.beginsWhile && !s.starts_with(u"while("))
+    if (flags.beginsIf && !beginsWithKeyword(s, kIfKeyword, u'('))
+        return ConditionCheck::ifWithoutParentheses;
+    if (flags.beginsWhile && !beginsWithKeyword(s, kWhileKeyword, u'('))
         return ConditionCheck::whileWithoutParentheses;
-    s = engine.Replace3(s, u"while", u"while ").textForm();
-    s = engine.Replace3(s, u"if", u"if ").textForm();
+    Text ifKeyword(kIfKeyword), whileKeyword(kWhileKeyword);
+    s = engine.Replace3(s, whileKeyword, whileKeyword + u' ').textForm();
+    s = engine.Replace3(s, ifKeyword, ifKeyword + u' ').textForm();
     numberIfFamily(s, flags, depths, line);
     numberWhileFamily(s, flags, depths, line);
     return ConditionCheck::ok;

@@ -3,8 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/text_convert.h"
-#include "precompiler/literal_text.h"
+#include "exec/compiled_format.h"
 #include "precompiler/steps.h"
 #include "tandrel/failure.h"
 
@@ -26,12 +25,13 @@ constexpr char16_t kPropertyClose = u'µ';
 /// characters, so "Form.¢1¤.caption" is one name.
 bool isIdentifierChar(char16_t c) {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
-           c == u'_' || c == u'.' || c == u'¢' || c == u'¤';
+           c == u'_' || c == u'.' || c == kInstanceMarker.open || c == kInstanceMarker.close;
 }
 
 int counted(int counter) {
     if (counter >= kMaxMarkerNumber)
-        throw Failure("16-bit overflow: more than 32767 library calls and properties");
+        throw Failure("16-bit overflow: more than " + std::to_string(kMaxMarkerNumber) +
+                      " library calls and properties");
     return counter + 1;
 }
 
@@ -56,7 +56,7 @@ std::size_t afterClosingParenthesis(const Text& s, std::size_t open) {
 void bracketPrefix(Text& s, std::u16string_view prefix, int& calls, int& properties) {
     std::size_t start = 0;
     while (true) {
-        std::size_t p = findOutsideLiterals(s, Text(prefix), start);
+        std::size_t p = findOutsideLiterals(s, prefix, start);
         if (p == Text::npos) return;
         // Both counters count every occurrence, call or property.
         calls = counted(calls);
@@ -77,10 +77,6 @@ void bracketPrefix(Text& s, std::u16string_view prefix, int& calls, int& propert
     }
 }
 
-Text marker(char16_t first, int number, char16_t last) {
-    return first + u16(std::to_string(number)) + last;
-}
-
 /// Turns the working characters into numbered markers: an opening one takes the counter and
 /// then lowers it, a closing one raises it and takes it, so inner calls get smaller numbers.
 void numberMarkers(Text& s, int& calls, int& properties) {
@@ -93,10 +89,10 @@ void numberMarkers(Text& s, int& calls, int& properties) {
                 i = close;
                 continue;
             }
-            case kCallOpen: replacement = marker(u'ƒ', calls--, u'£'); break;
-            case kCallClose: replacement = marker(u'ƒ', ++calls, u'£'); break;
-            case kPropertyOpen: replacement = marker(u'®', properties--, u'©'); break;
-            case kPropertyClose: replacement = marker(u'®', ++properties, u'©'); break;
+            case kCallOpen: replacement = markerText(kCallMarker, calls--); break;
+            case kCallClose: replacement = markerText(kCallMarker, ++calls); break;
+            case kPropertyOpen: replacement = markerText(kPropertyMarker, properties--); break;
+            case kPropertyClose: replacement = markerText(kPropertyMarker, ++properties); break;
             default: continue;
         }
         s.replace(i, 1, replacement);

@@ -1,14 +1,16 @@
 // The precompiler pipeline and Run.
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "engine/boxes.h"
+#include "engine/limits.h"
 #include "engine/text_convert.h"
 #include "engine/text_ops.h"
+#include "exec/compiled_format.h"
 #include "precompiler/joined_script.h"
-#include "precompiler/literal_text.h"
 #include "precompiler/steps.h"
 #include "tandrel/engine.h"
 
@@ -16,7 +18,13 @@ namespace tandrel {
 namespace {
 
 /// The line counter is 16-bit, so a joined script may have at most this many lines.
-constexpr int kMaxLineCount = 32767;
+constexpr int kMaxLineCount = kMaxPosition;
+
+/// Source keywords that open a declaration line and a constant line, each followed by a space.
+constexpr std::u16string_view kDeclareKeyword = u"declare";
+constexpr std::u16string_view kConstantKeyword = u"constant";
+/// The operator of an alias line: a name, " >> ", what it stands for.
+constexpr std::u16string_view kAliasOperator = u" >> ";
 
 constexpr char16_t kInvalidInput[] = u"Invalid input file!";
 constexpr char16_t kWouldOverwrite[] = u"The source script would be overwritten: ";
@@ -30,7 +38,10 @@ constexpr char16_t kWhileCondition[] =
 constexpr char16_t kIfBalance[] = u"Inconsistência na quantidade de if's e endif's.";
 constexpr char16_t kWhileBalance[] = u"Inconsistência na quantidade de while's e loop's.";
 
-Text decimal(int n) { return u16(std::to_string(n)); }
+/// Whether `s` begins with `keyword` and a space.
+bool beginsWithKeyword(const Text& s, std::u16string_view keyword) {
+    return s.starts_with(keyword) && s.size() > keyword.size() && s[keyword.size()] == u' ';
+}
 
 /// A message of the precompiler and the joined-script line it is about.
 struct Refusal {
@@ -80,7 +91,7 @@ private:
     }
 
     [[noreturn]] void refuse(const char16_t* message) const {
-        throw Refusal{message + decimal(counter_), index_};
+        throw Refusal{message + decimalText(counter_), index_};
     }
 
     Text replace(const Text& s, const Text& find, const Text& with) {
@@ -92,7 +103,8 @@ private:
 
     void translateLine(const Text& line) {
         if (++counter_ > kMaxLineCount)
-            throw Failure("16-bit overflow: the joined script has more than 32767 lines");
+            throw Failure("16-bit overflow: the joined script has more than " +
+                          std::to_string(kMaxLineCount) + " lines");
         if (line.find_first_not_of(u' ') == Text::npos) return;
         // Tabs go everywhere, inside literals too, and before the trim, so an indent of a tab
         // and then spaces leaves no space in front of the statement.
@@ -106,8 +118,8 @@ private:
         checkQuotesAndParentheses(s);
         BlockFlags flags;
         noteBlockStarts(s, flags);
-        if (s.starts_with(u"declare ")) s = declaration(s);
-        if (s.starts_with(u"constant ")) s = constants(s);
+        if (beginsWithKeyword(s, kDeclareKeyword)) s = declaration(s);
+        if (beginsWithKeyword(s, kConstantKeyword)) s = constants(s);
         if (isAliasLine(s)) s = alias(s);
         s = withoutBlockComment(s);
         std::size_t comment = findOutsideLiterals(s, u"//");
@@ -119,8 +131,8 @@ private:
         s = rewriteOperators(s);
         noteBlockEnds(s, flags);
         s = spaceOperators(s);
-        s = stepsInExpressions(s, u"++", u"+1");
-        s = stepsInExpressions(s, u"--", u"-1");
+        s = stepsInExpressions(s, kIncrement, u"+1");
+        s = stepsInExpressions(s, kDecrement, u"-1");
         switch (numberBlocks(engine_, s, flags, depths_, index_)) {
             case ConditionCheck::ifWithoutParentheses: refuse(kIfCondition);
             case ConditionCheck::whileWithoutParentheses: refuse(kWhileCondition);
@@ -143,7 +155,7 @@ private:
     /// without its type character stands for the name from now on.
     Text declaration(const Text& s) {
         Text result;
-        for (const Text& part : splitAt(trimSpaces(s.substr(7)), u',')) {
+        for (const Text& part : splitAt(trimSpaces(s.substr(kDeclareKeyword.size())), u',')) {
             Text element = trimSpaces(part);
             Text base = element.empty() ? Text() : element.substr(0, element.size() - 1);
             names_.emplace_back(base, element);
@@ -160,7 +172,7 @@ private:
     /// "constant A=1, B=2": names and values are split at the first "=" and kept as they
     /// stand (not trimmed further); a plain split at commas, so a value holds no comma.
     Text constants(const Text& s) {
-        for (const Text& part : splitAt(trimSpaces(s.substr(8)), u',')) {
+        for (const Text& part : splitAt(trimSpaces(s.substr(kConstantKeyword.size())), u',')) {
             Text element = trimSpaces(part);
             std::size_t eq = element.find(u'=');
             if (eq == Text::npos) refuse(kDeclarationType);  // an element that defines nothing
@@ -173,17 +185,17 @@ private:
     static Text codeOf(const Text& s) { return s.substr(0, findOutsideLiterals(s, u"//")); }
 
     static bool isAliasLine(const Text& s) {
-        return findOutsideLiterals(codeOf(s), u" >> ") != Text::npos;
+        return findOutsideLiterals(codeOf(s), kAliasOperator) != Text::npos;
     }
 
     /// "janela >> Form": the name stands for the window of the next number; any other kind
     /// stands as written.
     Text alias(const Text& s) {
         Text code = codeOf(s);
-        std::size_t at = findOutsideLiterals(code, u" >> ");
+        std::size_t at = findOutsideLiterals(code, kAliasOperator);
         Text item = trimSpaces(code.substr(0, at));
-        Text kind = trimSpaces(code.substr(at + 4));
-        if (kind == u"Form") kind = u"Form.¢" + decimal(++formAliases_) + u"¤";
+        Text kind = trimSpaces(code.substr(at + kAliasOperator.size()));
+        if (kind == u"Form") kind = Text(kFormPrefix) + markerText(kInstanceMarker, ++formAliases_);
         names_.emplace_back(item, kind);
         return Text();
     }
@@ -203,13 +215,20 @@ private:
     /// Comparisons are protected by bracketed words while every remaining "=" becomes the
     /// assignment; ";" ends a statement.
     Text rewriteOperators(Text s) {
-        static const std::pair<const char16_t*, const char16_t*> kRewrites[] = {
-            {u"==", u"[igual]"},      {u"!=", u"[diferente]"}, {u">=", u"[maiorigual]"},
-            {u"<=", u"[menorigual]"}, {u":=", u" << "},        {u"=", u" << "},
-            {u"[igual]", u"=="},      {u"[diferente]", u"!="}, {u"[maiorigual]", u">="},
-            {u"[menorigual]", u"<="}, {u";", u"\r\n"},
+        static constexpr std::pair<std::u16string_view, std::u16string_view> kRewrites[] = {
+            {u"==", u"[igual]"},
+            {u"!=", u"[diferente]"},
+            {u">=", u"[maiorigual]"},
+            {u"<=", u"[menorigual]"},
+            {u":=", kTextAssignOperator},
+            {u"=", kTextAssignOperator},
+            {u"[igual]", u"=="},
+            {u"[diferente]", u"!="},
+            {u"[maiorigual]", u">="},
+            {u"[menorigual]", u"<="},
+            {u";", u"\r\n"},
         };
-        for (const auto& [find, with] : kRewrites) s = replace(s, find, with);
+        for (const auto& [find, with] : kRewrites) s = replace(s, Text(find), Text(with));
         s = replaceWords(s, u"and", u".and.");
         s = replaceWords(s, u"or", u".or.");
         s = replaceWords(s, u"not", u".not.");
@@ -218,20 +237,22 @@ private:
 
     /// Removes the spaces outside literals, then gives the operators their spaces back.
     Text spaceOperators(Text s) {
-        static const std::pair<const char16_t*, const char16_t*> kRewrites[] = {
-            {u" ", u""},          {u".and.", u" and "}, {u".or.", u" or "}, {u".not.", u" not "},
-            {u".xor.", u" xor "}, {u"<<", u" << "},     {u"&", u" & "},     {u",", u" æ,Ø "},
+        static constexpr std::pair<std::u16string_view, std::u16string_view> kRewrites[] = {
+            {u" ", u""},          {u".and.", u" and "},
+            {u".or.", u" or "},   {u".not.", u" not "},
+            {u".xor.", u" xor "}, {u"<<", kTextAssignOperator},
+            {u"&", u" & "},       {u",", kSpacedArgumentSeparator},
         };
-        for (const auto& [find, with] : kRewrites) s = replace(s, find, with);
+        for (const auto& [find, with] : kRewrites) s = replace(s, Text(find), Text(with));
         return s;
     }
 
     /// A variable followed by "++" stays a step line; "++" after anything else means plus one
     /// and leaves the variable alone. The test looks for "++" anywhere, literals included.
-    Text stepsInExpressions(const Text& s, const Text& step, const Text& plain) {
+    Text stepsInExpressions(const Text& s, std::u16string_view step, std::u16string_view plain) {
         std::size_t at = s.find(step);
         if (at == Text::npos || engine_.validVar(s.substr(0, at))) return s;
-        return replace(s, step, plain);
+        return replace(s, Text(step), Text(plain));
     }
 
     MainT& engine_;

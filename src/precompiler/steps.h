@@ -11,9 +11,6 @@ namespace tandrel {
 
 class MainT;
 
-/// Call and property marker numbers are 16-bit counters carried through the whole script.
-constexpr int kMaxMarkerNumber = 32767;
-
 /// What the start of one line says about blocks; reset for every line.
 struct BlockFlags {
     bool beginsIf = false;     // "if " after the keywords were translated

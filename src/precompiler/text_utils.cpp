@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/limits.h"
-#include "precompiler/literal_text.h"
+#include "precompiler/word_characters.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
@@ -14,24 +14,6 @@ namespace tandrel {
 bool isWordChar(char16_t c) {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
            c == u'_' || c == u'@' || c == u'%' || c == u'$';
-}
-
-std::size_t findOutsideLiterals(const Text& text, const Text& what, std::size_t from) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == u'"') {
-            std::size_t close = text.find(u'"', i + 1);
-            if (close == Text::npos) return Text::npos;
-            i = close + 1;
-            continue;
-        }
-        // The first character is compared on its own first: most positions fail there.
-        if (i >= from && (what.empty() || text[i] == what[0]) &&
-            text.compare(i, what.size(), what) == 0)
-            return i;
-        ++i;
-    }
-    return Text::npos;
 }
 
 namespace {

@@ -1,12 +1,21 @@
-// A store of named values with its placeholder, index and 16-bit limit.
+// A store of named values with its placeholder, index and 16-bit limit; emptying the engine's
+// two stores.
 #include "store/named_store.h"
 
 #include <string>
 #include <utility>
 
+#include "engine/state.h"
+#include "tandrel/engine.h"
 #include "tandrel/failure.h"
 
 namespace tandrel {
+
+// Both stores are emptied together: at creation and before every run.
+void MainT::ResetStores() {
+    state_->varTable->reset();
+    state_->prpTable->reset();
+}
 
 void NamedStore::reset() {
     elements_.assign(1, NamedValue{});
@@ -15,8 +24,8 @@ void NamedStore::reset() {
 
 void NamedStore::requireRoom(const char* what) const {
     if (elements_.size() - 1 >= kMaxEntries)
-        throw Failure(std::string("16-bit overflow: the ") + what +
-                      " store is full (32767 entries)");
+        throw Failure(std::string("16-bit overflow: the ") + what + " store is full (" +
+                      std::to_string(kMaxEntries) + " entries)");
 }
 
 const Value* NamedStore::find(const Text& name) const {

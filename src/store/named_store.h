@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/limits.h"
 #include "tandrel/value.h"
 
 namespace tandrel {
@@ -16,7 +17,7 @@ class NamedStore {
 public:
     /// Positions in a store are 16-bit: once it holds this many entries besides the
     /// placeholder, every store and lookup is a run-time failure (16-bit overflow).
-    static constexpr std::size_t kMaxEntries = 32767;
+    static constexpr std::size_t kMaxEntries = kMaxPosition;
 
     NamedStore() { reset(); }
 

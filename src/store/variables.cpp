@@ -39,7 +39,7 @@ bool MainT::validVar(const Text& name) {
 
 void MainT::add_var(const Text& nome, const Text& valor) {
     EngineState& s = *state_;
-    s.varTable.requireRoom("variable");
+    s.varTable->requireRoom("variable");
     Text stored = valor;
     bool rejected = false;
     switch (Tipo(nome)) {
@@ -58,11 +58,11 @@ void MainT::add_var(const Text& nome, const Text& valor) {
                      kTitleTandrelError, BoxIcon::Error);
         return;
     }
-    s.varTable.store(nome, std::move(stored));
+    s.varTable->store(nome, std::move(stored));
 }
 
 Value MainT::get_var(const Text& nome) {
-    return lookupOrReport(*state_, state_->varTable, "variable", u"Variável não encontrada: ",
+    return lookupOrReport(*state_, *state_->varTable, "variable", u"Variável não encontrada: ",
                           nome);
 }
 

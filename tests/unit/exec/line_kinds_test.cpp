@@ -96,8 +96,8 @@ TEST(LineKinds, BlockHeadersAndEnds) {
     EXPECT_EQ(h.numberText, u"");
     EXPECT_EQ(h.condition, u"");
     EXPECT_THROW(readBlockHeader(u"if\u20391 (x%)", kIfPrefix), Failure);
-    EXPECT_EQ(blockEnd(kEndifKeyword, 3), u"endif\u20393\u203A");
-    EXPECT_EQ(blockEnd(kLoopKeyword, -1), u"loop\u2039-1\u203A");
+    EXPECT_EQ(blockLine(kEndifKeyword, 3), u"endif\u20393\u203A");
+    EXPECT_EQ(blockLine(kLoopKeyword, -1), u"loop\u2039-1\u203A");
 }
 
 TEST(LineKinds, PropertyNames) {

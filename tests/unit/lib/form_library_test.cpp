@@ -1,6 +1,6 @@
 // The Form and Printer libraries, the window table's lookup and the window properties.
+#include "lib/frm_base.h"
 #include "lib/library.h"
-#include "lib/window_properties.h"
 #include "library_test_support.h"
 
 namespace tandrel::testing {
@@ -115,12 +115,12 @@ class WindowProperties : public FormLibrary {};
 TEST_F(WindowProperties, SizesAndCaptionsReachTheirWindow) {
     form(u"Form.open()", 2);
     platform.events.clear();
-    applyWindowProperty(engine, u"Form.¢2¤.width", u"3000");
-    applyWindowProperty(engine, u"Form.¢2¤.height", u"1500");
-    applyWindowProperty(engine, u"Form.¢1¤.height", u"200");
-    applyWindowProperty(engine, u"Form.¢2¤.Caption", u"\"x\"");
-    applyWindowProperty(engine, u"Form.¢2¤.name", u"\"x\"");
-    applyWindowProperty(engine, u"Database.¢9¤.width", u"5");
+    engine.set_prp(u"Form.¢2¤.width", u"3000");
+    engine.set_prp(u"Form.¢2¤.height", u"1500");
+    engine.set_prp(u"Form.¢1¤.height", u"200");
+    engine.set_prp(u"Form.¢2¤.Caption", u"\"x\"");
+    engine.set_prp(u"Form.¢2¤.name", u"\"x\"");
+    engine.set_prp(u"Database.¢9¤.width", u"5");
     EXPECT_EQ(
         platform.events,
         (std::vector<UiEvent>{windowEvent(2, "width", u"3000"), windowEvent(2, "height", u"1500"),
@@ -130,8 +130,8 @@ TEST_F(WindowProperties, SizesAndCaptionsReachTheirWindow) {
 TEST_F(WindowProperties, CaptionIsTheValueEvaluatedOnceMore) {
     form(u"Form.open()", 1);
     platform.events.clear();
-    applyWindowProperty(engine, u"Form.caption", u"\"Hello\"");
-    applyWindowProperty(engine, u"Form.¢1¤.caption", u"1+2");
+    engine.set_prp(u"Form.caption", u"\"Hello\"");
+    engine.set_prp(u"Form.¢1¤.caption", u"1+2");
     EXPECT_EQ(platform.events, (std::vector<UiEvent>{windowEvent(1, "caption", u"Hello"),
                                                      windowEvent(1, "caption", u"3")}));
     EXPECT_EQ(u8(form(u"Form.caption()", 1)), "\"3\"");
@@ -141,23 +141,23 @@ TEST_F(WindowProperties, SizesAreReadInTheUserLocale) {
     platform.format.decimalSeparator = u',';
     form(u"Form.open()", 1);
     platform.events.clear();
-    applyWindowProperty(engine, u"Form.width", u"1500,7");
+    engine.set_prp(u"Form.width", u"1500,7");
     ASSERT_EQ(platform.events.size(), 1u);
     EXPECT_EQ(u8(platform.events[0].text), "1500");
-    EXPECT_THROW(applyWindowProperty(engine, u"Form.width", u"1500.7"), Failure);
+    EXPECT_THROW(engine.set_prp(u"Form.width", u"1500.7"), Failure);
 }
 
 TEST_F(WindowProperties, UnreachableWindowsAndNonNumbersAreRunTimeFailures) {
     checkFailures({{u"Form.width", "no window has been opened"}},
-                  [&](const Text& name) { applyWindowProperty(engine, name, u"10"); });
-    applyWindowProperty(engine, u"Form.name", u"10");
+                  [&](const Text& name) { engine.set_prp(name, u"10"); });
+    engine.set_prp(u"Form.name", u"10");
     form(u"Form.open()", 1);
     checkFailures({{u"Form.¢2¤.caption", "last window is 1"},
                    {u"Form.¢x¤.width", "'x'"},
                    {u"Form.¤1¢.width", "instance marker"}},
-                  [&](const Text& name) { applyWindowProperty(engine, name, u"10"); });
+                  [&](const Text& name) { engine.set_prp(name, u"10"); });
     checkFailures({{u"abc", "'abc'"}, {u"", "not a number"}, {u"3.5E38", "single-precision"}},
-                  [&](const Text& value) { applyWindowProperty(engine, u"Form.height", value); });
+                  [&](const Text& value) { engine.set_prp(u"Form.height", value); });
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-// Finding and replacing the numbered marker pairs of compiled lines.
-#include "lib/markers.h"
+// The compiled script format: marker texts, marker scanning and the literal-aware search.
+#include "exec/compiled_format.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 
-#include "engine/limits.h"
+#include "engine/text_ops.h"
 #include "tandrel/failure.h"
 
 namespace tandrel {
@@ -36,6 +37,36 @@ std::optional<int> smallNumber(std::u16string_view digits) {
 
 }  // namespace
 
+Text markerText(const MarkerKind& kind, int number) {
+    Text marker(1, kind.open);
+    marker += decimalText(number);
+    marker.push_back(kind.close);
+    return marker;
+}
+
+Text blockLine(std::u16string_view keyword, int number) {
+    return Text(keyword) + markerText(kBlockMarker, number);
+}
+
+std::size_t findOutsideLiterals(std::u16string_view text, std::u16string_view what,
+                                std::size_t from) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == u'"') {
+            std::size_t close = text.find(u'"', i + 1);
+            if (close == std::u16string_view::npos) return std::u16string_view::npos;
+            i = close + 1;
+            continue;
+        }
+        // The first character is compared on its own first: most positions fail there.
+        if (i >= from && (what.empty() || text[i] == what[0]) &&
+            text.substr(i, what.size()) == what)
+            return i;
+        ++i;
+    }
+    return std::u16string_view::npos;
+}
+
 std::optional<MarkerRange> markerRange(const Text& line, const MarkerKind& kind) {
     std::optional<MarkerRange> range;
     for (std::size_t i = line.find(kind.open); i != Text::npos; i = line.find(kind.open, i + 1)) {
@@ -44,7 +75,7 @@ std::optional<MarkerRange> markerRange(const Text& line, const MarkerKind& kind)
         auto number = smallNumber(*digits);
         if (!number)
             throw Failure(std::string("16-bit overflow: ") + kind.what + " number " +
-                          toUtf8(*digits) + " is above 32767");
+                          toUtf8(*digits) + " is above " + std::to_string(kMaxMarkerNumber));
         if (!range)
             range = MarkerRange{*number, *number};
         else
@@ -65,13 +96,6 @@ std::optional<int> nextMarkerNumber(const Text& line, const MarkerKind& kind, in
             next = number;
     }
     return next;
-}
-
-Text markerText(const MarkerKind& kind, int number) {
-    Text marker(1, kind.open);
-    for (char c : std::to_string(number)) marker.push_back(static_cast<char16_t>(c));
-    marker.push_back(kind.close);
-    return marker;
 }
 
 Text replaceMarkerPairs(const Text& line, const Text& marker,
@@ -97,6 +121,17 @@ Text replaceMarkerPairs(const Text& line, const Text& marker,
     }
     out.append(line, from, Text::npos);
     return out;
+}
+
+Text replaceNumberedPairs(const Text& line, const MarkerKind& kind,
+                          const std::function<Text(const Text& inner)>& replacement) {
+    auto range = markerRange(line, kind);
+    if (!range) return line;
+    Text result = line;
+    for (auto number = nextMarkerNumber(result, kind, range->smallest - 1, range->largest); number;
+         number = nextMarkerNumber(result, kind, *number, range->largest))
+        result = replaceMarkerPairs(result, markerText(kind, *number), replacement);
+    return result;
 }
 
 }  // namespace tandrel

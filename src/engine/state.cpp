@@ -1,0 +1,17 @@
+// Making and destroying the engine's fields, whose store and window types the state header
+// only names.
+#include "engine/state.h"
+
+#include "lib/frm_base.h"
+#include "store/named_store.h"
+
+namespace tandrel {
+
+EngineState::EngineState(Platform& platformIn)
+    : varTable(std::make_unique<NamedStore>()),
+      prpTable(std::make_unique<NamedStore>()),
+      platform(platformIn) {}
+
+EngineState::~EngineState() = default;
+
+}  // namespace tandrel

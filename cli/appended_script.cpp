@@ -1,12 +1,15 @@
 // Finding, reading and writing the script appended to a stand-alone program.
 #include "appended_script.h"
 
+#include <elf.h>
+#include <endian.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -22,6 +25,8 @@ static_assert(kMarkerLength == 14);
 
 constexpr std::string_view kLineEnd = "\r\n";
 
+constexpr unsigned char kHostByteOrder = BYTE_ORDER == LITTLE_ENDIAN ? ELFDATA2LSB : ELFDATA2MSB;
+
 std::optional<std::size_t> findMarker(std::string_view bytes) {
     const std::string marker = scriptMarker();
     const void* found = memmem(bytes.data(), bytes.size(), marker.data(), marker.size());
@@ -33,43 +38,94 @@ std::string systemError(const std::string& what, const std::filesystem::path& fi
     return what + " " + file.string() + ": " + std::strerror(errno);
 }
 
-// A read-only mapping of a whole file; empty for a file of 0 bytes.
-class MappedFile {
+// An open file, closed when it goes.
+class OpenFile {
 public:
-    explicit MappedFile(const std::filesystem::path& file) {
-        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) throw Failure(systemError("cannot open", file));
-        struct stat info {};
-        if (::fstat(fd, &info) != 0) {
-            std::string message = systemError("cannot read", file);
-            ::close(fd);
-            throw Failure(message);
-        }
-        size_ = static_cast<std::size_t>(info.st_size);
-        if (size_ > 0) {
-            data_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-            if (data_ == MAP_FAILED) {
-                std::string message = systemError("cannot read", file);
-                ::close(fd);
-                throw Failure(message);
-            }
-        }
-        ::close(fd);
+    explicit OpenFile(const std::filesystem::path& file)
+        : file_(file), fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (fd_ < 0) throw Failure(systemError("cannot open", file));
     }
-    ~MappedFile() {
-        if (size_ > 0) ::munmap(data_, size_);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
+    ~OpenFile() { ::close(fd_); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
 
-    std::string_view bytes() const { return {static_cast<const char*>(data_), size_}; }
+    std::uint64_t size() const {
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0) throw Failure(systemError("cannot read", file_));
+        return static_cast<std::uint64_t>(info.st_size);
+    }
+
+    /// The `count` bytes at `offset`; fewer only where the file ends before them.
+    std::string read(std::uint64_t offset, std::uint64_t count) const {
+        std::string bytes(count, '\0');
+        std::size_t done = 0;
+        while (done < count) {
+            ssize_t got =
+                ::pread(fd_, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) throw Failure(systemError("cannot read", file_));
+            if (got == 0) break;
+            done += static_cast<std::size_t>(got);
+        }
+        bytes.resize(done);
+        return bytes;
+    }
+
+    /// The fixed-size record of type T at `offset`; empty where the file ends before its end.
+    template <typename T>
+    std::optional<T> record(std::uint64_t offset) const {
+        std::string bytes = read(offset, sizeof(T));
+        if (bytes.size() != sizeof(T)) return std::nullopt;
+        T value;
+        std::memcpy(&value, bytes.data(), sizeof(T));
+        return value;
+    }
 
 private:
-    void* data_ = nullptr;
-    std::size_t size_ = 0;
+    std::filesystem::path file_;
+    int fd_;
 };
 
+// The end of the furthest of the ELF header, the program headers and their segments, and the
+// section headers and their sections (those with bytes in the file) of a 64-bit ELF file in
+// this machine's byte order; empty for any other file, or when a header cannot be read.
+std::optional<std::uint64_t> readElfImageEnd(const OpenFile& file) {
+    auto header = file.record<Elf64_Ehdr>(0);
+    if (!header || std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 ||
+        header->e_ident[EI_CLASS] != ELFCLASS64 || header->e_ident[EI_DATA] != kHostByteOrder)
+        return std::nullopt;
+    std::uint64_t end = sizeof(Elf64_Ehdr);
+    if (header->e_phentsize != sizeof(Elf64_Phdr) && header->e_phnum != 0) return std::nullopt;
+    for (std::uint64_t k = 0; k < header->e_phnum; ++k) {
+        auto segment = file.record<Elf64_Phdr>(header->e_phoff + k * sizeof(Elf64_Phdr));
+        if (!segment) return std::nullopt;
+        end = std::max({end, header->e_phoff + (k + 1) * sizeof(Elf64_Phdr),
+                        segment->p_offset + segment->p_filesz});
+    }
+    if (header->e_shoff == 0) return end;
+    if (header->e_shentsize != sizeof(Elf64_Shdr)) return std::nullopt;
+    // With 0 here, a file of many sections keeps their count in the first section header.
+    std::uint64_t sections = header->e_shnum;
+    if (sections == 0) {
+        auto first = file.record<Elf64_Shdr>(header->e_shoff);
+        if (!first) return std::nullopt;
+        sections = first->sh_size;
+    }
+    for (std::uint64_t k = 0; k < sections; ++k) {
+        auto section = file.record<Elf64_Shdr>(header->e_shoff + k * sizeof(Elf64_Shdr));
+        if (!section) return std::nullopt;
+        end = std::max(end, header->e_shoff + (k + 1) * sizeof(Elf64_Shdr));
+        if (section->sh_type != SHT_NOBITS)
+            end = std::max(end, section->sh_offset + section->sh_size);
+    }
+    return end;
+}
+
 }  // namespace
+
+std::optional<std::uint64_t> elfImageEnd(const std::filesystem::path& file) {
+    return readElfImageEnd(OpenFile(file));
+}
 
 std::string scriptMarker() {
     // Read through a volatile pointer so the compiler cannot fold the narrowing into a
@@ -90,9 +146,16 @@ std::optional<std::string> appendedScript(std::string_view program) {
     return std::string(program.substr(start, program.size() - start - 1));
 }
 
+// A runner never holds the marker (see scriptMarker), so in a program whose runner is an ELF
+// image the first marker lies after that image, or overlaps its last bytes at most: only that
+// part of the file is read. Any other file is read whole.
 std::optional<std::string> appendedScriptOf(const std::filesystem::path& file) {
-    MappedFile mapped(file);
-    return appendedScript(mapped.bytes());
+    OpenFile open(file);
+    std::uint64_t size = open.size();
+    std::uint64_t from = 0;
+    if (auto imageEnd = readElfImageEnd(open); imageEnd && *imageEnd <= size)
+        from = *imageEnd - std::min<std::uint64_t>(*imageEnd, kMarkerLength - 1);
+    return appendedScript(open.read(from, size - from));
 }
 
 std::optional<std::string> bundledProgram(std::string_view runner, std::string_view script) {

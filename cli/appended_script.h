@@ -1,6 +1,7 @@
 // The layout of a stand-alone program: the runner, the script marker, the appended script.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,10 +20,16 @@ std::string scriptMarker();
 /// byte, which leaves a script of -1 bytes.
 std::optional<std::string> appendedScript(std::string_view program);
 
-/// The appended script of the program file `file`, read without copying the runner part.
-/// Empty optional when there is no marker; a Failure when the file cannot be read or the
-/// marker ends at its last byte.
+/// The appended script of the program file `file`. Of a program whose runner is an ELF image
+/// only what follows that image is read (with the image's last 13 bytes, where a marker could
+/// begin); any other file is read whole. Empty optional when there is no marker; a Failure
+/// when the file cannot be read or the marker ends at its last byte.
 std::optional<std::string> appendedScriptOf(const std::filesystem::path& file);
+
+/// Where the ELF image at the start of `file` ends: the end of the furthest of its headers,
+/// segments and sections. Empty when `file` does not start with a 64-bit ELF image in this
+/// machine's byte order whose headers can all be read. A Failure when it cannot be opened.
+std::optional<std::uint64_t> elfImageEnd(const std::filesystem::path& file);
 
 /// The bytes of a stand-alone program: `runner`, the marker, `script`. A script that does not
 /// end in CR LF gets one, so that the dropped last byte is a line feed and its last line

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "tandrel/engine.h"
@@ -44,6 +45,34 @@ struct EngineState {
     std::filesystem::path intermediateDir;
     /// What the most recent precompilation refused, for tools (empty after a success).
     std::optional<PrecompilerRefusal> precompilerRefusal;
+    /// The number format of the run in progress (see `RunNumberFormat`); empty outside a run.
+    std::optional<NumberFormat> runNumberFormat;
+
+    /// How the user's locale writes numbers: the format of the run in progress, or the
+    /// platform's answer outside a run.
+    NumberFormat numberFormat() const {
+        return runNumberFormat ? *runNumberFormat : platform.numberFormat();
+    }
+};
+
+/// Asking the platform for the number format reads the environment and builds a locale, so a
+/// run of the executor asks once, when it starts, and every numeric step and library call of
+/// the run uses that answer. The outermost run sets it and clears it when it ends.
+class RunNumberFormat {
+public:
+    explicit RunNumberFormat(EngineState& state)
+        : state_(state), outermost_(!state.runNumberFormat) {
+        if (outermost_) state_.runNumberFormat = state_.platform.numberFormat();
+    }
+    ~RunNumberFormat() {
+        if (outermost_) state_.runNumberFormat.reset();
+    }
+    RunNumberFormat(const RunNumberFormat&) = delete;
+    RunNumberFormat& operator=(const RunNumberFormat&) = delete;
+
+private:
+    EngineState& state_;
+    bool outermost_;
 };
 
 }  // namespace tandrel

@@ -65,7 +65,7 @@ public:
         : engine_(engine),
           state_(engine.state()),
           lines_(lines),
-          format_(state_.platform.numberFormat()),
+          format_(state_.numberFormat()),
           plans_(lines.size()) {}
 
     // Runs lines [begin, end) as one level at nesting `depth`.
@@ -206,6 +206,7 @@ private:
 void MainT::Exec(LineList& collinha, bool) {
     if (collinha.empty()) throw Failure("Exec: the list of lines has no elements");
     position16(collinha.size() - 1, "the list of lines");
+    RunNumberFormat format(*state_);
     BlockRunner(*this, collinha).run(0, collinha.size(), 0);
 }
 

@@ -92,7 +92,7 @@ bool endsWith(const Text& text, std::u16string_view suffix) {
 // a single-precision number in the user's locale.
 void applyWindowProperty(MainT& engine, const Text& nome, const Text& valor) {
     EngineState& state = engine.state();
-    NumberFormat format = state.platform.numberFormat();
+    NumberFormat format = state.numberFormat();
     int16_t number = propertyWindowNumber(nome, format);
     if (endsWith(nome, u".caption")) {
         frmBase& window = scriptWindow(state, number);

@@ -27,7 +27,7 @@ Text argumentValueText(const LibraryCall& call, std::size_t index) {
 }
 
 double readArgumentNumber(const LibraryCall& call, const Text& text) {
-    return readLocaleNumber(text, call.engine.state().platform.numberFormat());
+    return readLocaleNumber(text, call.engine.state().numberFormat());
 }
 
 float readLocaleSingle(const Text& text, const NumberFormat& format) {

@@ -30,6 +30,7 @@ public:
     std::deque<Text> inputAnswers;
     std::filesystem::path appDir = std::filesystem::temp_directory_path();
     NumberFormat format;
+    int formatReads = 0;  // calls of numberFormat()
     Text date = u"2026-12-22";
     Text time = u"12:00:00";
     std::vector<std::pair<std::string, Text>> settings;  // "Section/Key" -> value
@@ -41,7 +42,10 @@ public:
                  const Text& fallback) override;
     Text currentDate() override { return date; }
     Text currentTime() override { return time; }
-    NumberFormat numberFormat() override { return format; }
+    NumberFormat numberFormat() override {
+        ++formatReads;
+        return format;
+    }
     std::filesystem::path applicationDir() override { return appDir; }
     std::filesystem::path executablePath() override { return appDir / "tandrel"; }
     std::filesystem::path userDataDir() override { return appDir / ".user"; }

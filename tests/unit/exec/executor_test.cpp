@@ -109,6 +109,16 @@ TEST_F(Executor, StepLinesFollowTheLocale) {
     EXPECT_EQ(var(u"n%"), u".5");
 }
 
+TEST_F(Executor, ARunReadsTheNumberFormatOnce) {
+    LineList lines = script({"n% << 0", "while<1> (n%<3)", "n%++", "", "loop<1>"});
+    lines[3] = u"r% << \u01921\u00a3Numeric.sqr(n%)\u01921\u00a3";
+    run(lines);
+    EXPECT_EQ(platform.formatReads, 1);
+    EXPECT_EQ(var(u"r%"), u"1.73205080756888");
+    EXPECT_EQ(engine.FormatEval(u"\u01921\u00a3Numeric.sqr(4)\u01921\u00a3"), u"2");
+    EXPECT_GT(platform.formatReads, 1);  // outside a run, each call reads it afresh
+}
+
 TEST_F(Executor, StepOnAMissingOrNonNumericVariableFails) {
     EXPECT_THROW(run(script({"gone%++"})), Failure);
     ASSERT_EQ(platform.boxTexts().size(), 1u);

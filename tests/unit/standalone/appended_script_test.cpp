@@ -2,6 +2,11 @@
 #include "appended_script.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "tandrel/failure.h"
 
@@ -70,6 +75,62 @@ TEST(BundledProgram, ScriptSurvivesTheRoundTrip) {
 
 TEST(BundledProgram, RefusesARunnerThatCarriesAScript) {
     EXPECT_FALSE(bundledProgram("RUN" + M + "old\r\n", "new\r\n"));
+}
+
+std::string fileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Program files written into a fresh folder; this test program is the ELF runner.
+class ProgramFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("tandrel-appended-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+        runner_ = fileBytes("/proc/self/exe");
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::filesystem::path write(const std::string& bytes) {
+        std::filesystem::path file = folder_ / ("program" + std::to_string(++count_));
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file;
+    }
+
+    std::filesystem::path folder_;
+    std::string runner_;
+    int count_ = 0;
+};
+
+TEST_F(ProgramFile, AnElfImageEndsWithItsFile) {
+    EXPECT_EQ(elfImageEnd("/proc/self/exe"), runner_.size());
+    EXPECT_EQ(elfImageEnd(write(runner_ + M + "x\r\n")), runner_.size());
+    EXPECT_EQ(elfImageEnd(write("runner" + M + "x\r\n")), std::nullopt);
+    EXPECT_EQ(elfImageEnd(write(runner_.substr(0, 64))), std::nullopt);  // headers cut off
+}
+
+TEST_F(ProgramFile, ScriptIsFoundAfterTheImageOrInAFileOfAnyOtherKind) {
+    struct Case {
+        const char* what;
+        std::string program;
+        std::optional<std::string> script;
+    };
+    // The last 7 bytes of the image (a field that no part of the image's layout depends on)
+    // overwritten with the first half of the marker: a marker that begins inside the image.
+    std::string overlapping = runner_.substr(0, runner_.size() - 7) + M + "z\r\n";
+    const Case cases[] = {
+        {"plain runner", runner_, std::nullopt},
+        {"bundled program", runner_ + M + "a\r\nb\r\n", "a\r\nb\r"},
+        {"bytes after the image, no marker", runner_ + "tail\r\n", std::nullopt},
+        {"marker across the image's end", overlapping, "z\r"},
+        {"not an ELF file", "runner" + M + "c\r\n", "c\r"},
+        {"ELF headers cut off", runner_.substr(0, 64) + M + "d\r\n", "d\r"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(appendedScriptOf(write(c.program)), c.script) << c.what;
+    EXPECT_THROW(appendedScriptOf(write(runner_ + M)), Failure);
+    EXPECT_THROW(appendedScriptOf(folder_ / "missing"), Failure);
 }
 
 }  // namespace

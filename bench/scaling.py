@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""Runs generated workloads at doubling sizes and prints the time per unit of size, which
+stays level where the growth is linear.
+
+    bench/scaling.py [--runs N] [--tandrel PATH] [--python]
+"""
+import argparse
+import tempfile
+from pathlib import Path
+
+import generated
+import harness
+
+# Each series: its generator, the sizes and what one unit of size is. The sizes stay inside
+# the language's 16-bit limits (texts and line lists below 32,767, as many variables).
+SERIES = [
+    ("counter", generated.counter, [250000, 500000, 1000000, 2000000], "pass"),
+    ("text_building", generated.text_building, [3750, 7500, 15000, 30000], "character"),
+    ("variables", generated.variables, [1250, 2500, 5000, 10000], "variable"),
+    ("long_script", generated.long_script, [3750, 7500, 15000, 30000], "line"),
+]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--runs", type=int, default=3, help="runs per size (default 3)")
+    parser.add_argument("--tandrel", help="the tandrel executable (default build-rel/tandrel)")
+    parser.add_argument("--python", action="store_true", help="time the python3 twins too")
+    args = parser.parse_args()
+    tandrel = harness.tandrel_path(args.tandrel)
+    print(f"{'series':<14} {'size':>8} {'tandrel s':>10} {'us/unit':>9}"
+          + (f" {'python3 s':>10}" if args.python else ""))
+    for name, generate, sizes, unit in SERIES:
+        for size in sizes:
+            with tempfile.TemporaryDirectory() as scratch:
+                source, twin = generate(Path(scratch), size)
+                scripts = [harness.Script(source, tandrel)]
+                if args.python:
+                    scripts.append(harness.Script(twin))
+                medians = []
+                for script in scripts:
+                    runs = [script.run() for _ in range(args.runs)]
+                    medians.append(harness.median([r.seconds for r in runs]))
+                    script.remove()
+            line = f"{name:<14} {size:>8} {medians[0]:>10.3f} {medians[0] / size * 1e6:>9.2f}"
+            if args.python:
+                line += f" {medians[1]:>10.3f}"
+            print(line, f"({unit})", flush=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,53 @@
+# Installation: the engine library with its headers, the CMake package and pkg-config files,
+# the examples, and the documentation, manual pages and editor files the tree holds.
+include(CMakePackageConfigHelpers)
+
+set(TANDREL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tandrel)
+
+if(TARGET tandrel_shared)
+  set_target_properties(tandrel PROPERTIES EXPORT_NAME tandrel_static)
+  set_target_properties(tandrel_shared PROPERTIES EXPORT_NAME tandrel)
+  set(tandrel_libraries tandrel tandrel_shared)
+else()
+  set(tandrel_libraries tandrel)
+endif()
+install(TARGETS ${tandrel_libraries} EXPORT TandrelTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Unspecified)
+install(DIRECTORY include/tandrel DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+install(EXPORT TandrelTargets NAMESPACE Tandrel:: DESTINATION ${TANDREL_CMAKE_DIR})
+configure_package_config_file(cmake/TandrelConfig.cmake.in
+                              ${CMAKE_CURRENT_BINARY_DIR}/TandrelConfig.cmake
+                              INSTALL_DESTINATION ${TANDREL_CMAKE_DIR})
+# Versions 0.x change their interface from minor version to minor version.
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/TandrelConfigVersion.cmake
+                                 COMPATIBILITY SameMinorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/TandrelConfig.cmake
+              ${CMAKE_CURRENT_BINARY_DIR}/TandrelConfigVersion.cmake
+        DESTINATION ${TANDREL_CMAKE_DIR})
+
+# pkg-config files find their prefix from their own place, so an installed tree can be moved.
+file(RELATIVE_PATH TANDREL_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" TANDREL_PC_TO_PREFIX ${TANDREL_PC_TO_PREFIX})
+foreach(pc tandrel)
+  configure_file(cmake/${pc}.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()
+
+install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+        PATTERN "*.wj" EXCLUDE REGEX "examples/CMakeLists.txt$" EXCLUDE)
+
+# Documentation, manual pages (files named NAME.SECTION under docs/man/) and editor support,
+# for those the tree holds.
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/docs)
+  install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} PATTERN "man" EXCLUDE)
+  file(GLOB tandrel_man_pages ${CMAKE_CURRENT_SOURCE_DIR}/docs/man/*.[1-9])
+  foreach(page IN LISTS tandrel_man_pages)
+    string(REGEX MATCH "[1-9]$" section ${page})
+    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  endforeach()
+endif()
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/editors)
+  install(DIRECTORY editors/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tandrel/editors)
+endif()

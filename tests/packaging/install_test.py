@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Installs the build into a temporary prefix and uses it from outside the source tree.
+
+Checks the installed file list and that the exported CMake files carry no build-local flags,
+runs the installed tool on an example, and builds the embedding example against the prefix
+twice: as its own CMake project with find_package, and with the flags pkg-config gives.
+
+usage: install_test.py --build BUILD_DIR --source SOURCE_DIR [--sanitize] [unittest options]
+"""
+import argparse
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BUILD = SOURCE = None
+# Set when the build is instrumented: whatever links the installed engine needs the runtimes.
+SANITIZER_LINK_FLAGS = ""
+HOST_OUTPUT = "[TandrelDLL] Hello, world!\nn% = 42\n2+3*4 = 14\n"
+# Build-local flags that must never reach a host through the exported targets.
+BUILD_LOCAL_FLAGS = ("-fsanitize", "-Wall", "-Wextra", "-Wconversion", "tandrel_warnings",
+                     "tandrel_sanitizers")
+
+
+def run(args, **kwargs):
+    return subprocess.run(args, check=True, capture_output=True, text=True, **kwargs)
+
+
+class InstalledTree(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="tandrel-install-")
+        cls.prefix = os.path.join(cls.work, "prefix")
+        run(["cmake", "--install", BUILD, "--prefix", cls.prefix])
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work)
+
+    def installed(self, pattern):
+        return glob.glob(os.path.join(self.prefix, pattern))
+
+    def test_file_list(self):
+        for pattern in ["bin/tandrel", "lib/libtandrel.*", "include/tandrel/engine.h",
+                        "include/tandrel/platform.h", "include/tandrel/value.h",
+                        "include/tandrel/failure.h", "lib/cmake/Tandrel/TandrelConfig.cmake",
+                        "lib/cmake/Tandrel/TandrelConfigVersion.cmake",
+                        "lib/cmake/Tandrel/TandrelTargets.cmake", "lib/pkgconfig/tandrel.pc",
+                        "share/doc/tandrel/examples/hello.wccj",
+                        "share/doc/tandrel/examples/embedding/CMakeLists.txt"]:
+            with self.subTest(pattern=pattern):
+                self.assertTrue(self.installed(pattern), pattern + " is not installed")
+
+    def test_exported_targets_carry_no_build_flags(self):
+        for name in self.installed("lib/cmake/Tandrel/*.cmake"):
+            with open(name) as f:
+                text = f.read()
+            for flag in BUILD_LOCAL_FLAGS:
+                with self.subTest(file=os.path.basename(name), flag=flag):
+                    self.assertNotIn(flag, text)
+
+    def test_installed_tool_runs_an_example(self):
+        script = os.path.join(self.work, "hello.wccj")
+        shutil.copy(self.installed("share/doc/tandrel/examples/hello.wccj")[0], script)
+        log = os.path.join(self.work, "ui.log")
+        env = dict(os.environ, TANDREL_UI="headless", TANDREL_UI_LOG=log)
+        run([os.path.join(self.prefix, "bin/tandrel"), "run", script], env=env)
+        with open(log) as f:
+            self.assertIn('"event":"msgbox"', f.read())
+
+    def test_find_package_host(self):
+        host_build = os.path.join(self.work, "host-cmake")
+        run(["cmake", "-S", os.path.join(SOURCE, "examples/embedding"), "-B", host_build,
+             "-G", "Ninja", "-DCMAKE_PREFIX_PATH=" + self.prefix,
+             "-DCMAKE_EXE_LINKER_FLAGS=" + SANITIZER_LINK_FLAGS])
+        run(["cmake", "--build", host_build])
+        host = run([os.path.join(host_build, "tandrel_embedding_example")], cwd=self.work)
+        self.assertEqual(host.stdout, HOST_OUTPUT)
+
+    def test_pkg_config_host(self):
+        env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(self.prefix, "lib/pkgconfig"))
+        flags = run(["pkg-config", "--cflags", "--libs", "tandrel"], env=env).stdout.split()
+        self.assertTrue(all(self.prefix in f for f in flags if f.startswith(("-I", "-L"))))
+        program = os.path.join(self.work, "host-pkg-config")
+        run(["c++", "-std=c++20", os.path.join(SOURCE, "examples/embedding/host.cpp"), "-o",
+             program] + flags + SANITIZER_LINK_FLAGS.split())
+        # pkg-config gives no run-time search path for a shared engine.
+        env["LD_LIBRARY_PATH"] = os.path.join(self.prefix, "lib")
+        host = run([program], cwd=self.work, env=env)
+        self.assertEqual(host.stdout, HOST_OUTPUT)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--sanitize", action="store_true")
+    options, rest = parser.parse_known_args()
+    BUILD, SOURCE = os.path.abspath(options.build), os.path.abspath(options.source)
+    if options.sanitize:
+        SANITIZER_LINK_FLAGS = "-fsanitize=address,undefined"
+    unittest.main(argv=[sys.argv[0]] + rest)

@@ -1,6 +1,7 @@
 // The engine object MainT: the public interface through which hosts drive everything.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -22,6 +23,17 @@ struct PrecompilerRefusal {
     Text message;
     Text file;
     int line = 0;
+};
+
+/// Bounds on each run of an engine: every call of `Run`, `RunC` or `Exec` that a host makes.
+/// A run that would pass one ends with a run-time failure naming it.
+struct RunLimits {
+    /// The most lines a run may execute (a while line counts again for every test of its
+    /// condition after the first); no bound when empty.
+    std::optional<std::uint64_t> maxSteps;
+    /// The longest wall time a run may take, boxes waiting for the person included; no bound
+    /// when empty. It is checked between lines, so a single slow line can overrun it.
+    std::optional<std::chrono::milliseconds> timeout;
 };
 
 /// One engine. Methods are listed in the order of the engine's public interface. Every method
@@ -109,6 +121,17 @@ public:
     /// `PreCompiler` call (also the one inside `Run`), empty when it wrote its compiled script
     /// without error or none ran. Cannot fail.
     std::optional<PrecompilerRefusal> lastPrecompilerRefusal() const;
+
+    /// Host control, not one of the interface methods: ends the run under way (`Run`, `RunC`
+    /// or `Exec`) with the run-time failure "interrupted" before it executes its next line, so
+    /// every line is done whole or not at all; the engine and its stores stay usable. Safe to
+    /// call from any thread and from a signal handler. Returns false and does nothing when no
+    /// run is under way (a host that may call it just before a run starts calls it again).
+    bool interrupt() noexcept;
+    /// Host control: the limits of every later run of this engine. Cannot fail.
+    void setLimits(const RunLimits& limits);
+    /// Host control: the limits in force. Cannot fail.
+    RunLimits limits() const;
 
     /// The engine's private state, for the engine's own subsystems.
     EngineState& state() { return *state_; }

@@ -54,6 +54,12 @@ Text MainT::GetVersion() {
     return version;
 }
 
+bool MainT::interrupt() noexcept { return state_->runControl.interrupt(); }
+
+void MainT::setLimits(const RunLimits& limits) { state_->runControl.setLimits(limits); }
+
+RunLimits MainT::limits() const { return state_->runControl.limits(); }
+
 void MainT::showError(int16_t n, int16_t linha) {
     struct Row {
         const char16_t* text;

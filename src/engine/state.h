@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/run_control.h"
 #include "tandrel/engine.h"
 #include "tandrel/platform.h"
 #include "tandrel/value.h"
@@ -36,6 +37,8 @@ struct EngineState {
     Text sourceExt;
     Text compiledExt;
     bool stopFlag = false;
+    /// The host's interrupt request and the limits of runs.
+    RunControl runControl;
 
     Platform& platform;
     /// The application directory as `GetDir` reports it (no trailing "/").

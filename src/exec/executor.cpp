@@ -64,6 +64,7 @@ public:
     BlockRunner(MainT& engine, const LineList& lines)
         : engine_(engine),
           state_(engine.state()),
+          control_(state_.runControl),
           lines_(lines),
           format_(state_.numberFormat()),
           plans_(lines.size()) {}
@@ -72,6 +73,7 @@ public:
     void run(std::size_t begin, std::size_t end, int depth) {
         for (std::size_t i = begin; i < end; ++i) {
             if (state_.stopFlag) continue;
+            control_.countLine();
             i = runLine(i, end, depth);
         }
     }
@@ -188,14 +190,19 @@ private:
     // evaluated once more. The loop line itself comes up next and does nothing.
     std::size_t runWhile(LinePlan& plan, std::size_t i, std::size_t end, int depth) {
         locateBlock(plan, i, end, exec::kWhilePrefix);
-        while (truthOf(engine_.Eval2(plan.condition)) && !state_.stopFlag)
+        while (truthOf(engine_.Eval2(plan.condition)) && !state_.stopFlag) {
             runNested(i + 1, plan.closeLine, depth + 1);
+            // The while line is reached again for its next test: one more executed line, so
+            // a loop with an empty body is interrupted and limited too.
+            control_.countLine();
+        }
         state_.stopFlag = false;
         return plan.closeLine - 1;
     }
 
     MainT& engine_;
     EngineState& state_;
+    RunControl& control_;
     const LineList& lines_;
     const NumberFormat format_;
     std::vector<std::unique_ptr<LinePlan>> plans_;
@@ -206,6 +213,7 @@ private:
 void MainT::Exec(LineList& collinha, bool) {
     if (collinha.empty()) throw Failure("Exec: the list of lines has no elements");
     position16(collinha.size() - 1, "the list of lines");
+    RunControl::Scope run(state_->runControl);
     RunNumberFormat format(*state_);
     BlockRunner(*this, collinha).run(0, collinha.size(), 0);
 }

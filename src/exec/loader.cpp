@@ -63,6 +63,7 @@ void MainT::SplitFile(const Text& file, LineList& matriz) {
 }
 
 void MainT::RunC(const Text& file) {
+    RunControl::Scope run(state_->runControl);
     LineList lines;
     SplitFile(file, lines);
     ResetStores();

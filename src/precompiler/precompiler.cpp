@@ -328,6 +328,7 @@ std::optional<PrecompilerRefusal> MainT::lastPrecompilerRefusal() const {
 }
 
 void MainT::Run(const Text& file) {
+    RunControl::Scope run(state_->runControl);
     LineList lines;
     Text compiled = replaceAll(file, state_->sourceExt, state_->compiledExt);
     if (!PreCompiler(file, compiled)) return;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/state.h"
+#include "exec_failure.h"
 #include "recording_platform.h"
 #include "tandrel/engine.h"
 
@@ -39,14 +40,7 @@ class Executor : public ::testing::Test {
 protected:
     Text var(const Text& name) { return engine.get_var(name).textForm(); }
     void run(LineList lines) { engine.Exec(lines, false); }
-    std::string failureOf(LineList lines) {
-        try {
-            engine.Exec(lines, false);
-        } catch (const Failure& f) {
-            return f.what();
-        }
-        return "no failure";
-    }
+    std::string failureOf(LineList lines) { return testing::execFailure(engine, lines); }
 
     testing::RecordingPlatform platform;
     MainT engine{platform};

@@ -28,7 +28,10 @@ constexpr const char* kUsage =
     "\n"
     "The backend is chosen with --ui or the environment variable TANDREL_UI.\n"
     "Exit status: 0 done, 1 script refused by the precompiler, 2 usage error,\n"
-    "3 run-time failure (description on standard error).\n";
+    "3 run-time failure (description on standard error).\n"
+    "\n"
+    "More: man tandrel, man tandrel-language; docs/guide.md (a guide to the language),\n"
+    "docs/reference.md (the language reference), docs/host-protocol.md (serve).\n";
 
 struct Command {
     const char* name;

@@ -20,6 +20,11 @@ The documents mark their examples with the info string of fenced code blocks:
                            break inside a box text is written ⏎.
   ```compiled              the compiled script the precompiler writes for the script before
                            it, line by line, followed by the lines of any boxes it showed.
+  ```serve                 a conversation with `tandrel serve`: "→ REQUEST" lines are sent,
+                           each answered by the "← RESPONSE" line after it (none for a
+                           notification), followed by the boxes and window actions the
+                           request showed, written as for shows. Helper files of
+                           `tandrel name=NAME` blocks before it are in its directory.
   ```eval                  expressions, one per line: EXPRESSION ⇒ RESULT, where RESULT is
                            the value exactly as the engine holds it (a text keeps its double
                            quotes). Each is evaluated as the script line `x = EXPRESSION`
@@ -153,8 +158,8 @@ def run_script(tandrel, script, helpers, kind, expected_lines):
         return lines
 
 
-class Evaluator:
-    """One `tandrel serve` that runs `x = EXPRESSION` scripts and reads x back."""
+class Server:
+    """One `tandrel serve` in a work directory, spoken to one request at a time."""
 
     def __init__(self, tandrel, work):
         self.work = work
@@ -162,26 +167,59 @@ class Evaluator:
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.id = 0
 
-    def call(self, method, params):
-        self.id += 1
-        self.proc.stdin.write(json.dumps({"jsonrpc": "2.0", "id": self.id, "method": method,
-                                          "params": params}) + "\n")
-        self.proc.stdin.flush()
-        return json.loads(self.proc.stdout.readline())
-
-    def evaluate(self, expression):
-        write_script(os.path.join(self.work, "row.wccj"), "x = " + expression)
+    def exchange(self, request_line, answered=True):
+        """The response line (None for a notification) and the events the request showed."""
         log = os.path.join(self.work, ".ui.log")
         start = os.path.getsize(log) if os.path.exists(log) else 0
-        answer = self.call("Run", ["row.wccj"])
+        self.proc.stdin.write(request_line + "\n")
+        self.proc.stdin.flush()
+        response = self.proc.stdout.readline().rstrip("\n") if answered else None
+        return response, read_events(self.work, start)
+
+    def call(self, method, params):
+        self.id += 1
+        request = json.dumps({"jsonrpc": "2.0", "id": self.id, "method": method, "params": params})
+        response, events = self.exchange(request)
+        return json.loads(response), events
+
+    def evaluate(self, expression):
+        """What `x = EXPRESSION` stores in x, and the events it showed."""
+        write_script(os.path.join(self.work, "row.wccj"), "x = " + expression)
+        answer, events = self.call("Run", ["row.wccj"])
         if "error" in answer:
-            return "failure: " + answer["error"]["message"], read_events(self.work, start)
-        value = self.call("get_var", ["x"]).get("result")
-        return ("" if value is None else str(value)), read_events(self.work, start)
+            return "failure: " + answer["error"]["message"], events
+        value = self.call("get_var", ["x"])[0].get("result")
+        return ("" if value is None else str(value)), events
 
     def close(self):
         self.proc.stdin.close()
         self.proc.wait(timeout=30)
+
+
+def answered(request):
+    """Whether serve answers the request line: all but well-formed notifications (no "id")."""
+    try:
+        parsed = json.loads(request)
+    except ValueError:
+        return True
+    return not isinstance(parsed, dict) or "id" in parsed
+
+
+def check_serve(tandrel, text, helpers):
+    requests = [l[2:] for l in text.split("\n") if l.startswith("→ ")]
+    expected = [l for l in text.split("\n") if l.strip() and not l.startswith("→ ")]
+    got = []
+    with tempfile.TemporaryDirectory(prefix="tandrel-doc-") as work:
+        for name, helper in helpers:
+            write_script(os.path.join(work, name), helper)
+        server = Server(tandrel, work)
+        try:
+            for request in requests:
+                response, events = server.exchange(request, answered(request))
+                got += (["← " + response] if response is not None else []) + events
+        finally:
+            server.close()
+    return got, expected
 
 
 def check_eval(tandrel, text):
@@ -194,7 +232,7 @@ def check_eval(tandrel, text):
             rows.append((expression.strip(), result.strip(), []))
     problems = []
     with tempfile.TemporaryDirectory(prefix="tandrel-doc-") as work:
-        evaluator = Evaluator(tandrel, work)
+        evaluator = Server(tandrel, work)
         try:
             for expression, result, boxes in rows:
                 got, got_boxes = evaluator.evaluate(expression)
@@ -231,6 +269,12 @@ def check_file(path, repo, tandrel):
             count += 1
             if got != expected:
                 problems.append("%s: the example gives\n%s" % (where, "\n".join(got)))
+            pending_script, helpers = None, []
+        elif kind == "serve":
+            got, expected = check_serve(tandrel, text, helpers)
+            count += 1
+            if got != expected:
+                problems.append("%s: the conversation gives\n%s" % (where, "\n".join(got)))
             pending_script, helpers = None, []
         elif kind == "eval":
             rows, bad = check_eval(tandrel, text)

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace tandrel::cli {
 namespace {
@@ -18,8 +19,9 @@ Text text(const Params& p, std::size_t i) {
 
 int16_t int16(const Params& p, std::size_t i) {
     if (i >= p.size()) throw BadParams("missing parameter " + std::to_string(i + 1));
-    if (const bool* b = std::get_if<bool>(&p[i].data)) return *b ? -1 : 0;
-    const double* d = p[i].number();
+    if (const bool* b = p[i].boolean()) return *b ? -1 : 0;
+    const json::Number* n = p[i].number();
+    std::optional<double> d = n ? n->value() : std::nullopt;
     if (!d || *d != std::floor(*d) || *d < -32768 || *d > 32767)
         throw BadParams("parameter " + std::to_string(i + 1) + " must be a 16-bit integer");
     return static_cast<int16_t>(*d);

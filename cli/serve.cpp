@@ -29,14 +29,16 @@ std::string answer(MainT& engine, const std::string& line, bool& reply) {
     auto request = json::parse(line);
     if (!request) return errorReply(nullptr, kParseError, "parse error");
     const json::Value* id = request->member("id");
-    json::Value idValue = id ? *id : json::Value();
+    bool idValid = !id || id->isNull() || id->string() || id->number();
+    // The id goes back as the client wrote it (a number with its very digits); one that is
+    // not a string, a number or null cannot be answered, so the error names none.
+    json::Value idValue = id && idValid ? *id : json::Value();
     const json::Value* version = request->member("jsonrpc");
     const json::Value* method = request->member("method");
     const json::Value* params = request->member("params");
     if (!request->object() || !version || !version->string() || *version->string() != "2.0" ||
         !method || !method->string() ||
-        (params && !params->array() && !params->object() && !params->isNull()) ||
-        (id && !id->isNull() && !id->string() && !id->number()))
+        (params && !params->array() && !params->object() && !params->isNull()) || !idValid)
         return errorReply(idValue, kInvalidRequest, "invalid request");
     reply = id != nullptr;
     // Named parameters are a valid request, but this host only takes them by position.

@@ -3,7 +3,8 @@
 
 Expressions come from the Eval2/FormatEval/EvalEQ/Resolve requests of the fixtures and from the
 right-hand sides of compiled script lines; exec seeds are the compiled scripts (lines split at
-LF), precompiler seeds the source scripts. At most LIMIT files per harness, smallest first.
+LF), precompiler seeds the source scripts, json seeds the request lines. At most LIMIT files
+per harness, smallest first.
 """
 import hashlib
 import json
@@ -58,6 +59,11 @@ def text_utils():
             yield struct.pack("<hh", i % 3, i % 4 - 1) + line + b"\0" + finds[i % 5] + b"\0" + b"yy"
 
 
+def request_lines():
+    for path in FIXTURES.rglob("requests.jsonl"):
+        yield from path.read_bytes().splitlines()
+
+
 def write(harness, seeds):
     folder = CORPUS / harness
     folder.mkdir(parents=True, exist_ok=True)
@@ -73,6 +79,7 @@ def main():
     write("text_utils", text_utils())
     write("exec", (p.read_bytes().replace(b"\r\n", b"\n") for p in FIXTURES.rglob("*.wj")))
     write("precompiler", (p.read_bytes() for p in FIXTURES.rglob("*.wccj")))
+    write("json", request_lines())
 
 
 if __name__ == "__main__":

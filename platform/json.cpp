@@ -1,17 +1,50 @@
-// JSON parsing and writing.
+// JSON parsing and writing, independent of the process locale.
 #include "json.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
 #include "tandrel/value.h"
 
 namespace tandrel::json {
 namespace {
 
-/// Nesting deeper than this is refused, so that a hostile request cannot exhaust the stack.
-constexpr int kMaxDepth = 256;
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+/// The length of the well-formed UTF-8 sequence at `at` of `s` whose first byte is above
+/// 0x7F (RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF); 0 when the bytes
+/// there are not one.
+std::size_t utf8SequenceLength(const std::string& s, std::size_t at) {
+    auto byte = [&](std::size_t k) -> unsigned char {
+        return at + k < s.size() ? static_cast<unsigned char>(s[at + k]) : 0;
+    };
+    unsigned char lead = byte(0);
+    // The range the second byte must be in narrows for the leads of overlong forms, of
+    // surrogates (0xED) and of code points above U+10FFFF (0xF4).
+    unsigned char low = 0x80, high = 0xBF;
+    std::size_t length = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if (!isContinuation(byte(k))) return 0;
+    return length;
+}
 
 class Parser {
 public:
@@ -25,27 +58,24 @@ public:
     }
 
 private:
+    bool at(char c) const { return i_ < s_.size() && s_[i_] == c; }
+
     void skipSpace() {
-        while (i_ < s_.size() &&
-               (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r'))
-            ++i_;
+        while (at(' ') || at('\t') || at('\n') || at('\r')) ++i_;
     }
 
-    bool literal(const char* word) {
-        std::string w(word);
-        if (s_.compare(i_, w.size(), w) != 0) return false;
-        i_ += w.size();
+    bool literal(std::string_view word) {
+        if (s_.compare(i_, word.size(), word) != 0) return false;
+        i_ += word.size();
         return true;
     }
 
     std::optional<Value> value(int depth) {
         if (depth > kMaxDepth) return std::nullopt;
         skipSpace();
-        if (i_ >= s_.size()) return std::nullopt;
-        char c = s_[i_];
-        if (c == '{') return object(depth);
-        if (c == '[') return array(depth);
-        if (c == '"') {
+        if (at('{')) return object(depth);
+        if (at('[')) return array(depth);
+        if (at('"')) {
             auto str = string();
             if (!str) return std::nullopt;
             return Value(std::move(*str));
@@ -56,88 +86,104 @@ private:
         return number();
     }
 
+    bool digits() {
+        std::size_t from = i_;
+        while (i_ < s_.size() && isDigit(s_[i_])) ++i_;
+        return i_ > from;
+    }
+
+    /// A minus sign, then 0 or a digit 1-9 and more digits (no other leading zero), then a
+    /// fraction and an exponent, each with at least one digit.
     std::optional<Value> number() {
         std::size_t start = i_;
-        if (i_ < s_.size() && s_[i_] == '-') ++i_;
-        auto digits = [&] {
-            std::size_t from = i_;
-            while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
-            return i_ > from;
-        };
-        if (!digits()) return std::nullopt;
-        if (i_ < s_.size() && s_[i_] == '.') {
+        if (at('-')) ++i_;
+        if (at('0'))
+            ++i_;
+        else if (!digits())
+            return std::nullopt;
+        if (at('.')) {
             ++i_;
             if (!digits()) return std::nullopt;
         }
-        if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
+        if (at('e') || at('E')) {
             ++i_;
-            if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
+            if (at('+') || at('-')) ++i_;
             if (!digits()) return std::nullopt;
         }
-        return Value(std::strtod(s_.substr(start, i_ - start).c_str(), nullptr));
+        return Value(Number{s_.substr(start, i_ - start)});
     }
 
     std::optional<unsigned> hex4() {
         if (i_ + 4 > s_.size()) return std::nullopt;
         unsigned v = 0;
-        for (int k = 0; k < 4; ++k) {
-            char c = s_[i_++];
-            v <<= 4;
-            if (c >= '0' && c <= '9')
-                v |= static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                v |= static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                v |= static_cast<unsigned>(c - 'A' + 10);
-            else
-                return std::nullopt;
-        }
+        auto read = std::from_chars(s_.data() + i_, s_.data() + i_ + 4, v, 16);
+        if (read.ptr != s_.data() + i_ + 4) return std::nullopt;
+        i_ += 4;
         return v;
+    }
+
+    /// The escape after a backslash, as UTF-8, appended to `out`; false when it is not one.
+    bool escape(std::string& out) {
+        if (i_ >= s_.size()) return false;
+        switch (s_[i_++]) {
+            case '"': out += '"'; return true;
+            case '\\': out += '\\'; return true;
+            case '/': out += '/'; return true;
+            case 'b': out += '\b'; return true;
+            case 'f': out += '\f'; return true;
+            case 'n': out += '\n'; return true;
+            case 'r': out += '\r'; return true;
+            case 't': out += '\t'; return true;
+            case 'u': break;
+            default: return false;
+        }
+        auto unit = hex4();
+        if (!unit) return false;
+        // A high surrogate escape pairs with a low one right after it; a lone surrogate
+        // becomes U+FFFD when the text is written as UTF-8.
+        std::u16string units(1, static_cast<char16_t>(*unit));
+        if (*unit >= 0xD800 && *unit <= 0xDBFF && s_.compare(i_, 2, "\\u") == 0) {
+            std::size_t back = i_;
+            i_ += 2;
+            auto low = hex4();
+            if (low && *low >= 0xDC00 && *low <= 0xDFFF)
+                units += static_cast<char16_t>(*low);
+            else
+                i_ = back;
+        }
+        out += toUtf8(units);
+        return true;
     }
 
     std::optional<std::string> string() {
         ++i_;
         std::string out;
         while (i_ < s_.size()) {
-            char c = s_[i_++];
-            if (c == '"') return out;
-            if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
-            if (c != '\\') {
-                out += c;
-                continue;
+            auto c = static_cast<unsigned char>(s_[i_]);
+            if (c == '"') {
+                ++i_;
+                return out;
             }
-            if (i_ >= s_.size()) return std::nullopt;
-            char e = s_[i_++];
-            switch (e) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'u': {
-                    auto unit = hex4();
-                    if (!unit) return std::nullopt;
-                    // A high surrogate escape pairs with a low one right after it; a lone
-                    // surrogate becomes U+FFFD when the text is written as UTF-8.
-                    std::u16string units(1, static_cast<char16_t>(*unit));
-                    if (*unit >= 0xD800 && *unit <= 0xDBFF && s_.compare(i_, 2, "\\u") == 0) {
-                        std::size_t back = i_;
-                        i_ += 2;
-                        auto low = hex4();
-                        if (low && *low >= 0xDC00 && *low <= 0xDFFF)
-                            units += static_cast<char16_t>(*low);
-                        else
-                            i_ = back;
-                    }
-                    out += toUtf8(units);
-                    break;
-                }
-                default: return std::nullopt;
+            if (c < 0x20) return std::nullopt;
+            if (c == '\\') {
+                ++i_;
+                if (!escape(out)) return std::nullopt;
+            } else if (c < 0x80) {
+                out += s_[i_++];
+            } else {
+                std::size_t length = utf8SequenceLength(s_, i_);
+                if (length == 0) return std::nullopt;
+                out.append(s_, i_, length);
+                i_ += length;
             }
         }
+        return std::nullopt;
+    }
+
+    /// After an element of an array or object: true at a ",", false at `close`, nothing else.
+    std::optional<bool> another(char close) {
+        skipSpace();
+        if (at(',') || at(close)) return s_[i_++] == ',';
         return std::nullopt;
     }
 
@@ -145,7 +191,7 @@ private:
         ++i_;
         Array items;
         skipSpace();
-        if (i_ < s_.size() && s_[i_] == ']') {
+        if (at(']')) {
             ++i_;
             return Value(std::move(items));
         }
@@ -153,16 +199,9 @@ private:
             auto v = value(depth + 1);
             if (!v) return std::nullopt;
             items.push_back(std::move(*v));
-            skipSpace();
-            if (i_ < s_.size() && s_[i_] == ',') {
-                ++i_;
-                continue;
-            }
-            if (i_ < s_.size() && s_[i_] == ']') {
-                ++i_;
-                return Value(std::move(items));
-            }
-            return std::nullopt;
+            auto more = another(']');
+            if (!more) return std::nullopt;
+            if (!*more) return Value(std::move(items));
         }
     }
 
@@ -170,31 +209,24 @@ private:
         ++i_;
         Object members;
         skipSpace();
-        if (i_ < s_.size() && s_[i_] == '}') {
+        if (at('}')) {
             ++i_;
             return Value(std::move(members));
         }
         while (true) {
             skipSpace();
-            if (i_ >= s_.size() || s_[i_] != '"') return std::nullopt;
+            if (!at('"')) return std::nullopt;
             auto key = string();
             if (!key) return std::nullopt;
             skipSpace();
-            if (i_ >= s_.size() || s_[i_] != ':') return std::nullopt;
+            if (!at(':')) return std::nullopt;
             ++i_;
             auto v = value(depth + 1);
             if (!v) return std::nullopt;
             members.emplace_back(std::move(*key), std::move(*v));
-            skipSpace();
-            if (i_ < s_.size() && s_[i_] == ',') {
-                ++i_;
-                continue;
-            }
-            if (i_ < s_.size() && s_[i_] == '}') {
-                ++i_;
-                return Value(std::move(members));
-            }
-            return std::nullopt;
+            auto more = another('}');
+            if (!more) return std::nullopt;
+            if (!*more) return Value(std::move(members));
         }
     }
 
@@ -202,17 +234,36 @@ private:
     std::size_t i_ = 0;
 };
 
-std::string writeNumber(double d) {
-    if (!std::isfinite(d)) return "null";
+/// Whole numbers below this are written with all their digits, which a double holds exactly.
+constexpr double kWholeDigitsBelow = 1e15;
+/// Digits that tell every double apart.
+constexpr int kRoundTripDigits = 17;
+
+std::string numberText(double d) {
     char buffer[32];
-    if (d == std::floor(d) && std::fabs(d) < 1e15)
-        std::snprintf(buffer, sizeof buffer, "%.0f", d);
+    std::to_chars_result written;
+    if (d == std::floor(d) && std::fabs(d) < kWholeDigitsBelow)
+        written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int64_t>(d));
     else
-        std::snprintf(buffer, sizeof buffer, "%.17g", d);
-    return buffer;
+        written = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::general,
+                                kRoundTripDigits);
+    return std::string(buffer, written.ptr);
 }
 
 }  // namespace
+
+std::optional<double> Number::value() const {
+    double d = 0;
+    auto read = std::from_chars(text.data(), text.data() + text.size(), d);
+    if (read.ec != std::errc() || read.ptr != text.data() + text.size()) return std::nullopt;
+    return d;
+}
+
+Value::Value(double d) {
+    if (std::isfinite(d)) data = Number{numberText(d)};
+}
+
+Value::Value(int i) : data(Number{std::to_string(i)}) {}
 
 const Value* Value::member(const std::string& key) const {
     if (const Object* o = object())
@@ -249,7 +300,7 @@ std::string write(const Value& value) {
     struct Writer {
         std::string operator()(std::nullptr_t) const { return "null"; }
         std::string operator()(bool b) const { return b ? "true" : "false"; }
-        std::string operator()(double d) const { return writeNumber(d); }
+        std::string operator()(const Number& n) const { return n.text; }
         std::string operator()(const std::string& s) const { return quote(s); }
         std::string operator()(const Array& a) const {
             std::string out = "[";

@@ -121,9 +121,14 @@ int runScript(const std::string& script) {
         return kExitUsage;
     }
     MainT engine(*platform);
-    {
+    try {
         ScriptTempFile file(scriptTempDirectories(platform->applicationDir()), script);
         engine.RunC(fromUtf8(file.path().string()));
+    } catch (const Failure& failure) {
+        // The temporary file means nothing to the user: the program names itself.
+        std::string name = programName();
+        reportScriptFailure(engine, *platform, failure, &name);
+        return kExitFailure;
     }
     platform->waitForWindows();
     return kExitOk;

@@ -24,6 +24,8 @@ constexpr int kExitFailure = 3;
 struct Invocation {
     std::vector<std::string> args;
     std::string ui;
+    /// Whether the backend was named with --ui (not only by TANDREL_UI or by default).
+    bool uiGiven = false;
 };
 
 /// The backend named `ui` ("headless", or "" for the default). Empty when unknown or not built.
@@ -32,6 +34,11 @@ std::unique_ptr<Platform> makePlatform(const std::string& ui);
 std::string backendProblem(const std::string& ui);
 /// The backend of the invocation, or nothing after printing why on standard error.
 std::unique_ptr<Platform> chosenPlatform(const Invocation& inv);
+/// The backend of a batch command, which prints its messages and waits on no box: headless,
+/// logging only to TANDREL_UI_LOG, unless --ui names another.
+std::unique_ptr<Platform> batchPlatform(const Invocation& inv);
+/// Whether `platform` is the desktop backend, whose user may never see standard error.
+bool isDesktop(const Platform& platform);
 
 int serveCommand(const Invocation& inv);
 int callCommand(const Invocation& inv);
@@ -54,5 +61,16 @@ void warnAboutLineEnds(const std::string& file);
 
 /// Prints a run-time failure on standard error as "tandrel: DESCRIPTION".
 void reportFailure(const std::exception& failure);
+
+/// Reports the run-time failure that ended a script of `engine`: on standard error as
+/// FILE:LINE: DESCRIPTION and the statement on the next line, and with the desktop backend
+/// in an error box as well. `scriptName` replaces the file name of the location when given
+/// (a stand-alone program names itself).
+void reportScriptFailure(const MainT& engine, Platform& platform, const std::exception& failure,
+                         const std::string* scriptName = nullptr);
+
+/// Warns on standard error about every include name of the engine's last precompilation that
+/// named no file, as FILE:LINE: warning: ...
+void warnAboutMissingIncludes(const MainT& engine);
 
 }  // namespace tandrel::cli

@@ -17,6 +17,15 @@ bool reportRefusal(const MainT& engine) {
     return true;
 }
 
+void warnAboutMissingIncludes(const MainT& engine) {
+    for (const MissingInclude& missing : engine.lastPrecompilation().missingIncludes) {
+        std::cerr << toUtf8(missing.includeLine.file) << ":" << missing.includeLine.line
+                  << ": warning: the include file '" << toUtf8(missing.name)
+                  << "' is neither in the current directory nor in the include directory; "
+                     "it was skipped\n";
+    }
+}
+
 int compileCommand(const Invocation& inv) {
     constexpr const char* kUsage = "usage: tandrel compile FILE.wccj [-o OUT.wj]\n";
     std::string source;
@@ -35,7 +44,7 @@ int compileCommand(const Invocation& inv) {
         std::cerr << kUsage;
         return kExitUsage;
     }
-    auto platform = chosenPlatform(inv);
+    auto platform = batchPlatform(inv);
     if (!platform) return kExitUsage;
     warnAboutLineEnds(source);
     MainT engine(*platform);
@@ -49,7 +58,9 @@ int compileCommand(const Invocation& inv) {
             targetName.replace(at, 5, u".wj");
     }
     try {
-        if (!engine.PreCompiler(sourceName, targetName)) {
+        bool written = engine.PreCompiler(sourceName, targetName);
+        warnAboutMissingIncludes(engine);
+        if (!written) {
             reportRefusal(engine);
             return kExitRefused;
         }

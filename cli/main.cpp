@@ -19,7 +19,8 @@ constexpr const char* kUsage =
     "  run FILE.wccj             precompile a source script and run it\n"
     "  runc FILE.wj              run a compiled script\n"
     "  compile FILE.wccj [-o OUT.wj]\n"
-    "                            precompile only; messages as FILE:LINE: MESSAGE\n"
+    "                            precompile only; messages as FILE:LINE: MESSAGE, no box\n"
+    "                            (headless, logging to TANDREL_UI_LOG only, unless --ui)\n"
     "  bundle SCRIPT -o PROGRAM  make a stand-alone program that runs SCRIPT\n"
     "  serve                     JSON-RPC 2.0 host protocol on standard input and output\n"
     "  call METHOD [ARG...]      call one engine method on a fresh engine\n"
@@ -28,7 +29,8 @@ constexpr const char* kUsage =
     "\n"
     "The backend is chosen with --ui or the environment variable TANDREL_UI.\n"
     "Exit status: 0 done, 1 script refused by the precompiler, 2 usage error,\n"
-    "3 run-time failure (description on standard error).\n"
+    "3 run-time failure: FILE:LINE: DESCRIPTION and the statement on standard error\n"
+    "(for runc the compiled file and line), with the desktop backend in a box too.\n"
     "\n"
     "More: man tandrel, man tandrel-language; docs/guide.md (a guide to the language),\n"
     "docs/reference.md (the language reference), docs/host-protocol.md (serve).\n";
@@ -68,6 +70,7 @@ int main(int argc, char** argv) {
             return kExitUsage;
         }
         inv.ui = argv[i + 1];
+        inv.uiGiven = true;
         i += 2;
     }
     if (i >= argc) {

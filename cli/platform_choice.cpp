@@ -63,4 +63,17 @@ std::unique_ptr<Platform> chosenPlatform(const Invocation& inv) {
     return platform;
 }
 
+std::unique_ptr<Platform> batchPlatform(const Invocation& inv) {
+    if (inv.uiGiven) return chosenPlatform(inv);
+    return std::make_unique<HeadlessPlatform>(HeadlessPlatform::UnsetLog::discarded);
+}
+
+bool isDesktop([[maybe_unused]] const Platform& platform) {
+#ifdef TANDREL_HAVE_GUI
+    return dynamic_cast<const GuiPlatform*>(&platform) != nullptr;
+#else
+    return false;
+#endif
+}
+
 }  // namespace tandrel::cli

@@ -2,6 +2,8 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
+#include <string>
 
 #include "commands.h"
 #include "tandrel/engine.h"
@@ -10,8 +12,11 @@
 namespace tandrel::cli {
 namespace {
 
+/// The message box style of the failure box: an OK button and the error icon.
+constexpr int kErrorBoxStyle = 16;
+
 int withEngine(const Invocation& inv, const char* usage, void (*action)(MainT&, const Text&),
-               bool refusable = false) {
+               bool fromSource = false) {
     if (inv.args.size() != 1) {
         std::cerr << "usage: " << usage << "\n";
         return kExitUsage;
@@ -23,15 +28,45 @@ int withEngine(const Invocation& inv, const char* usage, void (*action)(MainT&, 
     try {
         action(engine, fromUtf8(inv.args[0]));
     } catch (const Failure& e) {
-        reportFailure(e);
+        if (fromSource) warnAboutMissingIncludes(engine);
+        reportScriptFailure(engine, *platform, e);
         return kExitFailure;
     }
-    if (refusable && reportRefusal(engine)) return kExitRefused;
+    if (fromSource) warnAboutMissingIncludes(engine);
+    if (fromSource && reportRefusal(engine)) return kExitRefused;
     platform->waitForWindows();
     return kExitOk;
 }
 
+std::string trimmedBlanks(const std::string& text) {
+    std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+/// FILE:LINE: DESCRIPTION (FILE: DESCRIPTION before any line ran), then the statement
+/// indented on a line of its own; "tandrel: DESCRIPTION" when no file is known.
+std::string failureReport(const MainT& engine, const std::exception& failure,
+                          const std::string* scriptName) {
+    std::optional<SourceLine> place = engine.lastFailureLocation();
+    std::string file = scriptName ? *scriptName : place ? toUtf8(place->file) : std::string();
+    if (file.empty()) return std::string("tandrel: ") + failure.what();
+    std::string report = file;
+    if (place && place->line > 0) report += ":" + std::to_string(place->line);
+    report += std::string(": ") + failure.what();
+    std::string statement = place ? trimmedBlanks(toUtf8(place->text)) : std::string();
+    if (!statement.empty()) report += "\n    " + statement;
+    return report;
+}
+
 }  // namespace
+
+void reportScriptFailure(const MainT& engine, Platform& platform, const std::exception& failure,
+                         const std::string* scriptName) {
+    std::string report = failureReport(engine, failure, scriptName);
+    std::cerr << report << "\n";
+    if (isDesktop(platform)) platform.messageBox(fromUtf8(report), u"Tandrel", kErrorBoxStyle);
+}
 
 void warnAboutLineEnds(const std::string& file) {
     std::ifstream in(file, std::ios::binary);

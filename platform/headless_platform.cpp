@@ -37,13 +37,13 @@ private:
 
 }  // namespace
 
-HeadlessPlatform::HeadlessPlatform() {
+HeadlessPlatform::HeadlessPlatform(UnsetLog unsetLog) {
     const char* logName = std::getenv("TANDREL_UI_LOG");
     if (logName && *logName) {
         log_ = std::fopen(logName, "a");
         ownsLog_ = log_ != nullptr;
     }
-    if (!log_) log_ = stderr;
+    if (!log_ && unsetLog == UnsetLog::standardError) log_ = stderr;
     if (const char* answersName = std::getenv("TANDREL_UI_ANSWERS")) {
         std::ifstream in(answersName);
         std::string line;
@@ -59,6 +59,7 @@ HeadlessPlatform::~HeadlessPlatform() {
 }
 
 void HeadlessPlatform::log(const std::string& line) {
+    if (!log_) return;
     std::fputs((line + "\n").c_str(), log_);
     std::fflush(log_);
 }

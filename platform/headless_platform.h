@@ -14,7 +14,10 @@ namespace tandrel {
 /// file named by TANDREL_UI_ANSWERS, one line per box in the order the boxes appear.
 class HeadlessPlatform : public EnvironmentPlatform {
 public:
-    HeadlessPlatform();
+    /// Where the log goes when TANDREL_UI_LOG is unset.
+    enum class UnsetLog { standardError, discarded };
+
+    explicit HeadlessPlatform(UnsetLog unsetLog = UnsetLog::standardError);
     ~HeadlessPlatform() override;
     HeadlessPlatform(const HeadlessPlatform&) = delete;
     HeadlessPlatform& operator=(const HeadlessPlatform&) = delete;

@@ -216,10 +216,11 @@ class StandaloneTest(unittest.TestCase):
     # -- failures and interruptions ----------------------------------------------------------
 
     def test_run_time_failure_reports_and_removes_the_temporary_file(self):
-        # A block without its closing line is a run-time failure.
+        # A block without its closing line is a run-time failure, reported at the program's
+        # own line of its appended script, with that line.
         done = self.run_program(self.bundle("\r\nif\u20391\u203a (-1)\r\n"))
         self.assertEqual(done.returncode, 3)
-        self.assertRegex(done.stderr, r"^prog: .+")
+        self.assertRegex(done.stderr, r"^prog:2: .+\n    if\u20391\u203a \(-1\)\n$")
         self.assertEqual(self.folder.temp_files(), [])
         self.assertEqual(self.folder.ui(), [])
 

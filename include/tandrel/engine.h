@@ -9,6 +9,7 @@
 
 #include "tandrel/failure.h"
 #include "tandrel/platform.h"
+#include "tandrel/tool_support.h"
 #include "tandrel/value.h"
 
 namespace tandrel {
@@ -121,6 +122,30 @@ public:
     /// `PreCompiler` call (also the one inside `Run`), empty when it wrote its compiled script
     /// without error or none ran. Cannot fail.
     std::optional<PrecompilerRefusal> lastPrecompilerRefusal() const;
+    /// Tool helper: where the run-time failure that ended the latest `Run`, `RunC` or `Exec`
+    /// happened. For `Run`, the user's file and line that produced the failing compiled line
+    /// and that line's text; for `RunC`, the compiled file, its line and the compiled line;
+    /// for `Exec`, no file, the 1-based position in the list and the line. `line` is 0 when
+    /// the failure came before any line ran. Empty when that call ended without a failure.
+    /// Cannot fail.
+    std::optional<SourceLine> lastFailureLocation() const;
+    /// Tool helper: what the most recent `PreCompiler` call (also the one inside `Run`) found
+    /// out about the user's files; empty before any. Cannot fail.
+    const PrecompilationReport& lastPrecompilation() const;
+    /// Tool helper: how each library call of a compiled line fares against its library's
+    /// table of functions, smallest marker number first; nothing is run and no box is shown.
+    std::vector<LibraryCallCheck> checkLibraryCalls(const Text& line);
+    /// Tool helper: the functions of the libraries as their tables write them, such as
+    /// "String.left(" for a function with arguments and "System.date()" for one without.
+    /// Cannot fail.
+    static std::vector<Text> libraryFunctions();
+    /// Tool helper: tells `observer` about every line the executor runs and every value it
+    /// stores, until it is called with nullptr (also from inside the observer). The observer
+    /// must outlive its use. Cannot fail.
+    void setExecutionObserver(ExecutionObserver* observer);
+    /// Tool helper: clears the stop flag an exit line left, as every run does when it starts,
+    /// for tools that execute entries one after another with `Exec`. Cannot fail.
+    void clearStopFlag();
 
     /// Host control, not one of the interface methods: ends the run under way (`Run`, `RunC`
     /// or `Exec`) with the run-time failure "interrupted" before it executes its next line, so

@@ -45,6 +45,10 @@ MainT::MainT(Platform& platform, std::optional<std::filesystem::path> applicatio
 
 MainT::~MainT() = default;
 
+std::optional<SourceLine> MainT::lastFailureLocation() const { return state_->failureLocation; }
+
+const PrecompilationReport& MainT::lastPrecompilation() const { return state_->precompilation; }
+
 Value MainT::GetDir() { return Value(fromPath(state_->applicationDir)); }
 
 Text MainT::GetVersion() {

@@ -51,6 +51,13 @@ struct EngineState {
     /// The number format of the run in progress (see `RunNumberFormat`); empty outside a run.
     std::optional<NumberFormat> runNumberFormat;
 
+    /// What the most recent precompilation found out about the user's files, for tools.
+    PrecompilationReport precompilation;
+    /// Where the failure that ended the latest run happened, for tools.
+    std::optional<SourceLine> failureLocation;
+    /// The tool told about every executed line and stored value; none when null.
+    ExecutionObserver* observer = nullptr;
+
     /// How the user's locale writes numbers: the format of the run in progress, or the
     /// platform's answer outside a run.
     NumberFormat numberFormat() const {

@@ -73,15 +73,30 @@ public:
     void run(std::size_t begin, std::size_t end, int depth) {
         for (std::size_t i = begin; i < end; ++i) {
             if (state_.stopFlag) continue;
-            control_.countLine();
             i = runLine(i, end, depth);
         }
     }
 
+    // The line whose tests raised the run-time failure that ended the run, if one did.
+    std::optional<std::size_t> failedLine() const { return failedLine_; }
+
 private:
     // Applies every test to line `i`; returns the index of the last line it consumed.
     std::size_t runLine(std::size_t i, std::size_t end, int depth) {
+        try {
+            control_.countLine();
+            return applyTests(i, end, depth);
+        } catch (const Failure&) {
+            // The innermost line is the one that failed; the block lines around it only pass
+            // the failure on.
+            if (!failedLine_) failedLine_ = i;
+            throw;
+        }
+    }
+
+    std::size_t applyTests(std::size_t i, std::size_t end, int depth) {
         const Text& line = lines_[i];
+        if (state_.observer) state_.observer->lineStarts(i, line);
         LinePlan& plan = planFor(i);
         std::size_t last = i;
         if (plan.assignment) assignFixed2(*plan.assignment);
@@ -114,10 +129,14 @@ private:
     }
 
     void store(const Text& target, const Text& text) {
-        if (!target.empty() && target.front() == kPropertyMarker.open)
-            engine_.set_prp(exec::propertyName(target), text);
-        else
+        if (!target.empty() && target.front() == kPropertyMarker.open) {
+            Text name = exec::propertyName(target);
+            engine_.set_prp(name, text);
+            if (state_.observer) state_.observer->stored(name, text);
+        } else {
             engine_.add_var(target, text);
+            if (state_.observer) state_.observer->stored(target, text);
+        }
     }
 
     void step(const Text& name, StepAction action) {
@@ -127,6 +146,7 @@ private:
             s = formatLocaleGeneral(readLocaleNumber(s, format_) + delta, format_);
         }
         engine_.add_var(name, s);
+        if (state_.observer) state_.observer->stored(name, s);
     }
 
     bool truthOf(const Value& v) {
@@ -195,6 +215,7 @@ private:
             // The while line is reached again for its next test: one more executed line, so
             // a loop with an empty body is interrupted and limited too.
             control_.countLine();
+            if (state_.observer) state_.observer->lineStarts(i, lines_[i]);
         }
         state_.stopFlag = false;
         return plan.closeLine - 1;
@@ -206,16 +227,31 @@ private:
     const LineList& lines_;
     const NumberFormat format_;
     std::vector<std::unique_ptr<LinePlan>> plans_;
+    std::optional<std::size_t> failedLine_;
 };
 
 }  // namespace
 
 void MainT::Exec(LineList& collinha, bool) {
+    // A failure before any line runs has no line of its own.
+    state_->failureLocation = SourceLine{};
     if (collinha.empty()) throw Failure("Exec: the list of lines has no elements");
     position16(collinha.size() - 1, "the list of lines");
     RunControl::Scope run(state_->runControl);
     RunNumberFormat format(*state_);
-    BlockRunner(*this, collinha).run(0, collinha.size(), 0);
+    BlockRunner runner(*this, collinha);
+    try {
+        runner.run(0, collinha.size(), 0);
+    } catch (const Failure&) {
+        if (std::optional<std::size_t> at = runner.failedLine())
+            state_->failureLocation = SourceLine{Text(), static_cast<int>(*at + 1), collinha[*at]};
+        throw;
+    }
+    state_->failureLocation.reset();
 }
+
+void MainT::setExecutionObserver(ExecutionObserver* observer) { state_->observer = observer; }
+
+void MainT::clearStopFlag() { state_->stopFlag = false; }
 
 }  // namespace tandrel

@@ -64,13 +64,22 @@ void MainT::SplitFile(const Text& file, LineList& matriz) {
 
 void MainT::RunC(const Text& file) {
     RunControl::Scope run(state_->runControl);
+    state_->failureLocation.reset();
     LineList lines;
-    SplitFile(file, lines);
-    ResetStores();
-    // A run starts unstopped: an exit line at the top level of an earlier run leaves the flag
-    // set (only a while loop clears it), which would otherwise skip every line of this run.
-    state_->stopFlag = false;
-    Exec(lines, false);
+    try {
+        SplitFile(file, lines);
+        ResetStores();
+        // A run starts unstopped: an exit line at the top level of an earlier run leaves the
+        // flag set (only a while loop clears it), which would otherwise skip every line of
+        // this run.
+        state_->stopFlag = false;
+        Exec(lines, false);
+    } catch (const Failure&) {
+        // The compiled file's own line: Exec knows the position, the file is this one.
+        if (!state_->failureLocation) state_->failureLocation = SourceLine{};
+        state_->failureLocation->file = file;
+        throw;
+    }
 }
 
 void MainT::AAdd(const Text& elemento, LineList& matriz) {

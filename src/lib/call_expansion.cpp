@@ -1,10 +1,12 @@
 // Expansion of marked library calls and the splitting of argument lists.
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "engine/limits.h"
 #include "engine/text_ops.h"
 #include "exec/compiled_format.h"
+#include "lib/library.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
@@ -86,6 +88,26 @@ Value MainT::EvalFunc(const Text& linha) {
             latest = Execute_String(callText);
         return latest.textForm();
     }));
+}
+
+std::vector<LibraryCallCheck> MainT::checkLibraryCalls(const Text& line) {
+    std::vector<LibraryCallCheck> checks;
+    auto checkCall = [this, &checks](const Text& marked) {
+        Text callText = marked;
+        Text prefix = libraryPrefix(callText);
+        if (namesWindow(prefix)) takeWindowNumber(callText);
+        LibraryCallCheck check{callText};
+        if (auto table = libraryTable(prefix))
+            check = checkAgainst(*this, *table, callText);
+        else if (prefix != u"Printer.")
+            check.verdict = CallVerdict::noRoutine;
+        checks.push_back(std::move(check));
+        // A stand-in for the result, so that the call around this one counts its arguments
+        // as it will when it runs.
+        return Text(u"0");
+    };
+    replaceNumberedPairs(line, kCallMarker, checkCall);
+    return checks;
 }
 
 // The argument text is what lies inside the outer characters (the parentheses) of the

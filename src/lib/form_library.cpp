@@ -108,6 +108,8 @@ void applyWindowProperty(MainT& engine, const Text& nome, const Text& valor) {
 
 }  // namespace
 
+std::span<const LibraryEntry> formEntries() { return kFormEntries; }
+
 Value MainT::Execute_Form(const Text& funcaow, int16_t instance) {
     return runLibrary(*this, kFormEntries, funcaow, instance);
 }

@@ -16,7 +16,71 @@ bool matches(const LibraryEntry& entry, const Text& callText) {
     return callText == text;
 }
 
+/// The function name of an entry or a call text: the text before its "(".
+std::u16string_view functionName(std::u16string_view text) {
+    return text.substr(0, text.find(u'('));
+}
+
+/// The number of arguments of a call text, counted as `get_args` counts them.
+int16_t argumentCount(MainT& engine, const Text& callText) {
+    std::size_t open = callText.find(u'(');
+    if (open == Text::npos) return 0;
+    ArgList args;
+    return engine.get_args(callText.substr(open), args);
+}
+
+struct LibraryTable {
+    const char16_t* prefix;
+    std::span<const LibraryEntry> (*entries)();
+};
+
+constexpr LibraryTable kLibraryTables[] = {
+    {u"System.", systemEntries},
+    {u"Numeric.", numericEntries},
+    {u"String.", stringEntries},
+    {u"Form.", formEntries},
+};
+
 }  // namespace
+
+std::optional<std::span<const LibraryEntry>> libraryTable(const Text& prefix) {
+    for (const LibraryTable& table : kLibraryTables)
+        if (prefix == table.prefix) return table.entries();
+    return std::nullopt;
+}
+
+LibraryCallCheck checkAgainst(MainT& engine, std::span<const LibraryEntry> entries,
+                              const Text& callText) {
+    LibraryCallCheck check{callText};
+    check.givenArgs = argumentCount(engine, callText);
+    const LibraryEntry* sameName = nullptr;
+    for (const LibraryEntry& entry : entries) {
+        if (matches(entry, callText)) {
+            check.minArgs = entry.minArgs;
+            check.maxArgs = entry.maxArgs;
+            bool fits = !entry.prefix ||
+                        (check.givenArgs >= entry.minArgs && check.givenArgs <= entry.maxArgs);
+            check.verdict = fits ? CallVerdict::accepted : CallVerdict::wrongArgumentCount;
+            return check;
+        }
+        if (!sameName && functionName(entry.text) == functionName(callText)) sameName = &entry;
+    }
+    if (!sameName) {
+        check.verdict = CallVerdict::unknownFunction;
+        return check;
+    }
+    check.verdict = CallVerdict::wrongArgumentCount;
+    check.minArgs = sameName->minArgs;
+    check.maxArgs = sameName->maxArgs;
+    return check;
+}
+
+std::vector<Text> MainT::libraryFunctions() {
+    std::vector<Text> names;
+    for (const LibraryTable& table : kLibraryTables)
+        for (const LibraryEntry& entry : table.entries()) names.emplace_back(entry.text);
+    return names;
+}
 
 Text argumentText(const LibraryCall& call, std::size_t index) {
     return call.engine.FormatEval(call.args.at(index));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "exec/compiled_format.h"
@@ -30,6 +31,22 @@ struct LibraryEntry {
     /// The result when the argument count is not accepted (shown with "Argumentos inválidos: ").
     Value (*wrongCount)();
 };
+
+/// The function tables of the libraries that have them.
+std::span<const LibraryEntry> systemEntries();
+std::span<const LibraryEntry> numericEntries();
+std::span<const LibraryEntry> stringEntries();
+std::span<const LibraryEntry> formEntries();
+
+/// The table of the library of `prefix` ("String." and so on); nothing for a prefix whose
+/// calls run no table ("Printer.", which answers every call, and prefixes without a routine).
+std::optional<std::span<const LibraryEntry>> libraryTable(const Text& prefix);
+
+/// How `callText` fares against `entries` without running anything: the entry that matches
+/// and its argument count, or the entry of the same name (the text before "(") when none
+/// matches, as a wrong count.
+LibraryCallCheck checkAgainst(MainT& engine, std::span<const LibraryEntry> entries,
+                              const Text& callText);
 
 /// Runs the first entry of `entries` that matches `callText` (entries exclude one another).
 /// No match: the "Método não existente: " box and the quoted "#ERROR#". A prefix entry's

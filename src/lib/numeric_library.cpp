@@ -54,6 +54,8 @@ constexpr LibraryEntry kNumericEntries[] = {
 
 }  // namespace
 
+std::span<const LibraryEntry> numericEntries() { return kNumericEntries; }
+
 Value MainT::Execute_Numeric(const Text& funcaow) {
     return runLibrary(*this, kNumericEntries, funcaow, 1);
 }

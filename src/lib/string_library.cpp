@@ -116,6 +116,8 @@ constexpr LibraryEntry kStringEntries[] = {
 
 }  // namespace
 
+std::span<const LibraryEntry> stringEntries() { return kStringEntries; }
+
 Value MainT::Execute_String(const Text& funcaow) {
     return runLibrary(*this, kStringEntries, funcaow, 1);
 }

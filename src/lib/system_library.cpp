@@ -60,6 +60,8 @@ constexpr LibraryEntry kSystemEntries[] = {
 
 }  // namespace
 
+std::span<const LibraryEntry> systemEntries() { return kSystemEntries; }
+
 Value MainT::Execute_System(const Text& funcaow) {
     return runLibrary(*this, kSystemEntries, funcaow, 1);
 }

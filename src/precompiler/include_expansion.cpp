@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "engine/text_convert.h"
 #include "engine/text_ops.h"
@@ -46,16 +47,21 @@ Text resolveInclude(const Text& name, const Text& includeDir) {
     return Text();
 }
 
-void appendIncludeLine(JoinedScript& joined, const Text& list, const Text& includeDir) {
+void appendIncludeLine(JoinedScript& joined, const SourceLine& includeLine, const Text& list,
+                       const Text& includeDir) {
     for (const Text& part : splitAt(list, u',')) {
-        Text file = resolveInclude(withoutChar(part, u'"'), includeDir);
-        if (file.empty()) continue;
+        Text name = withoutChar(part, u'"');
+        Text file = resolveInclude(name, includeDir);
+        if (file.empty()) {
+            joined.missingIncludes.push_back({includeLine, name});
+            continue;
+        }
         // Included lines go in exactly as they stand: not trimmed, tabs kept, and their own
         // include lines not expanded.
         LineList pieces = splitAtCrLf(readScriptFile(toPath(file)));
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             joined.lines.push_back(pieces[i]);
-            joined.origins.push_back({file, static_cast<int>(i + 1)});
+            joined.origins.push_back({file, static_cast<int>(i + 1), pieces[i]});
         }
     }
 }
@@ -88,17 +94,18 @@ JoinedScript joinScript(EngineState& state, const Text& source) {
     JoinedScript joined;
     // The joined script always opens with an empty line, which the line numbers count.
     joined.lines.assign(1, Text());
-    joined.origins.assign(1, LineOrigin{});
+    joined.origins.assign(1, SourceLine{});
     Text includeDir = state.platform.setting(u"Tandrel", u"Options", u"IncludeDir", u"");
     LineList lines = splitAtCrLf(readScriptFile(toPath(source)));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         // Tabs first, so a line indented with a tab and then spaces is trimmed all the same.
         Text t = trimSpaces(withoutChar(lines[i], u'\t'));
+        SourceLine origin{source, static_cast<int>(i + 1), lines[i]};
         if (t.starts_with(kIncludeKeyword)) {
-            appendIncludeLine(joined, trimSpaces(t.substr(8)), includeDir);
+            appendIncludeLine(joined, origin, trimSpaces(t.substr(8)), includeDir);
         } else {
             joined.lines.push_back(t);
-            joined.origins.push_back({source, static_cast<int>(i + 1)});
+            joined.origins.push_back(std::move(origin));
         }
     }
     return joined;

@@ -9,16 +9,13 @@
 
 namespace tandrel {
 
-/// Where a line of the joined script came from: a file and its 1-based line (0 for the empty
-/// line that opens every joined script).
-struct LineOrigin {
-    Text file;
-    int line = 0;
-};
-
+/// The joined script and, for each of its lines, the line of the user's files it came from
+/// (line 0 for the empty line that opens every joined script).
 struct JoinedScript {
     LineList lines;
-    std::vector<LineOrigin> origins;  // one per element of `lines`
+    std::vector<SourceLine> origins;  // one per element of `lines`
+    /// Include names that named no file; the join skips them without a word.
+    std::vector<MissingInclude> missingIncludes;
 };
 
 /// The source script `source` with its include lines expanded. Fails when the source cannot

@@ -1,4 +1,5 @@
 // The precompiler pipeline and Run.
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -71,7 +72,10 @@ public:
 
     /// Translates every line; the first message ends it.
     void translate() {
-        for (index_ = 0; index_ < lines_.size(); ++index_) translateLine(lines_[index_]);
+        for (index_ = 0; index_ < lines_.size(); ++index_) {
+            current_ = index_;
+            translateLine(lines_[index_]);
+        }
     }
 
     /// The balance message after the last line, if any.
@@ -83,7 +87,15 @@ public:
         return std::nullopt;
     }
 
-    const LineOrigin& origin(std::size_t line) const { return origins_[line]; }
+    const SourceLine& origin(std::size_t line) const { return origins_[line]; }
+
+    /// What this precompilation found out, for tools: the origin of each compiled line
+    /// written so far and the name and constant tables.
+    void report(PrecompilationReport& into) {
+        into.compiledLines = std::move(compiledOrigins_);
+        into.names = std::move(names_);
+        into.constants = std::move(constants_);
+    }
 
 private:
     static std::size_t culprit(const std::vector<std::size_t>& open, std::size_t stray) {
@@ -91,7 +103,7 @@ private:
     }
 
     [[noreturn]] void refuse(const char16_t* message) const {
-        throw Refusal{message + decimalText(counter_), index_};
+        throw Refusal{message + decimalText(counter_), current_};
     }
 
     Text replace(const Text& s, const Text& find, const Text& with) {
@@ -133,13 +145,21 @@ private:
         s = spaceOperators(s);
         s = stepsInExpressions(s, kIncrement, u"+1");
         s = stepsInExpressions(s, kDecrement, u"-1");
-        switch (numberBlocks(engine_, s, flags, depths_, index_)) {
+        switch (numberBlocks(engine_, s, flags, depths_, current_)) {
             case ConditionCheck::ifWithoutParentheses: refuse(kIfCondition);
             case ConditionCheck::whileWithoutParentheses: refuse(kWhileCondition);
             case ConditionCheck::ok: break;
         }
         markCallsAndProperties(s, calls_, properties_);
-        if (!trimSpaces(s).empty()) out_ << encodeCp1252(s) << "\r\n";
+        if (!trimSpaces(s).empty()) write(s);
+    }
+
+    /// Writes `s` and a line end; every compiled line it makes (s may hold CR LF) came from
+    /// the current line.
+    void write(const Text& s) {
+        out_ << encodeCp1252(s) << "\r\n";
+        std::size_t lines = 1 + static_cast<std::size_t>(std::count(s.begin(), s.end(), u'\r'));
+        compiledOrigins_.insert(compiledOrigins_.end(), lines, origins_[current_]);
     }
 
     void checkQuotesAndParentheses(Text& s) {
@@ -258,8 +278,10 @@ private:
     MainT& engine_;
     std::ofstream& out_;
     LineList lines_;
-    std::vector<LineOrigin> origins_;
+    std::vector<SourceLine> origins_;
+    std::vector<SourceLine> compiledOrigins_;
     std::size_t index_ = 0;
+    std::size_t current_ = 0;  // the line being translated, where a block comment began
     int counter_ = 0;
     std::vector<std::pair<Text, Text>> names_;
     std::vector<std::pair<Text, Text>> constants_;
@@ -286,6 +308,7 @@ Text replaceAll(Text text, const Text& find, const Text& with) {
 bool MainT::PreCompiler(const Text& arq_origem, const Text& arq_destino) {
     EngineState& st = *state_;
     st.precompilerRefusal.reset();
+    st.precompilation = PrecompilationReport();
     auto refuseFile = [&](const Text& message) {
         showErrorBox(st, message, u"Tandrel", BoxIcon::Error);
         st.precompilerRefusal = PrecompilerRefusal{message, arq_origem, 0};
@@ -298,6 +321,7 @@ bool MainT::PreCompiler(const Text& arq_origem, const Text& arq_destino) {
         return refuseFile(kWouldOverwrite + arq_origem);
 
     JoinedScript joined = joinScript(st, arq_origem);
+    st.precompilation.missingIncludes = std::move(joined.missingIncludes);
     writeScriptFile(toPath(joinedName), joined.lines);
     std::ofstream out(toPath(arq_destino), std::ios::binary | std::ios::trunc);
     if (!out) throw Failure("cannot open " + toUtf8(arq_destino) + " for writing");
@@ -308,6 +332,7 @@ bool MainT::PreCompiler(const Text& arq_origem, const Text& arq_destino) {
     } catch (const Refusal& r) {
         refusal = r;
     }
+    compilation.report(st.precompilation);
     out.close();
     if (!out) throw Failure("cannot write " + toUtf8(arq_destino));
     if (!refusal) refusal = compilation.balance();
@@ -315,7 +340,7 @@ bool MainT::PreCompiler(const Text& arq_origem, const Text& arq_destino) {
     showErrorBox(st, refusal->message, Text(), BoxIcon::None);
     PrecompilerRefusal place{refusal->message, arq_origem, 0};
     if (refusal->line != SIZE_MAX) {
-        const LineOrigin& origin = compilation.origin(refusal->line);
+        const SourceLine& origin = compilation.origin(refusal->line);
         place.file = origin.file;
         place.line = origin.line;
     }
@@ -328,15 +353,28 @@ std::optional<PrecompilerRefusal> MainT::lastPrecompilerRefusal() const {
 }
 
 void MainT::Run(const Text& file) {
-    RunControl::Scope run(state_->runControl);
+    EngineState& st = *state_;
+    RunControl::Scope run(st.runControl);
+    st.failureLocation.reset();
     LineList lines;
-    Text compiled = replaceAll(file, state_->sourceExt, state_->compiledExt);
-    if (!PreCompiler(file, compiled)) return;
-    SplitFile(compiled, lines);
-    ResetStores();
-    // As in RunC: a run starts unstopped, whatever an earlier run's exit line left.
-    state_->stopFlag = false;
-    Exec(lines, true);
+    try {
+        Text compiled = replaceAll(file, st.sourceExt, st.compiledExt);
+        if (!PreCompiler(file, compiled)) return;
+        SplitFile(compiled, lines);
+        ResetStores();
+        // As in RunC: a run starts unstopped, whatever an earlier run's exit line left.
+        st.stopFlag = false;
+        Exec(lines, true);
+    } catch (const Failure&) {
+        // A failing compiled line is reported where the user wrote it.
+        const std::vector<SourceLine>& origins = st.precompilation.compiledLines;
+        int line = st.failureLocation ? st.failureLocation->line : 0;
+        if (line > 0 && static_cast<std::size_t>(line) <= origins.size())
+            st.failureLocation = origins[static_cast<std::size_t>(line) - 1];
+        else
+            st.failureLocation = SourceLine{file, 0, Text()};
+        throw;
+    }
 }
 
 }  // namespace tandrel

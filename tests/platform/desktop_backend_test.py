@@ -85,6 +85,16 @@ class Image:
         r, g, b = self.pixels[i:i + 3]
         return (r + g + b) // 3
 
+    def has_red(self, left, top, width, height):
+        """Whether the rectangle holds a strongly red pixel, such as the error icon's."""
+        for y in range(top, top + height):
+            for x in range(left, left + width):
+                i = 3 * (y * self.width + x)
+                r, g, b = self.pixels[i:i + 3]
+                if r > 180 and g < 80 and b < 80:
+                    return True
+        return False
+
     def inked_rows(self, left, top, width, height):
         """Rows (from `top`) of the rectangle that hold a dark pixel: drawn text."""
         return [y - top for y in range(top, top + height)
@@ -182,6 +192,44 @@ class DesktopScript(unittest.TestCase):
             finally:
                 tandrel.terminate()
                 tandrel.communicate(timeout=TIMEOUT)
+
+    def test_run_time_failure_is_shown_in_an_error_box(self):
+        with VirtualDisplay() as x, tempfile.TemporaryDirectory() as work:
+            script = os.path.join(work, "fails.wccj")
+            with open(script, "wb") as f:
+                f.write(b'x% = 1\r\ny% = String.left("abc", "q")\r\n')
+            env = dict(x.env)
+            env.pop("TANDREL_UI", None)
+            tandrel = subprocess.Popen([TANDREL, "run", "fails.wccj"], cwd=work, env=env,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            try:
+                box = x.find("Tandrel")
+                time.sleep(0.3)
+                self.assertIsNone(tandrel.poll(), "tandrel must wait until the box is closed")
+                image = x.screenshot(os.path.join(SHOTS, "run_time_failure_box.png"))
+                self.assertTrue(image.has_red(*x.geometry(box)), "the box shows the error icon")
+                x.run("xdotool", "windowfocus", "--sync", box, "key", "Return")
+                _, err = tandrel.communicate(timeout=TIMEOUT)
+            finally:
+                if tandrel.poll() is None:
+                    tandrel.terminate()
+                    tandrel.communicate(timeout=TIMEOUT)
+            self.assertEqual(tandrel.returncode, 3)
+            self.assertEqual(err, "fails.wccj:2: Type mismatch: 'q' is not a number\n"
+                                  '    y% = String.left("abc", "q")\n')
+
+    def test_compile_prints_its_refusal_and_opens_no_box(self):
+        with VirtualDisplay() as x, tempfile.TemporaryDirectory() as work:
+            with open(os.path.join(work, "bad.wccj"), "wb") as f:
+                f.write(b'x$ = "open\r\n')
+            env = dict(x.env)
+            env.pop("TANDREL_UI", None)
+            env.pop("TANDREL_UI_LOG", None)
+            done = subprocess.run([TANDREL, "compile", "bad.wccj"], cwd=work, env=env,
+                                  capture_output=True, text=True, timeout=TIMEOUT)
+            self.assertEqual(done.returncode, 1)
+            self.assertEqual(done.stderr,
+                             "bad.wccj:1: Inconsist\u00eancia na quantidade de aspas na linha: 2\n")
 
 
 if __name__ == "__main__":

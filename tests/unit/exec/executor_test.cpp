@@ -189,6 +189,54 @@ TEST_F(Executor, LinesBeforeAFailureStayDone) {
 
 // --- Behaviour that evaluates expressions ---
 
+// The innermost line whose tests failed is the place of the failure, 1-based in the list;
+// a failure before any line ran has line 0.
+TEST_F(Executor, FailuresArePlacedAtTheirLine) {
+    struct Case {
+        LineList lines;
+        int line;
+    };
+    const Case cases[] = {
+        {script({"x% << 1", "y% << (1"}), 2},
+        {script({"i% << 0", "while<1> (i%<2)", "i%++", "if<1> (i%==2)", "z% << (i%", "endif<1>",
+                 "loop<1>"}),
+         5},
+        {script({"if<1> (-1)", "x% << 1"}), 1},
+        {LineList{}, 0},
+    };
+    for (const Case& c : cases) {
+        LineList lines = c.lines;
+        EXPECT_THROW(engine.Exec(lines, false), Failure);
+        std::optional<SourceLine> place = engine.lastFailureLocation();
+        ASSERT_TRUE(place.has_value());
+        EXPECT_EQ(place->line, c.line);
+        EXPECT_EQ(place->text, c.line > 0 ? lines[c.line - 1] : Text());
+        EXPECT_TRUE(place->file.empty());
+    }
+    run(script({"x% << 1"}));
+    EXPECT_FALSE(engine.lastFailureLocation().has_value());
+}
+
+// An observer sees every line as it starts, the while line again before each later test,
+// and every stored value.
+TEST_F(Executor, AnObserverSeesLinesAndStoredValues) {
+    struct Recorder : ExecutionObserver {
+        std::vector<std::string> seen;
+        void lineStarts(std::size_t index, const Text&) override {
+            seen.push_back(std::to_string(index));
+        }
+        void stored(const Text& target, const Text& text) override {
+            seen.push_back(toUtf8(target) + "=" + toUtf8(text));
+        }
+    } recorder;
+    engine.setExecutionObserver(&recorder);
+    run(script({"i% << 0", "while<1> (i%<2)", "i%++", "loop<1>", "x$ << 'a'"}));
+    engine.setExecutionObserver(nullptr);
+    run(script({"y% << 1"}));
+    EXPECT_EQ(recorder.seen, (std::vector<std::string>{"0", "i%=0", "1", "2", "i%=1", "1", "2",
+                                                       "i%=2", "1", "3", "4", "x$=\"a\""}));
+}
+
 TEST_F(Executor, AssignmentLinesWriteTwoDecimals) {
     run(script({"x% ~ 1/3", "y% ~ 1234.5", "z% ~ 0-2"}));
     EXPECT_EQ(var(u"x%"), u"0.33");

@@ -1,6 +1,8 @@
 // Library-call expansion and argument lists: marker order, pairing, prefixes and splitting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "recording_platform.h"
 #include "tandrel/engine.h"
 
@@ -210,6 +212,60 @@ TEST(EvalFunc, DeepestNestingTheTextLimitAllows) {
     testing::RecordingPlatform platform;
     MainT engine(platform);
     EXPECT_EQ(engine.Eval2(line).textForm(), u"53");
+}
+
+struct CallCheckCase {
+    const char16_t* line;
+    std::vector<std::pair<Text, CallVerdict>> expected;  // call text and verdict, in order
+};
+
+// Calls are judged by their library's own table, inner calls first and standing in for their
+// results; the window marker is gone, as the library would receive the call. Nothing runs.
+TEST(CheckLibraryCalls, JudgesEveryCallByItsLibrarysTable) {
+    const CallCheckCase cases[] = {
+        {u"x", {}},
+        {u"\u01921\u00A3String.left(a$ \u00E6,\u00D8 3)\u01921\u00A3",
+         {{u"String.left(a$ \u00E6,\u00D8 3)", CallVerdict::accepted}}},
+        {u"\u01921\u00A3String.lenght(a$)\u01921\u00A3",
+         {{u"String.lenght(a$)", CallVerdict::unknownFunction}}},
+        {u"\u01923\u00A3String.left(\u01922\u00A3String.mid(a$ \u00E6,\u00D8 2)\u01922\u00A3)"
+         u"\u01923\u00A3",
+         {{u"String.mid(a$ \u00E6,\u00D8 2)", CallVerdict::wrongArgumentCount},
+          {u"String.left(0)", CallVerdict::wrongArgumentCount}}},
+        {u"\u01921\u00A3Form.\u00A22\u00A4.open(1)\u01921\u00A3",
+         {{u"Form.open(1)", CallVerdict::wrongArgumentCount}}},
+        {u"\u01921\u00A3Numeric.rnd()\u01921\u00A3 & \u01921\u00A3System.date()\u01921\u00A3",
+         {{u"Numeric.rnd()", CallVerdict::accepted}, {u"System.date()", CallVerdict::accepted}}},
+        {u"\u01921\u00A3Printer.anything(1)\u01921\u00A3",
+         {{u"Printer.anything(1)", CallVerdict::accepted}}},
+        {u"\u01921\u00A3Database.open()\u01921\u00A3",
+         {{u"Database.open()", CallVerdict::noRoutine}}},
+    };
+    for (const auto& c : cases) {
+        testing::RecordingPlatform platform;
+        MainT engine(platform);
+        std::vector<std::pair<Text, CallVerdict>> got;
+        for (const LibraryCallCheck& check : engine.checkLibraryCalls(c.line))
+            got.emplace_back(check.callText, check.verdict);
+        EXPECT_EQ(got, c.expected) << toUtf8(c.line);
+        EXPECT_TRUE(platform.events.empty());
+    }
+}
+
+// A wrong count tells what the function takes and what the call gave.
+TEST(CheckLibraryCalls, WrongCountsTellTheAcceptedRange) {
+    testing::RecordingPlatform platform;
+    MainT engine(platform);
+    auto checks = engine.checkLibraryCalls(
+        u"\u01921\u00A3System.messagebox(1 \u00E6,\u00D8 2 \u00E6,\u00D8 3 \u00E6,\u00D8 4)"
+        u"\u01921\u00A3");
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0].minArgs, 1);
+    EXPECT_EQ(checks[0].maxArgs, 3);
+    EXPECT_EQ(checks[0].givenArgs, 4);
+    std::vector<Text> functions = MainT::libraryFunctions();
+    EXPECT_NE(std::find(functions.begin(), functions.end(), u"String.left("), functions.end());
+    EXPECT_NE(std::find(functions.begin(), functions.end(), u"System.date()"), functions.end());
 }
 
 }  // namespace

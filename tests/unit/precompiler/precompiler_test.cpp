@@ -86,5 +86,83 @@ TEST_F(Precompile, RefusalPlaces) {
     EXPECT_FALSE(engine().lastPrecompilerRefusal().has_value());
 }
 
+// Every compiled line knows the user's line that made it: several per line (a declaration, a
+// one-line if, ";"), none for lines that write nothing, the line an included file gave, and
+// the line where a block comment began.
+TEST_F(Precompile, CompiledLinesKeepTheirSourceLines) {
+    std::ofstream(dir / "u.wccj", std::ios::binary) << "\tz% = 1\r\n// only a comment\r\ny% = 2";
+    std::string includeLine = "#include " + (dir / "u.wccj").string();
+    ASSERT_TRUE(compile("declare a$, n%\r\n// c\r\nif (n == 0) then n = 1\r\n" + includeLine +
+                        "\r\nconstant K=1\r\nn = K; a = \"x\" <!-- c\r\n-->\r\nn++"));
+    const Text main = fromUtf8((dir / "s.wccj").string());
+    const Text util = fromUtf8((dir / "u.wccj").string());
+    struct Expected {
+        Text file;
+        int line;
+        Text text;
+    };
+    const Expected expected[] = {
+        {main, 1, u"declare a$, n%"},  // n% << 0
+        {main, 1, u"declare a$, n%"},  // a$ << ""
+        {main, 1, u"declare a$, n%"},  // the empty line the declaration leaves
+        {main, 3, u"if (n == 0) then n = 1"},
+        {main, 3, u"if (n == 0) then n = 1"},
+        {main, 3, u"if (n == 0) then n = 1"},
+        {util, 1, u"\tz% = 1"},
+        {util, 3, u"y% = 2"},
+        {main, 6, u"n = K; a = \"x\" <!-- c"},
+        {main, 6, u"n = K; a = \"x\" <!-- c"},
+        {main, 8, u"n++"},
+    };
+    const std::vector<SourceLine>& lines = engine().lastPrecompilation().compiledLines;
+    LineList written;
+    engine().SplitFile(fromUtf8((dir / "s.wj").string()), written);
+    ASSERT_EQ(lines.size(), written.size());
+    ASSERT_EQ(lines.size(), std::size(expected));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].file, expected[i].file) << i;
+        EXPECT_EQ(lines[i].line, expected[i].line) << i;
+        EXPECT_EQ(lines[i].text, expected[i].text) << i;
+    }
+}
+
+// The report names what the join skipped and holds the name and constant tables.
+TEST_F(Precompile, ReportsMissingIncludesAndTheTables) {
+    ASSERT_TRUE(
+        compile("declare a$\r\n#include nowhere.wccj,\"elsewhere\"\r\nconstant K=1\r\n"
+                "w >> Form\r\nx$ = a"));
+    const PrecompilationReport& report = engine().lastPrecompilation();
+    ASSERT_EQ(report.missingIncludes.size(), 2u);
+    EXPECT_EQ(report.missingIncludes[0].name, u"nowhere.wccj");
+    EXPECT_EQ(report.missingIncludes[1].name, u"elsewhere");
+    EXPECT_EQ(report.missingIncludes[1].includeLine.line, 2);
+    EXPECT_EQ(report.missingIncludes[1].includeLine.text, u"#include nowhere.wccj,\"elsewhere\"");
+    using Pairs = std::vector<std::pair<Text, Text>>;
+    EXPECT_EQ(report.names, (Pairs{{u"a", u"a$"}, {u"w", u"Form.\u00A21\u00A4"}}));
+    EXPECT_EQ(report.constants, (Pairs{{u"K", u"1"}}));
+    EXPECT_TRUE(compile("x$ = 1"));
+    EXPECT_TRUE(engine().lastPrecompilation().missingIncludes.empty());
+}
+
+// A failure of Run is placed at the user's line that made the failing compiled line; one that
+// comes before any line ran is placed at the source file alone.
+TEST_F(Precompile, RunPlacesItsFailureInTheSource) {
+    const Text main = fromUtf8((dir / "s.wccj").string());
+    std::ofstream(dir / "s.wccj", std::ios::binary)
+        << "declare n%\r\nwhile (n < 2)\r\n  n++\r\n  if (n == 2) then n = String.left(1, "
+           "\"q\")\r\n"
+           "loop";
+    EXPECT_THROW(engine().Run(main), Failure);
+    std::optional<SourceLine> place = engine().lastFailureLocation();
+    ASSERT_TRUE(place.has_value());
+    EXPECT_EQ(place->file, main);
+    EXPECT_EQ(place->line, 4);
+    EXPECT_EQ(place->text, u"  if (n == 2) then n = String.left(1, \"q\")");
+
+    std::ofstream(dir / "s.wccj", std::ios::binary) << "n% = 1";
+    engine().Run(main);
+    EXPECT_FALSE(engine().lastFailureLocation().has_value());
+}
+
 }  // namespace
 }  // namespace tandrel

@@ -1,0 +1,76 @@
+// What an engine tells tools beside the script interface: where lines came from, where a run
+// failed, what a precompilation found, and what the executor does line by line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "tandrel/value.h"
+
+namespace tandrel {
+
+/// A line of the user's own files: the file, its 1-based line (0 when no line is meant) and
+/// the line's text as it stands in the file.
+struct SourceLine {
+    Text file;
+    int line = 0;
+    Text text;
+};
+
+/// An include name that names no file: the include line it stands on and the name as it was
+/// looked up (double quotes removed).
+struct MissingInclude {
+    SourceLine includeLine;
+    Text name;
+};
+
+/// What the most recent precompilation of an engine found out about the user's files.
+struct PrecompilationReport {
+    /// For every line of the compiled script, in order, the line of the user's files that
+    /// produced it.
+    std::vector<SourceLine> compiledLines;
+    /// Include names found neither in the current directory nor in the include directory.
+    std::vector<MissingInclude> missingIncludes;
+    /// The name table: each declared name without its type character and the name it stands
+    /// for ("count" and "count%"), and each object alias and its object reference.
+    std::vector<std::pair<Text, Text>> names;
+    /// The constant table: each constant's name and value text.
+    std::vector<std::pair<Text, Text>> constants;
+};
+
+/// How a library call text fares against the table of functions of its library.
+enum class CallVerdict {
+    accepted,            // a function entry matches and takes that many arguments
+    unknownFunction,     // no entry matches: the call shows "Método não existente: "
+    wrongArgumentCount,  // an entry of that name takes another number of arguments
+    noRoutine,           // the prefix has no routine ("Database.", "Printer." answers anything)
+};
+
+/// The verdict on one call text, with the argument counts the function accepts when the name
+/// is known and the count the call gives.
+struct LibraryCallCheck {
+    /// The call text as the library receives it (instance marker removed, calls nested in its
+    /// arguments already replaced).
+    Text callText;
+    CallVerdict verdict = CallVerdict::accepted;
+    int16_t minArgs = 0;
+    int16_t maxArgs = 0;
+    int16_t givenArgs = 0;
+};
+
+/// Told what the executor does, for tools such as a trace. `index` is the 0-based position of
+/// a line in the list given to `Exec` (for `Run` and `RunC`, line index + 1 of the compiled
+/// script).
+class ExecutionObserver {
+public:
+    virtual ~ExecutionObserver() = default;
+    /// Line `index` is about to be executed; a while line is announced again before each
+    /// later test of its condition.
+    virtual void lineStarts(std::size_t index, const Text& line) = 0;
+    /// A variable or property `target` has just been given `text` by an assignment or a step.
+    virtual void stored(const Text& target, const Text& text) = 0;
+};
+
+}  // namespace tandrel

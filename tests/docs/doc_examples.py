@@ -123,14 +123,19 @@ def answers_of(expected_lines):
     return answers
 
 
+FAILURE_REPORT = re.compile(r"^(?:tandrel|[^\s:]+\.wccj(?::\d+)?): (?!warning: )(.*)$")
+
+
 def write_script(path, text):
     with open(path, "wb") as f:
         f.write((text + "\n").replace("\n", "\r\n").encode("cp1252"))
 
 
 def failure_line(stderr):
-    lines = [l for l in stderr.splitlines() if l.startswith("tandrel: ")]
-    return "failure: " + (lines[-1][len("tandrel: "):] if lines else stderr.strip())
+    """The description of the failure report FILE:LINE: DESCRIPTION (the statement follows on
+    an indented line), or of "tandrel: DESCRIPTION" when no file is known."""
+    reports = [m.group(1) for m in map(FAILURE_REPORT.match, stderr.splitlines()) if m]
+    return "failure: " + (reports[-1] if reports else stderr.strip())
 
 
 def run_script(tandrel, script, helpers, kind, expected_lines):

@@ -49,14 +49,8 @@ int compileCommand(const Invocation& inv) {
     warnAboutLineEnds(source);
     MainT engine(*platform);
     Text sourceName = fromUtf8(source);
-    // Without -o the compiled script is named as Run names it: ".wccj" becomes ".wj".
-    Text targetName = target.empty() ? Text() : fromUtf8(target);
-    if (targetName.empty()) {
-        targetName = sourceName;
-        for (std::size_t at = targetName.find(u".wccj"); at != Text::npos;
-             at = targetName.find(u".wccj", at + 3))
-            targetName.replace(at, 5, u".wj");
-    }
+    // Without -o the compiled script is named as Run names it.
+    Text targetName = target.empty() ? engine.compiledNameFor(sourceName) : fromUtf8(target);
     try {
         bool written = engine.PreCompiler(sourceName, targetName);
         warnAboutMissingIncludes(engine);

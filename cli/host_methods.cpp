@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace tandrel::cli {
@@ -22,7 +23,9 @@ int16_t int16(const Params& p, std::size_t i) {
     if (const bool* b = p[i].boolean()) return *b ? -1 : 0;
     const json::Number* n = p[i].number();
     std::optional<double> d = n ? n->value() : std::nullopt;
-    if (!d || *d != std::floor(*d) || *d < -32768 || *d > 32767)
+    constexpr double kLowest = std::numeric_limits<int16_t>::min();
+    constexpr double kHighest = std::numeric_limits<int16_t>::max();
+    if (!d || *d != std::floor(*d) || *d < kLowest || *d > kHighest)
         throw BadParams("parameter " + std::to_string(i + 1) + " must be a 16-bit integer");
     return static_cast<int16_t>(*d);
 }

@@ -158,6 +158,10 @@ public:
     /// Host control: the limits in force. Cannot fail.
     RunLimits limits() const;
 
+    /// Tool helper, not one of the interface methods above: the name `Run` gives the compiled
+    /// script of the source script `file`. Cannot fail.
+    Text compiledNameFor(const Text& file) const;
+
     /// The engine's private state, for the engine's own subsystems.
     EngineState& state() { return *state_; }
 

@@ -32,7 +32,8 @@ public:
     double numberValue() const { return number_; }
 
     /// The text form: the empty text for the empty value, the text unchanged, and a number as
-    /// decimal digits ("-1", "12"; a fraction with "." and at most 15 significant digits).
+    /// decimal digits ("-1", "12"; a fraction in the engine's number form, with "." and at
+    /// most 15 significant digits and no leading zero, ".5").
     Text textForm() const&;
     /// The same text form, taken from a value that is no longer needed (no copy of a text).
     Text textForm() &&;

@@ -6,6 +6,7 @@
 #include "engine/boxes.h"
 #include "engine/intermediate_dir.h"
 #include "engine/text_convert.h"
+#include "engine/text_ops.h"
 
 namespace tandrel {
 namespace {
@@ -16,8 +17,6 @@ std::filesystem::path withoutTrailingSlash(const std::filesystem::path& dir) {
     if (!s.empty() && s.back() == '/') s.pop_back();
     return std::filesystem::path(s);
 }
-
-Text decimal(int n) { return u16(std::to_string(n)); }
 
 }  // namespace
 
@@ -53,8 +52,8 @@ Value MainT::GetDir() { return Value(fromPath(state_->applicationDir)); }
 
 Text MainT::GetVersion() {
     const EngineState& s = *state_;
-    Text version = decimal(s.versionMajor) + u"." + decimal(s.versionMinor);
-    if (s.versionRevision != 0) version += u"." + decimal(s.versionRevision);
+    Text version = decimalText(s.versionMajor) + u"." + decimalText(s.versionMinor);
+    if (s.versionRevision != 0) version += u"." + decimalText(s.versionRevision);
     return version;
 }
 
@@ -85,7 +84,7 @@ void MainT::showError(int16_t n, int16_t linha) {
     };
     const Row& row = (n >= 1 && n <= 9) ? kRows[n - 1] : kInvalid;
     Text text = row.text;
-    if (row.withLine) text += decimal(linha);
+    if (row.withLine) text += decimalText(linha);
     showErrorBox(*state_, text, row.title, BoxIcon::None);
 }
 

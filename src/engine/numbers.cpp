@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -201,19 +202,18 @@ Text groupDigits(const Text& digits, char16_t separator) {
 
 double roundHalfEven(double value) { return std::nearbyint(value); }
 
-int16_t toInt16(double value) {
+/// `value` rounded half to even as an `Int`; a run-time failure naming `what` when out of range.
+template <typename Int>
+Int roundedInteger(double value, const char* what) {
     double r = roundHalfEven(value);
-    if (!(r >= -32768.0 && r <= 32767.0))
-        throw Failure("Overflow: " + sixDecimals(value) + " does not fit a 16-bit integer");
-    return static_cast<int16_t>(r);
+    if (!(r >= std::numeric_limits<Int>::min() && r <= std::numeric_limits<Int>::max()))
+        throw Failure("Overflow: " + sixDecimals(value) + " does not fit a " + what);
+    return static_cast<Int>(r);
 }
 
-int32_t toInt32(double value) {
-    double r = roundHalfEven(value);
-    if (!(r >= -2147483648.0 && r <= 2147483647.0))
-        throw Failure("Overflow: " + sixDecimals(value) + " does not fit a 32-bit integer");
-    return static_cast<int32_t>(r);
-}
+int16_t toInt16(double value) { return roundedInteger<int16_t>(value, "16-bit integer"); }
+
+int32_t toInt32(double value) { return roundedInteger<int32_t>(value, "32-bit integer"); }
 
 double leadingNumber(std::u16string_view text, bool skipBlanks) {
     if (auto whole = leadingWholeNumber(text, skipBlanks)) return *whole;
@@ -293,8 +293,10 @@ Text formatGeneral(double value, int significantDigits, char16_t decimalSeparato
     return out + ascii(mantissa.substr(wholeDigits));
 }
 
+Text engineNumberForm(double value) { return formatGeneral(value, kGeneralDigits, u'.', false); }
+
 Text formatLocaleGeneral(double value, const NumberFormat& format) {
-    return formatGeneral(value, 15, format.decimalSeparator, format.leadingZero);
+    return formatGeneral(value, kGeneralDigits, format.decimalSeparator, format.leadingZero);
 }
 
 Text formatLocaleFixed2(double value, const NumberFormat& format) {

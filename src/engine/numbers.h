@@ -34,8 +34,15 @@ inline constexpr int kMaxSignificantDigits = 17;
 Text formatGeneral(double value, int significantDigits, char16_t decimalSeparator,
                    bool leadingZero);
 
-/// The user's general number format: shortest form, at most 15 significant digits, the
-/// locale's decimal separator and leading zero, no grouping.
+/// Numbers are written with at most this many significant digits, in the engine's number form
+/// and in the user's general format alike.
+inline constexpr int kGeneralDigits = 15;
+
+/// The engine's number form, whatever the locale: shortest form, at most `kGeneralDigits`
+/// significant digits, "." as the decimal point and no leading zero before it (".5", "-.25").
+Text engineNumberForm(double value);
+/// The user's general number format: shortest form, at most `kGeneralDigits` significant
+/// digits, the locale's decimal separator and leading zero, no grouping.
 Text formatLocaleGeneral(double value, const NumberFormat& format);
 /// The user's fixed format with exactly two decimals and the locale's grouping.
 Text formatLocaleFixed2(double value, const NumberFormat& format);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "engine/text_convert.h"
 
@@ -27,6 +28,21 @@ std::vector<Text> splitAt(std::u16string_view text, char16_t separator) {
         if (at == std::u16string_view::npos) return parts;
         begin = at + 1;
     }
+}
+
+void replaceAll(Text& text, std::u16string_view what, std::u16string_view with) {
+    std::size_t at = what.empty() ? Text::npos : text.find(what);
+    if (at == Text::npos) return;
+    Text result;
+    result.reserve(text.size());
+    std::size_t from = 0;
+    for (; at != Text::npos; at = text.find(what, from)) {
+        result.append(text, from, at - from);
+        result += with;
+        from = at + what.size();
+    }
+    result.append(text, from, Text::npos);
+    text = std::move(result);
 }
 
 Text decimalText(long long number) {

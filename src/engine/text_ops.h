@@ -17,6 +17,11 @@ std::u16string_view spaceTrimmedView(std::u16string_view text);
 /// `text` split at every `separator`, untrimmed; a text without one gives one part.
 std::vector<Text> splitAt(std::u16string_view text, char16_t separator);
 
+/// Replaces every occurrence of `what` in `text`, left to right and without overlaps, by
+/// `with`; replacements are not searched again. `what` may view a part of `text` itself. An
+/// empty `what` replaces nothing.
+void replaceAll(Text& text, std::u16string_view what, std::u16string_view with);
+
 /// The decimal digits of `number`, with a leading "-" when it is negative ("12", "-3").
 Text decimalText(long long number);
 

@@ -23,7 +23,7 @@ Text Value::textForm() const& {
     switch (kind_) {
         case Kind::empty: return {};
         case Kind::text: return text_;
-        case Kind::number: return formatGeneral(number_, 15, u'.', true);
+        case Kind::number: return engineNumberForm(number_);
     }
     return {};
 }

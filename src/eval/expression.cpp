@@ -7,6 +7,7 @@
 #include "engine/limits.h"
 #include "engine/text_ops.h"
 #include "exec/compiled_format.h"
+#include "store/type_code.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
@@ -25,11 +26,6 @@ std::size_t literalEnd(const Text& text, std::size_t at) {
 
 bool isWordStart(char16_t c) {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
-}
-
-void replaceAll(Text& text, std::u16string_view find, std::u16string_view with) {
-    for (std::size_t at = text.find(find); at != Text::npos; at = text.find(find, at + with.size()))
-        text.replace(at, find.size(), with);
 }
 
 /// The "&" operator: both sides become one text literal. The left side loses its closing
@@ -68,7 +64,7 @@ Text substituteVariables(MainT& engine, const Text& expanded) {
             std::size_t stop = expanded.find_first_of(kWordEnds.data(), i, kWordEnds.size());
             std::size_t end = stop == Text::npos ? expanded.size() : stop + 1;
             Text word = expanded.substr(i, end - i);
-            if (engine.Tipo(word) == 99)
+            if (typeCodeOf(word) == TypeCode::untyped)
                 working += u" " + trimSpaces(word) + u" ";
             else
                 working += engine.get_var(word).textForm();

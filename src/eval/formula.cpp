@@ -41,8 +41,6 @@ using TokenList = std::vector<Token>;
 
 /// The start of the formula error box; the formula as passed follows it.
 constexpr char16_t kFormulaErrorText[] = u"Erro na fórmula: ";
-/// Significant digits of the engine's number form.
-constexpr int kNumberFormDigits = 15;
 /// The two-character comparisons are joined only in lists longer than this, so "==5" stays
 /// three tokens and gives "=".
 constexpr std::size_t kShortestJoinedComparisonList = 3;
@@ -202,7 +200,7 @@ double readOperand(std::u16string_view token) {
 // or an invalid operation.
 Text numberForm(double value) {
     if (!std::isfinite(value)) throw Failure("Overflow or invalid operation in a formula");
-    return formatGeneral(value, kNumberFormDigits, u'.', false);
+    return engineNumberForm(value);
 }
 
 double factorial(double operand, double) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/limits.h"
+#include "engine/text_ops.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
 
@@ -68,23 +69,8 @@ std::size_t findMarker(const Text& text, const Text& marker, std::size_t from) {
     std::size_t at = text.find(marker, from);
     if (at != Text::npos && at >= static_cast<std::size_t>(kMaxPosition))
         throw Failure("Overflow: a parenthesis marker at position " + std::to_string(at + 1) +
-                      ", above 32767");
+                      ", above " + std::to_string(kMaxPosition));
     return at;
-}
-
-// Replaces every occurrence of `what`, left to right and without overlaps, by `with`. `what`
-// may view a part of `text`: the text is only replaced once the result is complete.
-void replaceAll(Text& text, std::u16string_view what, const Text& with) {
-    Text result;
-    result.reserve(text.size());
-    std::size_t from = 0;
-    for (std::size_t at = text.find(what); at != Text::npos; at = text.find(what, from)) {
-        result.append(text, from, at - from);
-        result += with;
-        from = at + what.size();
-    }
-    result.append(text, from, Text::npos);
-    text = std::move(result);
 }
 
 // A line without parentheses and without a depth-0 marker of its own is one group: the marked

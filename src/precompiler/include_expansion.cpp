@@ -2,6 +2,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -13,7 +14,7 @@
 namespace tandrel {
 namespace {
 
-constexpr char16_t kIncludeKeyword[] = u"#include ";
+constexpr std::u16string_view kIncludeKeyword = u"#include ";
 
 /// The pieces of `text` between CR LF pairs; a text ending in CR LF gives an empty last piece,
 /// and an empty text has no pieces at all.
@@ -102,7 +103,8 @@ JoinedScript joinScript(EngineState& state, const Text& source) {
         Text t = trimSpaces(withoutChar(lines[i], u'\t'));
         SourceLine origin{source, static_cast<int>(i + 1), lines[i]};
         if (t.starts_with(kIncludeKeyword)) {
-            appendIncludeLine(joined, origin, trimSpaces(t.substr(8)), includeDir);
+            appendIncludeLine(joined, origin, trimSpaces(t.substr(kIncludeKeyword.size())),
+                              includeDir);
         } else {
             joined.lines.push_back(t);
             joined.origins.push_back(std::move(origin));

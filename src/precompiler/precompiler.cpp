@@ -13,6 +13,7 @@
 #include "exec/compiled_format.h"
 #include "precompiler/joined_script.h"
 #include "precompiler/steps.h"
+#include "store/type_code.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
@@ -179,11 +180,11 @@ private:
             Text element = trimSpaces(part);
             Text base = element.empty() ? Text() : element.substr(0, element.size() - 1);
             names_.emplace_back(base, element);
-            switch (engine_.Tipo(element)) {
-                case 1: result = base + u"=\"\";" + result; break;
-                case 2: result = base + u"=0;" + result; break;
-                case 3: result = base + u"=false;" + result; break;
-                default: refuse(kDeclarationType);  // also an empty element
+            switch (typeCodeOf(element)) {
+                case TypeCode::text: result = base + u"=\"\";" + result; break;
+                case TypeCode::number: result = base + u"=0;" + result; break;
+                case TypeCode::boolean: result = base + u"=false;" + result; break;
+                case TypeCode::untyped: refuse(kDeclarationType);  // also an empty element
             }
         }
         return result;
@@ -297,12 +298,6 @@ bool overwrites(const Text& target, const Text& source) {
     return target == source || std::filesystem::equivalent(toPath(target), toPath(source), ec);
 }
 
-Text replaceAll(Text text, const Text& find, const Text& with) {
-    for (std::size_t at = text.find(find); at != Text::npos; at = text.find(find, at + with.size()))
-        text.replace(at, find.size(), with);
-    return text;
-}
-
 }  // namespace
 
 bool MainT::PreCompiler(const Text& arq_origem, const Text& arq_destino) {
@@ -352,13 +347,20 @@ std::optional<PrecompilerRefusal> MainT::lastPrecompilerRefusal() const {
     return state_->precompilerRefusal;
 }
 
+// Every source extension in the name becomes the compiled extension.
+Text MainT::compiledNameFor(const Text& file) const {
+    Text compiled = file;
+    replaceAll(compiled, state_->sourceExt, state_->compiledExt);
+    return compiled;
+}
+
 void MainT::Run(const Text& file) {
     EngineState& st = *state_;
     RunControl::Scope run(st.runControl);
     st.failureLocation.reset();
     LineList lines;
     try {
-        Text compiled = replaceAll(file, st.sourceExt, st.compiledExt);
+        Text compiled = compiledNameFor(file);
         if (!PreCompiler(file, compiled)) return;
         SplitFile(compiled, lines);
         ResetStores();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/limits.h"
+#include "engine/text_ops.h"
 #include "precompiler/word_characters.h"
 #include "tandrel/engine.h"
 
@@ -64,9 +65,7 @@ ProtectedText protect(const Text& text) {
         std::size_t end = close == Text::npos ? text.size() : close;
         p.literals.push_back(text.substr(i + 1, end - i - 1));
         int k = static_cast<int>(p.literals.size());
-        Text placeholder = u"„†";
-        for (char c : std::to_string(k)) placeholder.push_back(static_cast<char16_t>(c));
-        placeholder += u"†„";
+        Text placeholder = u"„†" + decimalText(k) + u"†„";
         for (char16_t c : placeholder) {
             p.chars.push_back(c);
             p.literalAt.push_back(k);

@@ -5,6 +5,7 @@
 #include "engine/boxes.h"
 #include "engine/numbers.h"
 #include "store/store_lookup.h"
+#include "store/type_code.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
@@ -19,15 +20,7 @@ bool endsWithQuote(const Text& t) { return !t.empty() && t.back() == u'"'; }
 
 }  // namespace
 
-int16_t MainT::Tipo(const Text& nome) {
-    if (nome.empty()) return 99;
-    switch (nome.back()) {
-        case u'$': return 1;
-        case u'%': return 2;
-        case u'@': return 3;
-        default: return 99;
-    }
-}
+int16_t MainT::Tipo(const Text& nome) { return static_cast<int16_t>(typeCodeOf(nome)); }
 
 bool MainT::validVar(const Text& name) {
     if (name.empty() || kFirstCharacterNotAllowed.find(name.front()) != std::u16string_view::npos)
@@ -42,16 +35,16 @@ void MainT::add_var(const Text& nome, const Text& valor) {
     s.varTable->requireRoom("variable");
     Text stored = valor;
     bool rejected = false;
-    switch (Tipo(nome)) {
-        case 1: rejected = !beginsWithQuote(valor) && !endsWithQuote(valor); break;
-        case 2: rejected = beginsWithQuote(valor) && endsWithQuote(valor); break;
-        case 3:
+    switch (typeCodeOf(nome)) {
+        case TypeCode::text: rejected = !beginsWithQuote(valor) && !endsWithQuote(valor); break;
+        case TypeCode::number: rejected = beginsWithQuote(valor) && endsWithQuote(valor); break;
+        case TypeCode::boolean:
             rejected = beginsWithQuote(valor) && endsWithQuote(valor);
             // A boolean keeps only whether its leading number is zero: "-1" and "7x" are true,
             // while "0", letters and even the word true itself read as 0 and are false.
             stored = leadingNumber(valor, true) != 0 ? u"true" : u"false";
             break;
-        default: break;
+        case TypeCode::untyped: break;
     }
     if (rejected) {
         showErrorBox(s, u"Conversão implícita de tipos!\r\n" + nome + u" << " + valor,

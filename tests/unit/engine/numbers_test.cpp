@@ -50,7 +50,10 @@ TEST(Numbers, GeneralForm) {
         {0.000001, u"1E-06"},
         {0, u"0"},
         {120, u"120"}};
-    for (auto [in, out] : cases) EXPECT_EQ(formatGeneral(in, 15, u'.', false), out) << in;
+    for (auto [in, out] : cases) {
+        EXPECT_EQ(engineNumberForm(in), out) << in;
+        EXPECT_EQ(Value::number(in).textForm(), out) << in;
+    }
     EXPECT_EQ(formatGeneral(0.5, 15, u',', true), u"0,5");
     EXPECT_EQ(formatGeneral(0.70554751, 7, u'.', true), u"0.7055475");
 }

@@ -1,4 +1,4 @@
-// Line recognition: the literal-aware operator searches, step operators, exit and block lines.
+// Line recognition: assignment sides, step operators, exit and block lines, property targets.
 #include "exec/line_kinds.h"
 
 #include <gtest/gtest.h>
@@ -7,31 +7,6 @@
 
 namespace tandrel::exec {
 namespace {
-
-TEST(LineKinds, OperatorsAreFoundOutsideLiteralsOnly) {
-    struct Case {
-        const char16_t* line;
-        const char16_t* pattern;
-        std::size_t index;
-    };
-    constexpr auto none = std::u16string_view::npos;
-    const Case cases[] = {
-        {u"x% ~ 1/3", u"~", 3},
-        {u"x$ << \"a~b\"", u"~", none},
-        {u"x$ << \"a~b\" & y$~", u"~", 16},
-        {u"x$ << \"C++\"", u"++", none},
-        {u"x$ << \"-----\"", u"--", none},
-        {u"x$ << \"x << y\"", u" << ", 2},
-        {u"\"x << y\"", u" << ", none},
-        {u"x$ << \"open", u"~", none},
-        {u"x$ << \"open ++", u"++", none},
-        {u"\"a\"++", u"++", 3},
-        {u"i%++", u"++", 2},
-        {u"", u"++", none},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(findOutsideLiterals(c.line, c.pattern), c.index) << toUtf8(c.line);
-}
 
 TEST(LineKinds, AssignmentSidesAreTrimmedOfSpacesOnly) {
     auto a = splitAssignment(u"  x$  <<  \"a\" & \"b\"  ", kTextAssignOperator);
@@ -96,8 +71,6 @@ TEST(LineKinds, BlockHeadersAndEnds) {
     EXPECT_EQ(h.numberText, u"");
     EXPECT_EQ(h.condition, u"");
     EXPECT_THROW(readBlockHeader(u"if\u20391 (x%)", kIfPrefix), Failure);
-    EXPECT_EQ(blockLine(kEndifKeyword, 3), u"endif\u20393\u203A");
-    EXPECT_EQ(blockLine(kLoopKeyword, -1), u"loop\u2039-1\u203A");
 }
 
 TEST(LineKinds, PropertyNames) {

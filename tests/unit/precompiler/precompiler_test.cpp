@@ -1,4 +1,4 @@
-// The precompiler's 16-bit limits and the places it reports for tools.
+// The precompiler's 16-bit limits, the places it reports for tools and the compiled name.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -55,6 +55,12 @@ TEST_F(Precompile, MarkerNumberLimit) {
     std::string twoProperties = "x = Form.a & Form.b\r\n";
     EXPECT_TRUE(compile(repeated(twoProperties, kMaxMarker / 2) + "x = Form.a"));
     EXPECT_THROW(compile(repeated(twoProperties, kMaxMarker / 2 + 1)), Failure);
+}
+
+// The command line's compile command names its output as Run does, through this one rule.
+TEST_F(Precompile, CompiledNameReplacesTheSourceExtension) {
+    EXPECT_EQ(engine().compiledNameFor(u"dir/a.wccj"), u"dir/a.wj");
+    EXPECT_EQ(engine().compiledNameFor(u"a.txt"), u"a.txt");
 }
 
 struct PlaceCase {

@@ -30,7 +30,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/TandrelConfig.cmake
 # pkg-config files find their prefix from their own place, so an installed tree can be moved.
 file(RELATIVE_PATH TANDREL_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" TANDREL_PC_TO_PREFIX ${TANDREL_PC_TO_PREFIX})
-foreach(pc tandrel)
+foreach(pc tandrel tandrel-c)
   configure_file(cmake/${pc}.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endforeach()

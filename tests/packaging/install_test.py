@@ -3,7 +3,8 @@
 
 Checks the installed file list and that the exported CMake files carry no build-local flags,
 runs the installed tool on an example, and builds the embedding example against the prefix
-twice: as its own CMake project with find_package, and with the flags pkg-config gives.
+twice: as its own CMake project with find_package, and with the flags pkg-config gives; the
+C interface's test program is built as C with the flags of tandrel-c.pc.
 
 usage: install_test.py --build BUILD_DIR --source SOURCE_DIR [--sanitize] [unittest options]
 """
@@ -46,7 +47,8 @@ class InstalledTree(unittest.TestCase):
     def test_file_list(self):
         for pattern in ["bin/tandrel", "lib/libtandrel.*", "include/tandrel/engine.h",
                         "include/tandrel/platform.h", "include/tandrel/value.h",
-                        "include/tandrel/failure.h", "lib/cmake/Tandrel/TandrelConfig.cmake",
+                        "include/tandrel/failure.h", "include/tandrel/tandrel.h",
+                        "lib/libtandrel-c.so.0", "lib/pkgconfig/tandrel-c.pc", "lib/cmake/Tandrel/TandrelConfig.cmake",
                         "lib/cmake/Tandrel/TandrelConfigVersion.cmake",
                         "lib/cmake/Tandrel/TandrelTargets.cmake", "lib/pkgconfig/tandrel.pc",
                         "share/doc/tandrel/examples/hello.wccj",
@@ -91,6 +93,16 @@ class InstalledTree(unittest.TestCase):
         env["LD_LIBRARY_PATH"] = os.path.join(self.prefix, "lib")
         host = run([program], cwd=self.work, env=env)
         self.assertEqual(host.stdout, HOST_OUTPUT)
+
+    def test_pkg_config_c_host(self):
+        env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(self.prefix, "lib/pkgconfig"))
+        flags = run(["pkg-config", "--cflags", "--libs", "tandrel-c"], env=env).stdout.split()
+        program = os.path.join(self.work, "c-host")
+        run(["cc", "-std=c99", os.path.join(SOURCE, "tests/bindings/c_interface_test.c"), "-o",
+             program] + flags + SANITIZER_LINK_FLAGS.split())
+        log = os.path.join(self.work, "c-host.log")
+        env.update(LD_LIBRARY_PATH=os.path.join(self.prefix, "lib"), TANDREL_UI_LOG=log)
+        run([program, log], cwd=self.work, env=env)
 
 
 if __name__ == "__main__":

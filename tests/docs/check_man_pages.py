@@ -35,8 +35,8 @@ def undocumented(tandrel, page):
 
 def installed(build):
     with tempfile.TemporaryDirectory(prefix="tandrel-install-") as prefix:
-        subprocess.run(["cmake", "--install", build, "--prefix", prefix, "--component",
-                        "documentation"], check=True, capture_output=True)
+        subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True,
+                       capture_output=True)
         mandir = next((os.path.join(r, "") for r, d, _ in os.walk(prefix) if "man1" in d), None)
         if mandir is None:
             return ["cmake --install installed no manual pages"]

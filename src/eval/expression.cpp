@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "engine/limits.h"
+#include "engine/state.h"
 #include "engine/text_ops.h"
+#include "eval/text_append.h"
 #include "exec/compiled_format.h"
+#include "store/named_store.h"
 #include "store/type_code.h"
 #include "tandrel/engine.h"
 
@@ -30,16 +33,20 @@ bool isWordStart(char16_t c) {
 
 /// The "&" operator: both sides become one text literal. The left side loses its closing
 /// quote or gains an opening one; the right side loses its opening quote or gains a closing
-/// one, so "n=" & 5 gives "n=5" and 5 & 5 gives "55".
-void joinText(Text& result, const Text& right) {
-    if (!result.empty() && result.back() == kQuote)
-        result.pop_back();
-    else
+/// one, so "n=" & 5 gives "n=5" and 5 & 5 gives "55". True when the left side gained a quote.
+bool joinText(Text& result, const Text& right) {
+    bool quotedInFront = result.empty() || result.back() != kQuote;
+    if (quotedInFront)
         result.insert(result.begin(), kQuote);
-    if (!right.empty() && right.front() == kQuote)
-        result.append(right, 1, Text::npos);
     else
-        result += right + kQuote;
+        result.pop_back();
+    if (!right.empty() && right.front() == kQuote) {
+        result.append(right, 1, Text::npos);
+    } else {
+        result += right;
+        result += kQuote;
+    }
+    return quotedInFront;
 }
 
 // Replaces variable names by their stored texts. Literals and "&" are copied. A word starts
@@ -153,22 +160,43 @@ std::vector<Text> evaluatePieces(MainT& engine, const Text& working) {
     return pieces;
 }
 
-// A piece appended to an empty result is the result, so it is taken instead of copied.
-Text joinPieces(std::vector<Text> pieces) {
-    Text result;
+bool isJoin(const Text& piece) { return piece.size() == 1 && piece[0] == kJoin; }
+
+// Fails when an "&" is the last piece, which has nothing to join to. It is checked before any
+// piece is joined, so that a failed join leaves the result it was to extend as it was.
+void requireJoinOperands(const std::vector<Text>& pieces) {
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (pieces[i] != u"&") {
-            if (result.empty())
-                result = std::move(pieces[i]);
-            else
-                result += pieces[i];
-            continue;
-        }
+        if (!isJoin(pieces[i])) continue;
         if (i + 1 == pieces.size())
             throw Failure("\"&\" at the end of the expression: nothing to join to");
-        joinText(result, pieces[++i]);
+        ++i;
     }
-    return result;
+}
+
+// Joins the pieces onto `result`. A piece appended to an empty result is the result, so it is
+// taken instead of copied. True when some join put a quote in front of the result.
+bool joinPieces(Text& result, std::vector<Text>& pieces) {
+    requireJoinOperands(pieces);
+    bool quotedInFront = false;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (isJoin(pieces[i]))
+            quotedInFront |= joinText(result, pieces[++i]);
+        else if (result.empty())
+            result = std::move(pieces[i]);
+        else
+            result += pieces[i];
+    }
+    return quotedInFront;
+}
+
+// One text literal and nothing else: quotes at both ends and none between.
+bool isPlainLiteral(const Text& text) {
+    return text.size() >= 2 && text.front() == kQuote && text.find(kQuote, 1) == text.size() - 1;
+}
+
+bool holdsMarkers(const Text& expr) {
+    const char16_t openings[] = {kCallMarker.open, kPropertyMarker.open, u'\0'};
+    return expr.find_first_of(openings) != Text::npos;
 }
 
 // The expression with its library calls and then its property references expanded. Both
@@ -176,8 +204,7 @@ Text joinPieces(std::vector<Text> pieces) {
 // such a text skips them and only gets the length check that EvalFunc would make first. Gives
 // `expansion`, filled, or `expr` itself when it skips them.
 const Text& expandMarkers(MainT& engine, const Text& expr, Text& expansion) {
-    const char16_t openings[] = {kCallMarker.open, kPropertyMarker.open, u'\0'};
-    if (expr.find_first_of(openings) != Text::npos) {
+    if (holdsMarkers(expr)) {
         expansion = engine.EvalProp(engine.EvalFunc(expr).textForm()).textForm();
         return expansion;
     }
@@ -201,7 +228,57 @@ Value MainT::Eval2(const Text& expr) {
     // joining finds no operator in it.
     if (working.find_first_of(u"\"&") == Text::npos)
         return Value(stretchValue(*this, working).value_or(Text()));
-    return Value(joinPieces(evaluatePieces(*this, working)));
+    std::vector<Text> pieces = evaluatePieces(*this, working);
+    Text result;
+    joinPieces(result, pieces);
+    return Value(std::move(result));
+}
+
+// The substitution scan reads the target's name as its first word (a word runs up to its first
+// "$", "%", "@" or space) and has no state but its position, so the working text is the
+// target's text followed by the scan of the rest; the spaces before the "&" give nothing.
+std::optional<TextAppend> TextAppend::of(const Text& target, const Text& expression) {
+    if (typeCodeOf(target) != TypeCode::text || !isWordStart(target.front()) ||
+        holdsMarkers(expression) || !expression.starts_with(target) ||
+        target.find_first_of(kWordEnds.data(), 0, kWordEnds.size()) != target.size() - 1)
+        return std::nullopt;
+    Text suffix = expression.substr(target.size());
+    std::size_t join = suffix.find_first_not_of(u' ');
+    if (join == Text::npos || suffix[join] != kJoin) return std::nullopt;
+    return TextAppend(target, expression, std::move(suffix));
+}
+
+// The target's literal is the first piece, so joining the rest's pieces onto it gives the
+// result Eval2 gives. The checks and lookups come in Eval2's order: the length of the
+// expression, the target (whose lookup checks the store's room), the rest's variables, the
+// length of the working text, the stretches, the join operands; add_var of a text that begins
+// with a quote always stores it.
+bool TextAppend::run(MainT& engine) {
+    requireShortText(expression_.size(), "the line of library calls");
+    NamedStore& store = *engine.state().varTable;
+    store.requireRoom("variable");
+    std::optional<std::size_t> at = store.position(target_);
+    if (!at) return false;
+    if (store.stampAt(*at) != plainStamp_) {
+        Text stored = store.takeText(*at);
+        bool plain = isPlainLiteral(stored);
+        plainLength_ = stored.size();
+        store.putText(*at, std::move(stored));
+        if (!plain) return false;
+    }
+    Text rest = substituteVariables(engine, suffix_);
+    requireShortText(plainLength_ + rest.size(), "the expression after variable substitution");
+    std::vector<Text> pieces = evaluatePieces(engine, rest);
+    requireJoinOperands(pieces);
+    // Nothing below fails or reads the store, so the text is taken out only now.
+    Text result = store.takeText(*at);
+    bool quotedInFront = joinPieces(result, pieces);
+    bool plain = !quotedInFront && result.back() == kQuote &&
+                 result.find(kQuote, plainLength_ - 1) == result.size() - 1;
+    plainLength_ = result.size();
+    store.putText(*at, std::move(result));
+    plainStamp_ = plain ? store.stampAt(*at) : 0;
+    return true;
 }
 
 // Only the outermost pair of quotes goes; a lone quote has no text between its quotes.

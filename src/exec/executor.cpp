@@ -10,6 +10,7 @@
 #include "engine/limits.h"
 #include "engine/numbers.h"
 #include "engine/state.h"
+#include "eval/text_append.h"
 #include "exec/line_kinds.h"
 #include "tandrel/engine.h"
 
@@ -31,6 +32,7 @@ constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 struct LinePlan {
     std::optional<Assignment> assignment;      // "~"
     std::optional<Assignment> textAssignment;  // " << "
+    std::optional<TextAppend> textAppend;      // " << " onto its own target, in place
     std::optional<StepAction> step;            // "++" / "--"
     Text stepName;
     bool isIf = false;
@@ -49,6 +51,9 @@ LinePlan planLine(const Text& line) {
     LinePlan plan;
     plan.assignment = exec::splitAssignment(line, kAssignOperator);
     plan.textAssignment = exec::splitAssignment(line, kTextAssignOperator);
+    if (plan.textAssignment)
+        plan.textAppend =
+            TextAppend::of(plan.textAssignment->target, plan.textAssignment->expression);
     plan.step = exec::stepAction(line);
     if (plan.step) plan.stepName = exec::stepVariable(line);
     plan.isIf = exec::startsWith(line, exec::kIfPrefix);
@@ -100,7 +105,8 @@ private:
         LinePlan& plan = planFor(i);
         std::size_t last = i;
         if (plan.assignment) assignFixed2(*plan.assignment);
-        if (plan.textAssignment) assignText(*plan.textAssignment);
+        if (plan.textAssignment && !(plan.textAppend && plan.textAppend->run(engine_)))
+            assignText(*plan.textAssignment);
         if (plan.step) step(plan.stepName, *plan.step);
         if (plan.isIf) last = runIf(plan, i, end, depth);
         if (plan.isWhile) last = runWhile(plan, i, end, depth);

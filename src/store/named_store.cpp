@@ -19,6 +19,7 @@ void MainT::ResetStores() {
 
 void NamedStore::reset() {
     elements_.assign(1, NamedValue{});
+    stamps_.assign(1, ++writes_);
     index_ = {{Text(), 0}};
 }
 
@@ -36,11 +37,28 @@ const Value* NamedStore::find(const Text& name) const {
 void NamedStore::store(const Text& name, Text value) {
     auto found = index_.find(name);
     if (found != index_.end()) {
-        elements_[found->second].value = Value(std::move(value));
+        putText(found->second, std::move(value));
         return;
     }
     index_.emplace(name, elements_.size());
     elements_.push_back(NamedValue{name, Value(std::move(value))});
+    stamps_.push_back(++writes_);
+}
+
+std::optional<std::size_t> NamedStore::position(const Text& name) const {
+    auto found = index_.find(name);
+    if (found == index_.end()) return std::nullopt;
+    return found->second;
+}
+
+Text NamedStore::takeText(std::size_t position) {
+    stamps_[position] = ++writes_;
+    return std::exchange(elements_[position].value, Value()).textForm();
+}
+
+void NamedStore::putText(std::size_t position, Text text) {
+    elements_[position].value = Value(std::move(text));
+    stamps_[position] = ++writes_;
 }
 
 }  // namespace tandrel

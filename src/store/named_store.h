@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -33,9 +35,21 @@ public:
     std::size_t size() const { return elements_.size(); }
     const NamedValue& back() const { return elements_.back(); }
 
+    /// The position of `name`, or empty. Positions hold until the next reset.
+    std::optional<std::size_t> position(const Text& name) const;
+    /// The text at `position` taken out; the entry is empty until `putText`.
+    Text takeText(std::size_t position);
+    /// Stores `text` at `position`.
+    void putText(std::size_t position, Text text);
+    /// The stamp of the last write at `position`. Every write and reset takes a new stamp, so
+    /// an unchanged stamp says that nothing was stored there since.
+    std::uint64_t stampAt(std::size_t position) const { return stamps_[position]; }
+
 private:
     std::vector<NamedValue> elements_;
+    std::vector<std::uint64_t> stamps_;  // beside elements_
     std::unordered_map<Text, std::size_t> index_;
+    std::uint64_t writes_ = 0;
 };
 
 }  // namespace tandrel

@@ -118,11 +118,16 @@ STATEMENT_LINES = [
     'else‹2›', 'endif‹2›', 'while‹1› (x%<6)', 'loop‹1›', 'while‹2› (y%<2)', 'loop‹2›', 'exit',
     'exitx% << 5', 'w$ << "a++"', 'n% ~ x%/3', '', 'junk', 'if‹1› (c@)', 'while‹1› (y%<3)',
     'loop‹1› x%++', 'endif‹1›', 'endif‹2›', 'exit x%++', 'while‹01› (x%<4)', 'if‹1› ("a")',
-    'z$ << "x~y"', 'k% << q%', 'y% << "s"']
-STATEMENT_VARIABLES = ['x%', 'y%', 'z$', 'c@', 'w$', 'n%', 'exitx%', 'k%']
+    'z$ << "x~y"', 'k% << q%', 'y% << "s"'] + [
+    # Texts that extend their own target, also when it holds more than one literal, is not
+    # stored, is no text variable or the join has nothing after it.
+    'z$ << z$ & "b"', 'z$ << z$ & x%', 'z$ << z$ & z$', 'w$ << w$ & x% & "!"', 'z$ << z$ &',
+    'z$ << z$ & (1/0)', 'z$ << z$ &"q" "r"', 'z$ << "a" "b"', 'q$ << q$ & "x"', 'z$ << z$ & 1 & 2',
+    'x% << x% & 1', 'z$ << z$ & "u', 'z$ << z$&x%++', 'z$ << z$ & "x" & q%', 'z$ << z$ & (1/0) & "w"']
+STATEMENT_VARIABLES = ['x%', 'y%', 'z$', 'c@', 'w$', 'n%', 'exitx%', 'k%', 'q$']
 
 BLOCK_BODY_LINES = ['x%++', 'y%++', 'x% << x%+1', 'y% << y%-1', 'exit', 'z$ << "a" & x%',
-                    'c@ << x%>y%', 'k% << q%', '', 'x%--']
+                    'c@ << x%>y%', 'k% << q%', '', 'x%--', 'z$ << z$ & x%', 'z$ << z$ & "-"']
 IF_CONDITIONS = ['x%<3', 'y%>1', 'x%==y%', 'c@', '0', '1']
 WHILE_CONDITIONS = ['x%<5', 'y%<4', 'x%+y%<6', '1']
 MAX_NESTED_BLOCKS = 4

@@ -258,6 +258,41 @@ TEST_F(Executor, TextAssignmentLines) {
     EXPECT_TRUE(platform.events.empty());
 }
 
+// A text that extends itself is joined onto in place; the result is the one Eval2 gives.
+TEST_F(Executor, TextAssignmentsOntoTheirOwnTarget) {
+    struct Case {
+        std::initializer_list<const char*> lines;
+        const char16_t* text;
+        std::size_t boxes;
+    };
+    const Case cases[] = {
+        {{"i% << 0", "t$ << ''", "while<1> (i%<4)", "i%++", "t$ << t$ & i% & '.'", "loop<1>"},
+         u"\"1.2.3.4.\"", 0},
+        {{"t$ << 'a' 'b'", "t$ << t$ & 'c'"}, u"\"a\"\"bc\"", 0},  // two literals
+        {{"t$ << 'ab'", "t$ << t$ & t$ & t$"}, u"\"ababab\"", 0},
+        {{"t$ << 'a'", "t$ << t$ & 'u", "t$ << t$ & 'v'"}, u"\"au&\"v\"", 0},  // no closing quote
+        // (1/0) gives a lone quote, so t$ is left without its closing one.
+        {{"t$ << 'a'", "t$ << t$ & (1/0)", "t$ << t$ & 'w'"}, u"\"a&\"w\"", 1},
+        {{"t$ << 'a'", "t$ << t$ & (1/0) & 'w'"}, u"\"\"aw\"", 1},  // a quote put in front
+        {{"t$ << 'a'", "t$ << t$ & q% & 'z'"}, u"\"a&\"\"z\"", 1},  // q% is not stored
+        {{"t$ << t$ & 'x'"}, u"\"x\"", 1},           // t$ itself is not stored
+    };
+    for (const Case& c : cases) {
+        MainT fresh{platform};
+        platform.events.clear();
+        LineList lines = script(c.lines);
+        fresh.Exec(lines, false);
+        EXPECT_EQ(platform.boxTexts().size(), c.boxes) << *c.lines.begin();
+        EXPECT_EQ(fresh.get_var(u"t$").textForm(), c.text) << *c.lines.begin();
+    }
+}
+
+TEST_F(Executor, AJoinWithNothingAfterItLeavesItsTargetAsItWas) {
+    engine.add_var(u"t$", u"\"abc\"");
+    EXPECT_THROW(run(script({"t$ << t$ &"})), Failure);
+    EXPECT_EQ(var(u"t$"), u"\"abc\"");
+}
+
 TEST_F(Executor, ALineOfTwoKindsOutsideLiteralsDoesBoth) {
     // The text assignment stores 5-1 in n%, then the step subtracts one from the variable
     // named by the line less its last two characters, "n% << 5", a name of no type.

@@ -1,0 +1,336 @@
+"""The Tandrel scripting language engine, driven through its C interface (libtandrel-c.so.0).
+
+    engine = tandrel.Engine(message_box=lambda text, title, style: 1)
+    engine.add_var("n%", "6")
+    engine.Eval2("n% * 7")          # or engine.eval2(...): 42
+
+Every public method of the engine is here under its interface name (`Eval2`, `RunC`,
+`get_args`) and a Python name (`eval2`, `run_c`, `get_args`). Texts are `str`; a value is
+`None` (empty), a `str` or a number; booleans are `bool`. A list given by reference is changed
+in place, and methods whose only result is such a list also return it. A run-time failure
+raises `Failure` with its description.
+
+The library is the file named by the environment variable TANDREL_LIBRARY, else
+libtandrel-c.so.0 as the system's loader finds it.
+"""
+import ctypes
+import os
+
+__all__ = ["Engine", "Failure"]
+__version__ = "0.0.1"
+
+
+class Failure(Exception):
+    """A run-time failure of the engine: it ended the call; what it changed stays changed."""
+
+
+_OK, _FAILURE, _MISUSE = 0, 1, 2
+_VALUE_EMPTY, _VALUE_TEXT, _VALUE_NUMBER = 0, 1, 2
+
+
+class _Value(ctypes.Structure):
+    _fields_ = [("kind", ctypes.c_int), ("text", ctypes.c_char_p), ("number", ctypes.c_double)]
+
+
+class _List(ctypes.Structure):
+    _fields_ = [("items", ctypes.POINTER(ctypes.c_char_p)), ("count", ctypes.c_size_t)]
+
+
+class _NumberFormat(ctypes.Structure):
+    _fields_ = [("decimal_separator", ctypes.c_uint16),
+                ("thousands_separator", ctypes.c_uint16),
+                ("leading_zero", ctypes.c_int16)]
+
+
+_Reply = ctypes.c_void_p
+_user = ctypes.c_void_p
+_text = ctypes.c_char_p
+_int = ctypes.c_int
+
+# The platform callbacks in the order of the C struct, with the C type of each. Those that end
+# in a reply answer a text: the Python callable returns a str.
+_CALLBACKS = [
+    ("message_box", ctypes.CFUNCTYPE(_int, _user, _text, _text, _int)),
+    ("input_box", ctypes.CFUNCTYPE(None, _user, _text, _text, _Reply)),
+    ("create_window", ctypes.CFUNCTYPE(None, _user, _int)),
+    ("show_window", ctypes.CFUNCTYPE(None, _user, _int)),
+    ("hide_window", ctypes.CFUNCTYPE(None, _user, _int)),
+    ("set_caption", ctypes.CFUNCTYPE(None, _user, _int, _text)),
+    ("set_width", ctypes.CFUNCTYPE(None, _user, _int, ctypes.c_double)),
+    ("set_height", ctypes.CFUNCTYPE(None, _user, _int, ctypes.c_double)),
+    ("print_line", ctypes.CFUNCTYPE(None, _user, _int, _text)),
+    ("add_text_box", ctypes.CFUNCTYPE(None, _user, _int, _text, _int, _int)),
+    ("setting", ctypes.CFUNCTYPE(None, _user, _text, _text, _text, _text, _Reply)),
+    ("current_date", ctypes.CFUNCTYPE(None, _user, _Reply)),
+    ("current_time", ctypes.CFUNCTYPE(None, _user, _Reply)),
+    ("number_format", ctypes.CFUNCTYPE(None, _user, ctypes.POINTER(_NumberFormat))),
+    ("application_dir", ctypes.CFUNCTYPE(None, _user, _Reply)),
+    ("executable_path", ctypes.CFUNCTYPE(None, _user, _Reply)),
+    ("user_data_dir", ctypes.CFUNCTYPE(None, _user, _Reply)),
+]
+
+
+class _Platform(ctypes.Structure):
+    _fields_ = [("user", ctypes.c_void_p)] + _CALLBACKS
+
+# The public methods in interface order: interface name, Python name, parameters as (name,
+# kind, default), result kind. Kinds: "text"; "int" (16-bit); "bool"; "list", a list by
+# reference; "text_ref", a text by reference, which the engine reads (Python texts cannot be
+# changed in place). A parameter with a default may be left out.
+_METHODS = [
+    ("add_var", "add_var", [("nome", "text"), ("valor", "text")], None),
+    ("get_var", "get_var", [("nome", "text")], "value"),
+    ("set_prp", "set_prp", [("nome", "text"), ("valor", "text")], None),
+    ("get_prp", "get_prp", [("nome", "text")], "value"),
+    ("Run", "run", [("file", "text")], None),
+    ("RunC", "run_c", [("file", "text")], None),
+    ("Exec", "exec", [("collinha", "list"), ("inIDE", "bool", False)], None),
+    ("Eval2", "eval2", [("expr", "text")], "value"),
+    ("FormatEval", "format_eval", [("expr", "text")], "text"),
+    ("EvalFunc", "eval_func", [("linha", "text")], "value"),
+    ("Resolve", "resolve", [("linha", "text_ref")], "value"),
+    ("EvalEQ", "eval_eq", [("expr", "text")], "value"),
+    ("Execute_System", "execute_system", [("funcaow", "text")], "value"),
+    ("Execute_Numeric", "execute_numeric", [("funcaow", "text")], "value"),
+    ("Execute_String", "execute_string", [("funcaow", "text")], "value"),
+    ("Execute_Form", "execute_form", [("funcaow", "text"), ("instance", "int")], "value"),
+    ("Execute_Printer", "execute_printer", [("funcaow", "text")], "value"),
+    ("EvalProp", "eval_prop", [("linha", "text")], "value"),
+    ("GetDir", "get_dir", [], "value"),
+    ("Tipo", "tipo", [("nome", "text")], "int"),
+    ("validVar", "valid_var", [("name", "text")], "bool"),
+    ("SplitFile", "split_file", [("file", "text"), ("matriz", "list", None)], None),
+    ("showError", "show_error", [("n", "int"), ("linha", "int")], None),
+    ("get_args", "get_args", [("linha", "text"), ("cArgs", "list", None)], "int"),
+    ("InStr2", "in_str2", [("String1", "text"), ("String2", "text")], "bool"),
+    ("PreCompiler", "pre_compiler", [("arq_origem", "text"), ("arq_destino", "text")], "bool"),
+    ("Replace2", "replace2", [("expression", "text"), ("Find", "text"), ("ReplaceWith", "text"),
+                              ("Start", "int", 0), ("Count", "int", 0)], "text"),
+    ("Replace3", "replace3", [("expression", "text"), ("what", "text"),
+                              ("ReplaceWith", "text")], "value"),
+    ("CountChar", "count_char", [("linha", "text_ref"), ("char", "text_ref")], "value"),
+    ("Join", "join", [("arq_origem", "text"), ("arq_destino", "text")], None),
+    ("AAdd", "a_add", [("elemento", "text"), ("matriz", "list", None)], None),
+    ("AClear", "a_clear", [("matriz", "list", None)], None),
+    ("DelCollection", "del_collection", [("col", "list", None)], None),
+    ("GetVersion", "get_version", [], "text"),
+]
+
+_ARGUMENT_TYPES = {"text": ctypes.c_char_p, "int": ctypes.c_int16, "bool": ctypes.c_int16,
+                   "list": ctypes.POINTER(_List), "text_ref": ctypes.POINTER(ctypes.c_char_p)}
+_RESULT_TYPES = {"value": _Value, "text": ctypes.c_char_p, "int": ctypes.c_int16,
+                 "bool": ctypes.c_int16}
+
+_library = None
+
+
+def _lib():
+    """The C library, loaded and described on first use."""
+    global _library
+    if _library is None:
+        lib = ctypes.CDLL(os.environ.get("TANDREL_LIBRARY") or "libtandrel-c.so.0")
+        lib.tandrel_create.argtypes = [ctypes.POINTER(_Platform), ctypes.c_char_p,
+                                       ctypes.POINTER(ctypes.c_void_p)]
+        lib.tandrel_destroy.argtypes = [ctypes.c_void_p]
+        lib.tandrel_destroy.restype = None
+        lib.tandrel_failure.argtypes = [ctypes.c_void_p]
+        lib.tandrel_failure.restype = ctypes.c_char_p
+        lib.tandrel_reply_text.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+        lib.tandrel_reply_text.restype = None
+        for interface_name, _, params, result in _METHODS:
+            function = getattr(lib, "tandrel_" + interface_name)
+            function.argtypes = ([ctypes.c_void_p] + [_ARGUMENT_TYPES[p[1]] for p in params]
+                                 + ([ctypes.POINTER(_RESULT_TYPES[result])] if result else []))
+            function.restype = ctypes.c_int
+        _library = lib
+    return _library
+
+
+def _encode(text):
+    if not isinstance(text, str):
+        raise TypeError("a text must be a str, not %s" % type(text).__name__)
+    return text.encode("utf-8", "surrogatepass")
+
+
+def _decode(data):
+    return data.decode("utf-8", "replace") if data is not None else ""
+
+
+def _int16(number, name):
+    if isinstance(number, bool):
+        return -1 if number else 0
+    if not isinstance(number, int) or not -32768 <= number <= 32767:
+        raise ValueError("%s must be a 16-bit integer" % name)
+    return number
+
+
+def _value(value):
+    if value.kind == _VALUE_EMPTY:
+        return None
+    if value.kind == _VALUE_NUMBER:
+        return int(value.number) if value.number.is_integer() else value.number
+    return _decode(value.text)
+
+
+def _reply_answer(function):
+    """A reply callback: the Python function's str goes into the reply."""
+    def answer(reply, *args):
+        _lib().tandrel_reply_text(reply, _encode(function(*[_decode(a) for a in args])))
+    return answer
+
+
+class Engine:
+    """One engine (the MainT object) on a platform of Python callables.
+
+    Keyword arguments name the platform callbacks; each one left out is served by the headless
+    backend (boxes logged as JSON lines to TANDREL_UI_LOG or standard error, answered from
+    TANDREL_UI_ANSWERS):
+
+        message_box(text, title, style) -> button code (1 OK ... 7 No)
+        input_box(prompt, title) -> the typed text
+        create_window(window), show_window(window), hide_window(window),
+        set_caption(window, caption), set_width(window, twips), set_height(window, twips),
+        print_line(window, line), add_text_box(window, name, left, top)
+            (windows go to these when create_window is given)
+        setting(application, section, key, fallback) -> str
+        current_date() -> str, current_time() -> str
+        number_format() -> (decimal separator, thousands separator or "", leading zero)
+        application_dir() -> str, executable_path() -> str, user_data_dir() -> str
+
+    `application_dir` replaces the platform's application directory. An exception raised by a
+    callback ends the engine call that was under way by being raised again when it returns.
+    """
+
+    def __init__(self, application_dir=None, **callbacks):
+        unknown = set(callbacks) - {name for name, _ in _CALLBACKS}
+        if unknown:
+            raise TypeError("unknown platform callbacks: " + ", ".join(sorted(unknown)))
+        self._handle = None
+        self._callback_errors = []
+        self._platform = _Platform()
+        self._c_callbacks = []
+        for name, prototype in _CALLBACKS:
+            if callbacks.get(name) is not None:
+                c_callback = prototype(self._guarded(name, callbacks[name]))
+                self._c_callbacks.append(c_callback)
+                setattr(self._platform, name, c_callback)
+        handle = ctypes.c_void_p()
+        directory = None if application_dir is None else _encode(os.fspath(application_dir))
+        if _lib().tandrel_create(ctypes.byref(self._platform), directory,
+                                 ctypes.byref(handle)) != _OK:
+            raise Failure(_decode(_lib().tandrel_failure(None)))
+        self._handle = handle.value
+
+    def _guarded(self, name, function):
+        """The C callback of a Python callable: texts decoded, answers encoded, and any
+        exception kept for the engine call under way."""
+        def number_format(format_pointer):
+            decimal, thousands, leading_zero = function()
+            format_pointer.contents.decimal_separator = ord(decimal)
+            format_pointer.contents.thousands_separator = ord(thousands) if thousands else 0
+            format_pointer.contents.leading_zero = -1 if leading_zero else 0
+
+        def plain(*args):
+            return function(*[_decode(a) if isinstance(a, bytes) else a for a in args])
+
+        if name == "number_format":
+            body = number_format
+        elif name in ("input_box", "setting", "current_date", "current_time",
+                      "application_dir", "executable_path", "user_data_dir"):
+            answer = _reply_answer(function)
+            body = lambda *args: answer(args[-1], *args[:-1])  # noqa: E731
+        else:
+            body = plain
+
+        def callback(user, *args):
+            try:
+                result = body(*args)
+                return int(result) if name == "message_box" else None
+            except BaseException as error:  # raised again when the engine call returns
+                self._callback_errors.append(error)
+                return 1 if name == "message_box" else None
+        return callback
+
+    def close(self):
+        """Releases the engine; later calls raise ValueError."""
+        if self._handle is not None:
+            _lib().tandrel_destroy(self._handle)
+            self._handle = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def __del__(self):
+        if getattr(self, "_handle", None) is not None:
+            self.close()
+
+    def _call(self, interface_name, params, result_kind, args):
+        if self._handle is None:
+            raise ValueError("the engine has been closed")
+        if len(args) > len(params):
+            raise TypeError("%s takes at most %d arguments" % (interface_name, len(params)))
+        c_args, lists, keep = [], [], []
+        for index, param in enumerate(params):
+            name, kind = param[0], param[1]
+            if index < len(args):
+                argument = args[index]
+            elif len(param) > 2:
+                argument = param[2]
+            else:
+                raise TypeError("%s needs the argument %s" % (interface_name, name))
+            if kind == "text":
+                c_args.append(_encode(argument))
+            elif kind in ("int", "bool"):
+                c_args.append(_int16(argument, name))
+            elif kind == "text_ref":
+                keep.append(ctypes.c_char_p(_encode(argument)))
+                c_args.append(ctypes.byref(keep[-1]))
+            else:
+                items = [] if argument is None else argument
+                encoded = (ctypes.c_char_p * max(len(items), 1))(*[_encode(t) for t in items])
+                keep.append(encoded)
+                c_list = _List(ctypes.cast(encoded, ctypes.POINTER(ctypes.c_char_p)), len(items))
+                lists.append((items, c_list))
+                c_args.append(ctypes.byref(c_list))
+        result = _RESULT_TYPES[result_kind]() if result_kind else None
+        if result is not None:
+            c_args.append(ctypes.byref(result))
+        status = getattr(_lib(), "tandrel_" + interface_name)(self._handle, *c_args)
+        if self._callback_errors:
+            error = self._callback_errors[0]
+            self._callback_errors = []
+            raise error
+        if status == _FAILURE:
+            raise Failure(_decode(_lib().tandrel_failure(self._handle)))
+        if status != _OK:
+            raise RuntimeError(_decode(_lib().tandrel_failure(self._handle)))
+        for items, c_list in lists:
+            items[:] = [_decode(c_list.items[i]) for i in range(c_list.count)]
+        if result_kind == "value":
+            return _value(result)
+        if result_kind == "text":
+            return _decode(result.value)
+        if result_kind == "int":
+            return result.value
+        if result_kind == "bool":
+            return result.value != 0
+        return lists[0][0] if lists else None
+
+
+def _method(interface_name, params, result_kind):
+    def method(self, *args):
+        return self._call(interface_name, params, result_kind, args)
+    names = ", ".join(p[0] for p in params)
+    method.__name__ = interface_name
+    method.__doc__ = "%s(%s): the engine's public method %s." % (interface_name, names,
+                                                                   interface_name)
+    return method
+
+
+for _interface_name, _python_name, _params, _result in _METHODS:
+    _m = _method(_interface_name, _params, _result)
+    setattr(Engine, _interface_name, _m)
+    setattr(Engine, _python_name, _m)

@@ -1,0 +1,173 @@
+"""The Python module driving engines: methods under both names, values, lists by reference,
+failures, callbacks for boxes and windows, the headless default, and pip installation."""
+import os
+import shutil
+import subprocess
+import sys
+import venv
+
+import pytest
+
+import tandrel
+
+CALL = "\u0192"    # call marker
+END = "\u00a3"     # end of a call marker
+SEP = " \u00e6,\u00d8 "  # argument separator of compiled lines
+
+
+def call(number, text):
+    return "%s%d%s%s%s%d%s" % (CALL, number, END, text, CALL, number, END)
+
+
+class Recorder:
+    """Platform callables that note what the engine asked and answer from a script."""
+
+    def __init__(self, button=1, typed=""):
+        self.boxes, self.windows = [], []
+        self.button, self.typed = button, typed
+
+    def callbacks(self):
+        return dict(message_box=self.message_box, input_box=self.input_box,
+                    create_window=lambda n: self.windows.append((n, "create")),
+                    print_line=lambda n, line: self.windows.append((n, line)))
+
+    def message_box(self, text, title, style):
+        self.boxes.append((text, title, style))
+        return self.button
+
+    def input_box(self, prompt, title):
+        self.boxes.append((prompt, title))
+        return self.typed
+
+
+@pytest.fixture
+def recorder():
+    return Recorder(button=7, typed="Zo\u00eb")
+
+
+@pytest.fixture
+def engine(recorder, tmp_path):
+    with tandrel.Engine(application_dir=str(tmp_path), **recorder.callbacks()) as e:
+        yield e
+
+
+def test_variables_lines_and_expressions(engine, recorder):
+    engine.add_var("name$", '"world"')
+    lines = ['greeting$ << "Hello, " & name$ & "!"',
+             "answer% << " + call(1, "System.messagebox(greeting$%s\"Greeting\"%s4)" % (SEP, SEP)),
+             "who$ << " + call(2, 'System.inputbox("Name?")')]
+    assert engine.Exec(lines) is lines
+    assert recorder.boxes == [("Hello, world!", "Greeting", 4), ("Name?", "TandrelDLL")]
+    assert engine.get_var("answer%") == "7"
+    assert engine.get_var("who$") == '"Zo\u00eb"'
+    assert engine.Eval2("2+3*4") == engine.eval2("2+3*4") == "14"
+    assert engine.FormatEval('"a" & "b"') == "ab"
+    assert engine.get_version() == engine.GetVersion() == "0.0.1"
+
+
+@pytest.mark.parametrize("method, args, expected", [
+    ("tipo", ["a@"], 3),
+    ("valid_var", ["ok$"], True),
+    ("validVar", ["1x"], False),
+    ("in_str2", ["a,b", "x,b"], True),
+    ("replace3", ["se x se", "se", "if"], "if x if"),
+    ("Replace2", ["a.a", ".", "-"], "a-a"),
+    ("resolve", ["(1+2)*3"], "9"),
+    ("count_char", ['a"b"', '"'], 2),
+    ("get_var", [""], None),
+])
+def test_method_results(engine, method, args, expected):
+    assert getattr(engine, method)(*args) == expected
+
+
+def test_lists_by_reference(engine, tmp_path):
+    args = []
+    assert engine.get_args("(a%sb)" % SEP, args) == 2
+    assert args == ["a", "b"]
+    matriz = engine.a_clear()
+    assert matriz == [""]
+    engine.AAdd("next", matriz)
+    assert matriz == ["", "next"]
+    script = tmp_path / "two.wj"
+    script.write_bytes(b"x% << 1\r\ny% << 2\r\n")
+    assert engine.split_file(str(script))[:2] == ["x% << 1", "y% << 2"]
+
+
+def test_windows_go_to_the_callbacks(engine, recorder):
+    engine.execute_form("Form.open()", 1)
+    engine.execute_form('Form.print("hi")', 1)
+    assert recorder.windows == [(1, "create"), (1, "hi")]
+
+
+def test_failures_raise_and_the_engine_lives_on(engine):
+    with pytest.raises(tandrel.Failure) as failure:
+        engine.AAdd("x", [])
+    assert str(failure.value)
+    with pytest.raises(tandrel.Failure):
+        engine.execute_numeric("Numeric.sqr(-1)")
+    assert engine.eval2("1+1") == "2"
+
+
+def test_wrong_arguments_are_python_errors(engine):
+    with pytest.raises(TypeError):
+        engine.add_var("x$")
+    with pytest.raises(TypeError):
+        engine.add_var("x$", 1)
+    with pytest.raises(ValueError):
+        engine.show_error(40000, 1)
+    with pytest.raises(TypeError):
+        tandrel.Engine(message_boxes=print)
+
+
+def test_a_callback_exception_ends_the_call(tmp_path):
+    def broken(text, title, style):
+        raise KeyError("no person here")
+    with tandrel.Engine(application_dir=str(tmp_path), message_box=broken) as e:
+        with pytest.raises(KeyError):
+            e.execute_system('System.messagebox("hi")')
+        assert e.get_version() == "0.0.1"
+
+
+def test_a_callback_may_not_call_the_engine(tmp_path):
+    inner = {}
+
+    def reentrant(text, title, style):
+        with pytest.raises(RuntimeError) as refused:
+            e.get_version()
+        inner["refused"] = str(refused.value)
+        return 1
+    with tandrel.Engine(application_dir=str(tmp_path), message_box=reentrant) as e:
+        e.execute_system('System.messagebox("hi")')
+    assert "busy" in inner["refused"]
+
+
+def test_the_number_format_callback(tmp_path):
+    with tandrel.Engine(application_dir=str(tmp_path),
+                        number_format=lambda: (",", "", True)) as e:
+        assert e.execute_numeric('Numeric.sqr("2,25")') == "1,5"
+
+
+def test_headless_by_default(tmp_path, monkeypatch):
+    log = tmp_path / "ui.log"
+    monkeypatch.setenv("TANDREL_UI_LOG", str(log))
+    with tandrel.Engine(application_dir=str(tmp_path)) as e:
+        assert e.execute_system('System.messagebox("logged")') == 1
+    assert '"text":"logged"' in log.read_text()
+
+
+def test_pip_installs_the_module(tmp_path):
+    """pip installs the module from the tree without an index; it then finds the library."""
+    environment = tmp_path / "venv"
+    venv.create(environment, system_site_packages=True, with_pip=False)
+    python = str(environment / "bin" / "python")
+    # A copy, since building the package writes beside its sources.
+    source = str(tmp_path / "source")
+    shutil.copytree(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), source,
+                    ignore=shutil.ignore_patterns("tests", "__pycache__", "build", "*.egg-info"))
+    subprocess.run([sys.executable, "-m", "pip", "--python", python, "install", "--quiet",
+                    "--no-index", "--no-build-isolation", source], check=True)
+    script = "import tandrel; print(tandrel.Engine().get_version(), tandrel.__file__)"
+    env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
+    shown = subprocess.run([python, "-c", script], cwd=str(tmp_path), env=env, check=True,
+                           capture_output=True, text=True).stdout
+    assert shown.startswith("0.0.1 " + str(environment))

@@ -1,10 +1,17 @@
 // The out-of-process host: JSON-RPC 2.0 on standard input and output, and single calls.
+#include <unistd.h>
+
+#include <charconv>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "commands.h"
 #include "host_methods.h"
 #include "json.h"
+#include "request_lines.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
 
@@ -58,17 +65,49 @@ std::string answer(MainT& engine, const std::string& line, bool& reply) {
     }
 }
 
+/// The option of `serve` that sets the longest request line it takes.
+constexpr std::string_view kMaxRequestBytesOption = "--max-request-bytes";
+
+/// The longest request line that the arguments of `serve` ask for; nothing after printing
+/// why the arguments are wrong.
+std::optional<std::size_t> maxRequestLineBytes(const std::vector<std::string>& args) {
+    if (args.empty()) return kDefaultMaxRequestLineBytes;
+    std::size_t bytes = 0;
+    if (args.size() == 2 && args[0] == kMaxRequestBytesOption) {
+        const std::string& n = args[1];
+        auto read = std::from_chars(n.data(), n.data() + n.size(), bytes);
+        if (read.ec == std::errc() && read.ptr == n.data() + n.size() && bytes > 0) return bytes;
+    }
+    std::cerr << "usage: tandrel [--ui gui|terminal|headless] serve [" << kMaxRequestBytesOption
+              << " BYTES]\n  BYTES: the longest request line, a whole number from 1 (default "
+              << kDefaultMaxRequestLineBytes << ")\n";
+    return std::nullopt;
+}
+
 }  // namespace
 
 int serveCommand(const Invocation& inv) {
-    auto platform = chosenPlatform(inv);
+    auto maxBytes = maxRequestLineBytes(inv.args);
+    if (!maxBytes) return kExitUsage;
+    // A host talks to the server through pipes and cannot answer a box on a terminal or a
+    // desktop, so those are used only when asked for with --ui.
+    Invocation served = inv;
+    if (!inv.uiGiven) served.ui = "headless";
+    auto platform = chosenPlatform(served);
     if (!platform) return kExitUsage;
     MainT engine(*platform);
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    RequestLineReader lines(STDIN_FILENO, *maxBytes);
+    while (auto line = lines.next()) {
+        std::string response;
         bool reply = true;
-        std::string response = answer(engine, line, reply);
+        if (line->tooLong)
+            response =
+                errorReply(nullptr, kInvalidRequest,
+                           "request line longer than " + std::to_string(*maxBytes) + " bytes");
+        else if (line->text.find_first_not_of(" \t\r") == std::string::npos)
+            continue;
+        else
+            response = answer(engine, line->text, reply);
         if (reply) std::cout << response << "\n" << std::flush;
     }
     return kExitOk;

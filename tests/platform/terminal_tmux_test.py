@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """A script with two windows and a Yes/No question run in the terminal backend inside tmux:
-the pane shows every box and window line, and the key typed comes back as the answer.
+the pane shows every box and window line, and the key typed comes back as the answer. And
+`serve` started on a terminal, which answers at once unless a terminal backend is asked for.
 
 usage: terminal_tmux_test.py TANDREL
 """
 import os
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -17,13 +19,21 @@ TIMEOUT = 20
 
 
 class Tmux:
+    """tandrel with `args` in a tmux pane, standard input from `stdin` (a text) and standard
+    output to a file: redirected as under a host, so that the boxes use the terminal itself."""
+
+    def __init__(self, *args, stdin=""):
+        self.args = args
+        self.stdin = stdin
+
     def __enter__(self):
         self.socket = "tandrel-test-%d" % os.getpid()
         self.dir = tempfile.mkdtemp(prefix="tandrel-tmux-")
         self.status = os.path.join(self.dir, "status")
-        # stdin and stdout redirected, as in `tandrel serve`: the boxes use the terminal itself.
-        command = "env -u DISPLAY -u WAYLAND_DISPLAY -u TANDREL_UI %s runc %s </dev/null >%s/stdout; echo $? >%s" % (
-            TANDREL, SCRIPT, self.dir, self.status)
+        with open(os.path.join(self.dir, "stdin"), "w") as f:
+            f.write(self.stdin)
+        command = "env -u DISPLAY -u WAYLAND_DISPLAY -u TANDREL_UI %s %s <%s/stdin >%s/stdout; echo $? >%s" % (
+            TANDREL, " ".join(shlex.quote(a) for a in self.args), self.dir, self.dir, self.status)
         self.tmux("new-session", "-d", "-x", "120", "-y", "40", "sh", "-c", command + "; sleep 60")
         return self
 
@@ -44,6 +54,9 @@ class Tmux:
                 raise AssertionError("%r not in the pane:\n%s" % (text, self.pane()))
             time.sleep(0.05)
 
+    def stdout(self):
+        return open(os.path.join(self.dir, "stdout")).read()
+
     def wait_for_exit(self):
         deadline = time.monotonic() + TIMEOUT
         while not os.path.exists(self.status) or not open(self.status).read():
@@ -55,7 +68,7 @@ class Tmux:
 
 class ScriptInTmux(unittest.TestCase):
     def test_pane_shows_every_box_and_window_line(self):
-        with Tmux() as t:
+        with Tmux("runc", SCRIPT) as t:
             t.wait_for("Enter: Yes")
             t.tmux("send-keys", "n")
             self.assertEqual(t.wait_for_exit(), 0)
@@ -77,7 +90,24 @@ class ScriptInTmux(unittest.TestCase):
                 '[window 1 "First window"] print: answer 7',
                 '[window 1 "First window"] caption: Answer 7',
             ])
-            self.assertEqual(open(os.path.join(t.dir, "stdout")).read(), "")
+            self.assertEqual(t.stdout(), "")
+
+
+class ServeInTmux(unittest.TestCase):
+    REQUEST = '{"jsonrpc":"2.0","id":1,"method":"get_var","params":["missing$"]}\n'
+    ANSWER = '{"jsonrpc":"2.0","id":1,"result":null}\n'
+
+    def test_serve_on_a_terminal_answers_without_waiting_for_a_key(self):
+        with Tmux("serve", stdin=self.REQUEST) as t:
+            self.assertEqual(t.wait_for_exit(), 0)
+            self.assertEqual(t.stdout(), self.ANSWER)
+
+    def test_serve_shows_boxes_on_the_terminal_when_asked_to(self):
+        with Tmux("--ui", "terminal", "serve", stdin=self.REQUEST) as t:
+            t.wait_for("missing$")
+            t.tmux("send-keys", "Enter")
+            self.assertEqual(t.wait_for_exit(), 0)
+            self.assertEqual(t.stdout(), self.ANSWER)
 
 
 if __name__ == "__main__":

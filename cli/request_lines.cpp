@@ -1,0 +1,58 @@
+// Reading request lines with a cap on their length.
+#include "request_lines.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tandrel::cli {
+namespace {
+
+/// The bytes asked for by one read.
+constexpr std::size_t kReadBytes = 64 * 1024;
+
+}  // namespace
+
+RequestLineReader::RequestLineReader(int fd, std::size_t maxLineBytes)
+    : fd_(fd), maxLineBytes_(maxLineBytes), buffer_(kReadBytes) {}
+
+bool RequestLineReader::fill() {
+    while (true) {
+        ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        start_ = 0;
+        end_ = static_cast<std::size_t>(got);
+        return true;
+    }
+}
+
+std::optional<RequestLine> RequestLineReader::next() {
+    RequestLine line;
+    bool anyByte = false;
+    while (true) {
+        if (start_ == end_ && !fill()) {
+            if (!anyByte) return std::nullopt;
+            return line;
+        }
+        anyByte = true;
+        const char* from = buffer_.data() + start_;
+        std::size_t available = end_ - start_;
+        const void* feed = std::memchr(from, '\n', available);
+        std::size_t length =
+            feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - from) : available;
+        if (!line.tooLong && line.text.size() + length > maxLineBytes_) {
+            line.tooLong = true;
+            std::string().swap(line.text);
+        }
+        if (!line.tooLong) line.text.append(from, length);
+        start_ += length;
+        if (feed) {
+            ++start_;
+            return line;
+        }
+    }
+}
+
+}  // namespace tandrel::cli

@@ -7,6 +7,7 @@ usage: terminal_tmux_test.py TANDREL
 """
 import os
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -18,6 +19,11 @@ SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "scripts", "tw
 TIMEOUT = 20
 
 
+def read(path):
+    with open(path) as f:
+        return f.read()
+
+
 class Tmux:
     """tandrel with `args` in a tmux pane, standard input from `stdin` (a text) and standard
     output to a file: redirected as under a host, so that the boxes use the terminal itself."""
@@ -27,8 +33,9 @@ class Tmux:
         self.stdin = stdin
 
     def __enter__(self):
-        self.socket = "tandrel-test-%d" % os.getpid()
         self.dir = tempfile.mkdtemp(prefix="tandrel-tmux-")
+        # A server of its own for each pane: one just killed may still hold its socket.
+        self.socket = "tandrel-test-" + os.path.basename(self.dir)
         self.status = os.path.join(self.dir, "status")
         with open(os.path.join(self.dir, "stdin"), "w") as f:
             f.write(self.stdin)
@@ -39,6 +46,7 @@ class Tmux:
 
     def __exit__(self, *exc):
         self.tmux("kill-server")
+        shutil.rmtree(self.dir, ignore_errors=True)
 
     def tmux(self, *args):
         return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
@@ -55,15 +63,15 @@ class Tmux:
             time.sleep(0.05)
 
     def stdout(self):
-        return open(os.path.join(self.dir, "stdout")).read()
+        return read(os.path.join(self.dir, "stdout"))
 
     def wait_for_exit(self):
         deadline = time.monotonic() + TIMEOUT
-        while not os.path.exists(self.status) or not open(self.status).read():
+        while not os.path.exists(self.status) or not read(self.status):
             if time.monotonic() > deadline:
                 raise AssertionError("tandrel did not end:\n" + self.pane())
             time.sleep(0.05)
-        return int(open(self.status).read())
+        return int(read(self.status))
 
 
 class ScriptInTmux(unittest.TestCase):

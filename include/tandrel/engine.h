@@ -162,10 +162,10 @@ public:
     /// script of the source script `file`. Cannot fail.
     Text compiledNameFor(const Text& file) const;
 
-    /// The engine's private state, for the engine's own subsystems.
-    EngineState& state() { return *state_; }
-
 private:
+    /// The engine's own subsystems reach its state through this (engine/state.h).
+    friend EngineState& stateOf(MainT& engine);
+
     void ResetStores();
 
     std::unique_ptr<EngineState> state_;

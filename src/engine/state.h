@@ -85,4 +85,7 @@ private:
     bool outermost_;
 };
 
+/// The state of `engine`, for the engine's own sources.
+inline EngineState& stateOf(MainT& engine) { return *engine.state_; }
+
 }  // namespace tandrel

@@ -255,7 +255,7 @@ std::optional<TextAppend> TextAppend::of(const Text& target, const Text& express
 // with a quote always stores it.
 bool TextAppend::run(MainT& engine) {
     requireShortText(expression_.size(), "the line of library calls");
-    NamedStore& store = *engine.state().varTable;
+    NamedStore& store = *stateOf(engine).varTable;
     store.requireRoom("variable");
     std::optional<std::size_t> at = store.position(target_);
     if (!at) return false;

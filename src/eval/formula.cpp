@@ -438,7 +438,7 @@ Value MainT::EvalEQ(const Text& expr) {
         // The one place that catches run-time failures: whatever went wrong, the person sees
         // the formula and the caller gets the error value.
     }
-    showErrorBox(state(), kFormulaErrorText + expr, kTitleErro, BoxIcon::Error);
+    showErrorBox(*state_, kFormulaErrorText + expr, kTitleErro, BoxIcon::Error);
     return Value(Text(kErrorValue));
 }
 

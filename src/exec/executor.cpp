@@ -68,7 +68,7 @@ class BlockRunner {
 public:
     BlockRunner(MainT& engine, const LineList& lines)
         : engine_(engine),
-          state_(engine.state()),
+          state_(stateOf(engine)),
           control_(state_.runControl),
           lines_(lines),
           format_(state_.numberFormat()),

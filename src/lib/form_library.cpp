@@ -28,14 +28,14 @@ frmBase& scriptWindow(EngineState& state, int number) {
 }
 
 frmBase& callWindow(const LibraryCall& call) {
-    return scriptWindow(call.engine.state(), call.instance);
+    return scriptWindow(stateOf(call.engine), call.instance);
 }
 
 Value windowNumber(const LibraryCall& call) { return Value::number(call.instance); }
 
 // Grows the table to reach slot n (new slots stay empty, existing windows keep theirs).
 Value open(const LibraryCall& call) {
-    auto& table = call.engine.state().frmTable;
+    auto& table = stateOf(call.engine).frmTable;
     if (call.instance >= 0 && static_cast<std::size_t>(call.instance) >= table.size())
         table.resize(static_cast<std::size_t>(call.instance) + 1);
     callWindow(call).show();
@@ -91,7 +91,7 @@ bool endsWith(const Text& text, std::u16string_view suffix) {
 // evaluated once more (a quoted text shows without its quotes); sizes are the value read as
 // a single-precision number in the user's locale.
 void applyWindowProperty(MainT& engine, const Text& nome, const Text& valor) {
-    EngineState& state = engine.state();
+    EngineState& state = stateOf(engine);
     NumberFormat format = state.numberFormat();
     int16_t number = propertyWindowNumber(nome, format);
     if (endsWith(nome, u".caption")) {

@@ -91,7 +91,7 @@ Text argumentValueText(const LibraryCall& call, std::size_t index) {
 }
 
 double readArgumentNumber(const LibraryCall& call, const Text& text) {
-    return readLocaleNumber(text, call.engine.state().numberFormat());
+    return readLocaleNumber(text, stateOf(call.engine).numberFormat());
 }
 
 float readLocaleSingle(const Text& text, const NumberFormat& format) {
@@ -110,14 +110,14 @@ Value runLibrary(MainT& engine, std::span<const LibraryEntry> entries, const Tex
             std::size_t open = std::u16string_view(entry.text).size() - 1;
             int16_t count = engine.get_args(callText.substr(open), args);
             if (count < entry.minArgs || count > entry.maxArgs) {
-                showErrorBox(engine.state(), u"Argumentos inválidos: '" + callText + u"'",
+                showErrorBox(stateOf(engine), u"Argumentos inválidos: '" + callText + u"'",
                              kTitleTandrelError, BoxIcon::Error);
                 return entry.wrongCount();
             }
         }
         return entry.routine(LibraryCall{engine, callText, args, instance});
     }
-    showErrorBox(engine.state(), u"Método não existente: " + callText, kTitleErro, BoxIcon::Error);
+    showErrorBox(stateOf(engine), u"Método não existente: " + callText, kTitleErro, BoxIcon::Error);
     return Value(kErrorValue);
 }
 

@@ -22,7 +22,7 @@ Value random(const LibraryCall& call) {
         value = sequence.next();
     } else {
         float control =
-            readLocaleSingle(argumentText(call, 0), call.engine.state().numberFormat());
+            readLocaleSingle(argumentText(call, 0), stateOf(call.engine).numberFormat());
         if (control < 0)
             value = sequence.restart(control);
         else if (control == 0)
@@ -30,7 +30,7 @@ Value random(const LibraryCall& call) {
         else
             value = sequence.next();
     }
-    NumberFormat format = call.engine.state().numberFormat();
+    NumberFormat format = stateOf(call.engine).numberFormat();
     return Value(formatGeneral(value, kRandomDigits, format.decimalSeparator, format.leadingZero));
 }
 
@@ -40,7 +40,7 @@ Value squareRoot(const LibraryCall& call) {
     if (x < 0)
         throw Failure("Invalid procedure call: square root of the negative number '" +
                       toUtf8(argument) + "'");
-    return Value(formatLocaleGeneral(std::sqrt(x), call.engine.state().numberFormat()));
+    return Value(formatLocaleGeneral(std::sqrt(x), stateOf(call.engine).numberFormat()));
 }
 
 Value toText(const LibraryCall& call) { return quoted(argumentText(call, 0)); }

@@ -34,9 +34,9 @@ TEST(Engine, NewEngineAnswersVersionAndEmptyPlaceholders) {
 TEST(Engine, VersionWithoutRevisionHasTwoParts) {
     testing::RecordingPlatform platform;
     MainT engine(platform);
-    engine.state().versionRevision = 0;
+    stateOf(engine).versionRevision = 0;
     EXPECT_EQ(engine.GetVersion(), u"0.0");
-    engine.state().versionMajor = -2;
+    stateOf(engine).versionMajor = -2;
     EXPECT_EQ(engine.GetVersion(), u"-2.0");
 }
 
@@ -46,11 +46,11 @@ TEST(Engine, SwapDirIsTheSwapEntryWhenItExists) {
     platform.appDir = dir.path;
     {
         MainT engine(platform);
-        EXPECT_EQ(engine.state().swapDir, fromPath(dir.path));
+        EXPECT_EQ(stateOf(engine).swapDir, fromPath(dir.path));
     }
     fs::create_directory(dir.path / "swap");
     MainT engine(platform);
-    EXPECT_EQ(engine.state().swapDir, fromPath(dir.path) + u"/swap");
+    EXPECT_EQ(stateOf(engine).swapDir, fromPath(dir.path) + u"/swap");
 }
 
 TEST(Engine, SwapDirAcceptsAPlainFileNamedSwap) {
@@ -62,9 +62,9 @@ TEST(Engine, SwapDirAcceptsAPlainFileNamedSwap) {
     testing::RecordingPlatform platform;
     platform.appDir = dir.path;
     MainT engine(platform);
-    EXPECT_EQ(engine.state().swapDir, fromPath(dir.path) + u"/swap");
+    EXPECT_EQ(stateOf(engine).swapDir, fromPath(dir.path) + u"/swap");
     // A plain file cannot hold intermediate files: they go to the per-user directory.
-    EXPECT_EQ(engine.state().intermediateDir, platform.userDataDir());
+    EXPECT_EQ(stateOf(engine).intermediateDir, platform.userDataDir());
 }
 
 TEST(Engine, GetDirNeverEndsInSlash) {

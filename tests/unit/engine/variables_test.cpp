@@ -63,7 +63,7 @@ TEST(VariableStore, OverwriteInPlaceAndCaseSensitiveNames) {
     engine.add_var(u"a%", u"3");
     EXPECT_EQ(engine.get_var(u"a%").textForm(), u"3");
     EXPECT_EQ(engine.get_var(u"A%").textForm(), u"2");
-    EXPECT_EQ(engine.state().varTable->size(), 3u);
+    EXPECT_EQ(stateOf(engine).varTable->size(), 3u);
 }
 
 TEST(VariableStore, MissingNameShowsBoxAndGivesEmpty) {
@@ -81,7 +81,7 @@ TEST(VariableStore, EmptyNameIsThePlaceholder) {
     MainT engine(platform);
     engine.add_var(u"", u"text");
     EXPECT_EQ(engine.get_var(u"").textForm(), u"text");
-    EXPECT_EQ(engine.state().varTable->size(), 1u);
+    EXPECT_EQ(stateOf(engine).varTable->size(), 1u);
     EXPECT_TRUE(platform.events.empty());
 }
 

@@ -63,19 +63,19 @@ TEST_F(Executor, LastIndexIsA16BitPosition) {
     LineList atLimit(32768);
     atLimit.back() = u"exit";
     run(atLimit);
-    EXPECT_TRUE(engine.state().stopFlag);
+    EXPECT_TRUE(stateOf(engine).stopFlag);
 
-    engine.state().stopFlag = false;
+    stateOf(engine).stopFlag = false;
     LineList past(32769);
     past.front() = u"exit";
     EXPECT_THROW(run(past), Failure);
-    EXPECT_FALSE(engine.state().stopFlag) << "nothing may run before the size check";
+    EXPECT_FALSE(stateOf(engine).stopFlag) << "nothing may run before the size check";
 }
 
 TEST_F(Executor, LinesOfNoKindDoNothing) {
     run(script({"", "loop<1>", "else<1>", "endif<1>", "#include x", "plain words", "exi"}));
     EXPECT_TRUE(platform.events.empty());
-    EXPECT_FALSE(engine.state().stopFlag);
+    EXPECT_FALSE(stateOf(engine).stopFlag);
 }
 
 TEST_F(Executor, StepLines) {
@@ -133,7 +133,7 @@ TEST_F(Executor, ExitAtTheTopLevelSkipsTheRestAndTheFlagStays) {
     engine.add_var(u"n%", u"1");
     run(script({"exit", "n%++", "if<1> (missing endif)"}));
     EXPECT_EQ(var(u"n%"), u"1");
-    EXPECT_TRUE(engine.state().stopFlag);
+    EXPECT_TRUE(stateOf(engine).stopFlag);
     run(script({"n%++"}));
     EXPECT_EQ(var(u"n%"), u"1");
 }
@@ -143,14 +143,14 @@ TEST_F(Executor, AnExitLineStillRunsItsOtherTests) {
     // "exit" stands alone at the start, and the line is also a step line on "exit %".
     run(script({"exit %++"}));
     EXPECT_EQ(var(u"exit %"), u"2");
-    EXPECT_TRUE(engine.state().stopFlag);
+    EXPECT_TRUE(stateOf(engine).stopFlag);
 }
 
 TEST_F(Executor, NamesThatBeginWithExitAreNoExit) {
     engine.add_var(u"exitCount%", u"1");
     run(script({"exitCount%++", "exitCount%++"}));
     EXPECT_EQ(var(u"exitCount%"), u"3");
-    EXPECT_FALSE(engine.state().stopFlag);
+    EXPECT_FALSE(stateOf(engine).stopFlag);
 }
 
 TEST_F(Executor, MissingClosingLinesFailBeforeAnythingOfTheBlockRuns) {
@@ -322,7 +322,7 @@ TEST_F(Executor, ExitInsideAnIfInsideAWhileLeavesThatLoopOnly) {
     EXPECT_EQ(var(u"i%"), u"2");
     EXPECT_EQ(var(u"s%"), u"1");
     EXPECT_EQ(var(u"after%"), u"1");
-    EXPECT_FALSE(engine.state().stopFlag);
+    EXPECT_FALSE(stateOf(engine).stopFlag);
 }
 
 TEST_F(Executor, ExitInANestedLoopEndsTheInnerLoopOnly) {
@@ -333,7 +333,7 @@ TEST_F(Executor, ExitInANestedLoopEndsTheInnerLoopOnly) {
 }
 
 TEST_F(Executor, AFalseLoopRunsNoPassAndClearsTheFlag) {
-    engine.state().stopFlag = false;
+    stateOf(engine).stopFlag = false;
     run(script({"n% << 0", "while<1> (1==2)", "n%++", "loop<1>", "n% << n%+5"}));
     EXPECT_EQ(var(u"n%"), u"5");
 }

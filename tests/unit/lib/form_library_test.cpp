@@ -13,7 +13,7 @@ UiEvent windowEvent(int window, const char* action, const Text& value = {}) {
 class FormLibrary : public LibraryTest {
 protected:
     Text form(const Text& text, int16_t n) { return engine.Execute_Form(text, n).textForm(); }
-    auto& table() { return engine.state().frmTable; }
+    auto& table() { return stateOf(engine).frmTable; }
 };
 
 TEST_F(FormLibrary, OpenGrowsTheTableToTheWindowAndShowsOnlyThatOne) {

@@ -14,7 +14,7 @@ const Text kCaption1 = u"Form.\u00A21\u00A4.caption";
 
 /// Stores a property without the window effect that set_prp gives "Form." names.
 void storeDirectly(MainT& engine, const Text& name, const Text& value) {
-    engine.state().prpTable->store(name, value);
+    stateOf(engine).prpTable->store(name, value);
 }
 
 TEST(PropertyStore, SetTwiceKeepsOneElementWithTheSecondValue) {
@@ -23,7 +23,7 @@ TEST(PropertyStore, SetTwiceKeepsOneElementWithTheSecondValue) {
     engine.set_prp(u"Database.name", u"\"a\"");
     engine.set_prp(u"Database.name", u"\"b\"");
     EXPECT_EQ(engine.get_prp(u"Database.name").textForm(), u"\"b\"");
-    EXPECT_EQ(engine.state().prpTable->size(), 2u);
+    EXPECT_EQ(stateOf(engine).prpTable->size(), 2u);
     EXPECT_TRUE(platform.events.empty());
 }
 
@@ -39,7 +39,7 @@ TEST(PropertyStore, NamesAreExactAndValuesUnchanged) {
     for (const auto& [name, value] : stored)
         EXPECT_EQ(engine.get_prp(name).textForm(), value) << toUtf8(name);
     EXPECT_TRUE(platform.events.empty());
-    EXPECT_EQ(engine.state().prpTable->size(), 6u);
+    EXPECT_EQ(stateOf(engine).prpTable->size(), 6u);
 }
 
 TEST(PropertyStore, MissingNameShowsTheBoxAndGivesEmpty) {
@@ -52,7 +52,7 @@ TEST(PropertyStore, MissingNameShowsTheBoxAndGivesEmpty) {
     EXPECT_EQ(platform.events[0].text, kNotFound + u"'Form.\u00A21\u00A4.caption'");
     EXPECT_EQ(platform.events[0].title, u"Tandrel Error");
     EXPECT_EQ(platform.events[0].style, 16);
-    EXPECT_EQ(engine.state().prpTable->size(), 2u);
+    EXPECT_EQ(stateOf(engine).prpTable->size(), 2u);
 }
 
 TEST(PropertyStore, EmptyNameIsThePlaceholder) {
@@ -61,7 +61,7 @@ TEST(PropertyStore, EmptyNameIsThePlaceholder) {
     EXPECT_TRUE(engine.get_prp(u"").isEmpty());
     engine.set_prp(u"", u"5");
     EXPECT_EQ(engine.get_prp(u"").textForm(), u"5");
-    EXPECT_EQ(engine.state().prpTable->size(), 1u);
+    EXPECT_EQ(stateOf(engine).prpTable->size(), 1u);
     EXPECT_TRUE(platform.events.empty());
 }
 
@@ -71,12 +71,12 @@ TEST(PropertyStore, FullStoreFailsEverySetAndGet) {
     for (int i = 1; i < 32767; ++i) engine.set_prp(u"p" + fromUtf8(std::to_string(i)), u"1");
     EXPECT_EQ(engine.get_prp(u"p32766").textForm(), u"1");
     engine.set_prp(u"last", u"2");  // the 32767th property still fits
-    EXPECT_EQ(engine.state().prpTable->size(), 32768u);
+    EXPECT_EQ(stateOf(engine).prpTable->size(), 32768u);
     EXPECT_THROW(engine.set_prp(u"one more", u"3"), Failure);
     EXPECT_THROW(engine.set_prp(u"last", u"3"), Failure);
     EXPECT_THROW(engine.get_prp(u"last"), Failure);
-    EXPECT_EQ(engine.state().prpTable->size(), 32768u);
-    EXPECT_EQ(engine.state().prpTable->back().value.textForm(), u"2");
+    EXPECT_EQ(stateOf(engine).prpTable->size(), 32768u);
+    EXPECT_EQ(stateOf(engine).prpTable->back().value.textForm(), u"2");
 }
 
 struct LineCase {

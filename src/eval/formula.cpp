@@ -70,7 +70,7 @@ private:
     std::u16string_view view_;
 };
 
-// Step 1: a run of digits and points is one token ("1.2.3" and "." included); every other
+// Tokens: a run of digits and points is one token ("1.2.3" and "." included); every other
 // character except the space is a token of its own (a tab is a token, "==" is two tokens).
 // `characters` is the formula without its spaces.
 void tokenize(const Text& formula, std::u16string_view characters, TokenList& tokens) {
@@ -402,7 +402,8 @@ bool isSingleNumber(const Text& formula) {
     return true;
 }
 
-// Steps 1 to 7; any fault is thrown and turned into the error box by EvalEQ.
+// The whole evaluation: tokens, the joining pass and the sweeps; any fault is thrown and turned
+// into the error box by EvalEQ.
 Text evaluateFormula(const Text& formula) {
     requireShortText(formula.size(), "formula");
     if (isSingleNumber(formula)) return formula;

@@ -200,7 +200,7 @@ private:
         run(begin, end, depth);
     }
 
-    // T4: collects both branches first (a missing endif fails before the condition is
+    // An if block collects both branches first (a missing endif fails before the condition is
     // evaluated), then runs one of them. Returns the endif line, which is not visited.
     std::size_t runIf(LinePlan& plan, std::size_t i, std::size_t end, int depth) {
         locateBlock(plan, i, end, exec::kIfPrefix);
@@ -212,7 +212,7 @@ private:
         return plan.closeLine;
     }
 
-    // T5: the condition is tested before the stop flag, so after an exit in the body it is
+    // A while block tests its condition before the stop flag, so after an exit in the body it is
     // evaluated once more. The loop line itself comes up next and does nothing.
     std::size_t runWhile(LinePlan& plan, std::size_t i, std::size_t end, int depth) {
         locateBlock(plan, i, end, exec::kWhilePrefix);

@@ -15,6 +15,7 @@
 #include "commands.h"
 #include "posix_file.h"
 #include "script_temp_file.h"
+#include "sigint_interrupt.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
 
@@ -123,6 +124,8 @@ int runScript(const std::string& script) {
     MainT engine(*platform);
     try {
         ScriptTempFile file(scriptTempDirectories(platform->applicationDir()), script);
+        // After the file: its handler, which removes it, takes the second Ctrl-C.
+        SigintInterrupts sigint(engine);
         engine.RunC(fromUtf8(file.path().string()));
     } catch (const Failure& failure) {
         // The temporary file means nothing to the user: the program names itself.

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "commands.h"
+#include "limit_options.h"
+#include "sigint_interrupt.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
 
@@ -15,18 +17,25 @@ namespace {
 /// The message box style of the failure box: an OK button and the error icon.
 constexpr int kErrorBoxStyle = 16;
 
+// Runs `action` on the one file argument, bounded by the limit options; the first Ctrl-C
+// interrupts the script.
 int withEngine(const Invocation& inv, const char* usage, void (*action)(MainT&, const Text&),
                bool fromSource = false) {
-    if (inv.args.size() != 1) {
+    std::vector<std::string> args = inv.args;
+    RunLimits limits;
+    if (!takeLimitOptions(args, limits)) return kExitUsage;
+    if (args.size() != 1) {
         std::cerr << "usage: " << usage << "\n";
         return kExitUsage;
     }
     auto platform = chosenPlatform(inv);
     if (!platform) return kExitUsage;
-    warnAboutLineEnds(inv.args[0]);
+    warnAboutLineEnds(args[0]);
     MainT engine(*platform);
+    engine.setLimits(limits);
     try {
-        action(engine, fromUtf8(inv.args[0]));
+        SigintInterrupts sigint(engine);
+        action(engine, fromUtf8(args[0]));
     } catch (const Failure& e) {
         if (fromSource) warnAboutMissingIncludes(engine);
         reportScriptFailure(engine, *platform, e);
@@ -86,13 +95,14 @@ void reportFailure(const std::exception& failure) {
 }
 
 int runcCommand(const Invocation& inv) {
-    return withEngine(inv, "tandrel runc FILE.wj",
+    return withEngine(inv, "tandrel runc [--max-steps N] [--timeout SECONDS] FILE.wj",
                       [](MainT& e, const Text& file) { e.RunC(file); });
 }
 
 int runCommand(const Invocation& inv) {
     return withEngine(
-        inv, "tandrel run FILE.wccj", [](MainT& e, const Text& file) { e.Run(file); }, true);
+        inv, "tandrel run [--max-steps N] [--timeout SECONDS] FILE.wccj",
+        [](MainT& e, const Text& file) { e.Run(file); }, true);
 }
 
 }  // namespace tandrel::cli

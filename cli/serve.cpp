@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "host_methods.h"
 #include "json.h"
+#include "limit_options.h"
 #include "request_lines.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
@@ -78,7 +79,9 @@ std::optional<std::size_t> maxRequestLineBytes(const std::vector<std::string>& a
         auto read = std::from_chars(n.data(), n.data() + n.size(), bytes);
         if (read.ec == std::errc() && read.ptr == n.data() + n.size() && bytes > 0) return bytes;
     }
-    std::cerr << "usage: tandrel [--ui gui|terminal|headless] serve [" << kMaxRequestBytesOption
+    std::cerr << "usage: tandrel [--ui gui|terminal|headless] serve [--max-steps N] "
+                 "[--timeout SECONDS] ["
+              << kMaxRequestBytesOption
               << " BYTES]\n  BYTES: the longest request line, a whole number from 1 (default "
               << kDefaultMaxRequestLineBytes << ")\n";
     return std::nullopt;
@@ -87,7 +90,10 @@ std::optional<std::size_t> maxRequestLineBytes(const std::vector<std::string>& a
 }  // namespace
 
 int serveCommand(const Invocation& inv) {
-    auto maxBytes = maxRequestLineBytes(inv.args);
+    std::vector<std::string> args = inv.args;
+    RunLimits limits;
+    if (!takeLimitOptions(args, limits)) return kExitUsage;
+    auto maxBytes = maxRequestLineBytes(args);
     if (!maxBytes) return kExitUsage;
     // A host talks to the server through pipes and cannot answer a box on a terminal or a
     // desktop, so those are used only when asked for with --ui.
@@ -96,6 +102,7 @@ int serveCommand(const Invocation& inv) {
     auto platform = chosenPlatform(served);
     if (!platform) return kExitUsage;
     MainT engine(*platform);
+    engine.setLimits(limits);
     RequestLineReader lines(STDIN_FILENO, *maxBytes);
     while (auto line = lines.next()) {
         std::string response;

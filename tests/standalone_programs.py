@@ -248,16 +248,23 @@ class StandaloneTest(unittest.TestCase):
                         self.assertEqual(f.read(), expected)
                     process.send_signal(sig)
                     process.wait(timeout=WAIT_SECONDS)
+                    err = process.stderr.read()
                 finally:
                     if process.poll() is None:
                         process.kill()
                         process.wait()
                     process.stdout.close()
                     process.stderr.close()
-                self.assertEqual(process.returncode, -sig)
+                if sig == signal.SIGINT:
+                    # Ctrl-C interrupts the script: a run-time failure, not the end of the process.
+                    self.assertEqual(process.returncode, 3)
+                    self.assertRegex(err, r"^prog:\d+: interrupted\n")
+                else:
+                    self.assertEqual(process.returncode, -sig)
                 self.assertEqual(self.folder.temp_files(), [])
 
-    def test_program_interrupted_in_a_terminal_box_removes_the_temporary_file(self):
+    def start_in_terminal_box(self):
+        """A program waiting in a terminal message box: its pid and the terminal."""
         import pty
         program = self.bundle(msgbox_line("wait here"))
         pid, master = pty.fork()
@@ -274,11 +281,37 @@ class StandaloneTest(unittest.TestCase):
                     break
             self.assertIn(b"wait here", screen)
             self.assertEqual(len(self.folder.temp_files()), 1)
+        except BaseException:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+            os.close(master)
+            raise
+        return pid, master
+
+    def test_program_interrupted_in_a_terminal_box_removes_the_temporary_file(self):
+        pid, master = self.start_in_terminal_box()
+        try:
             os.kill(pid, signal.SIGTERM)
             _, status = os.waitpid(pid, 0)
         finally:
             os.close(master)
         self.assertEqual(os.waitstatus_to_exitcode(status), -signal.SIGTERM)
+        self.assertEqual(self.folder.temp_files(), [])
+
+    def test_second_ctrl_c_ends_the_program_at_once(self):
+        # The first SIGINT only asks the script to stop after its box; the second ends the
+        # program while the box still waits, and its temporary file goes with it.
+        pid, master = self.start_in_terminal_box()
+        try:
+            os.kill(pid, signal.SIGINT)
+            time.sleep(0.2)
+            self.assertEqual(os.waitpid(pid, os.WNOHANG), (0, 0))
+            self.assertEqual(len(self.folder.temp_files()), 1)
+            os.kill(pid, signal.SIGINT)
+            _, status = os.waitpid(pid, 0)
+        finally:
+            os.close(master)
+        self.assertEqual(os.waitstatus_to_exitcode(status), -signal.SIGINT)
         self.assertEqual(self.folder.temp_files(), [])
 
     def test_two_programs_at_once_do_not_disturb_each_other(self):

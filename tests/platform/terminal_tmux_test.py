@@ -2,9 +2,11 @@
 """A script with two windows and a Yes/No question run in the terminal backend inside tmux:
 the pane shows every box and window line, and the key typed comes back as the answer. And
 `serve` started on a terminal, which answers at once unless a terminal backend is asked for.
+And an endless script, run by the tool and as a stand-alone program: Ctrl-C interrupts it.
 
 usage: terminal_tmux_test.py TANDREL
 """
+import glob
 import os
 import shlex
 import shutil
@@ -25,12 +27,16 @@ def read(path):
 
 
 class Tmux:
-    """tandrel with `args` in a tmux pane, standard input from `stdin` (a text) and standard
-    output to a file: redirected as under a host, so that the boxes use the terminal itself."""
+    """tandrel (or `program`) with `args` in a tmux pane, in a fresh folder holding `files`
+    (name: bytes, made executable so that a program among them can be started), standard
+    input from `stdin` (a text) and standard output to a file: redirected as under a host, so
+    that the boxes use the terminal itself."""
 
-    def __init__(self, *args, stdin=""):
+    def __init__(self, *args, stdin="", files=None, program=None):
         self.args = args
         self.stdin = stdin
+        self.files = files or {}
+        self.program = program or TANDREL
 
     def __enter__(self):
         self.dir = tempfile.mkdtemp(prefix="tandrel-tmux-")
@@ -39,9 +45,15 @@ class Tmux:
         self.status = os.path.join(self.dir, "status")
         with open(os.path.join(self.dir, "stdin"), "w") as f:
             f.write(self.stdin)
-        command = "env -u DISPLAY -u WAYLAND_DISPLAY -u TANDREL_UI %s %s <%s/stdin >%s/stdout; echo $? >%s" % (
-            TANDREL, " ".join(shlex.quote(a) for a in self.args), self.dir, self.dir, self.status)
-        self.tmux("new-session", "-d", "-x", "120", "-y", "40", "sh", "-c", command + "; sleep 60")
+        for name, data in self.files.items():
+            with open(os.path.join(self.dir, name), "wb") as f:
+                f.write(data)
+            os.chmod(os.path.join(self.dir, name), 0o755)
+        command = "cd %s && env -u DISPLAY -u WAYLAND_DISPLAY -u TANDREL_UI %s %s <stdin >stdout; echo $? >%s" % (
+            self.dir, self.program, " ".join(shlex.quote(a) for a in self.args), self.status)
+        # bash goes on when its child ends by itself after Ctrl-C, as an interactive shell
+        # does; a plain sh would end together with the child.
+        self.tmux("new-session", "-d", "-x", "120", "-y", "40", "bash", "-c", command + "; sleep 60")
         return self
 
     def __exit__(self, *exc):
@@ -116,6 +128,39 @@ class ServeInTmux(unittest.TestCase):
             t.tmux("send-keys", "Enter")
             self.assertEqual(t.wait_for_exit(), 0)
             self.assertEqual(t.stdout(), self.ANSWER)
+
+
+# A window opened, which the pane shows once the script runs, and a step line in a loop that
+# never ends, as compiled script bytes.
+ENDLESS = ("\u01921\u00a3Form.\u00a21\u00a4.open()\u01921\u00a3\r\n"
+           "i% << 0\r\nwhile\u20391\u203a (-1)\r\ni%++\r\nloop\u20391\u203a\r\n").encode("cp1252")
+
+
+class CtrlCInTmux(unittest.TestCase):
+    def test_ctrl_c_interrupts_the_tool(self):
+        with Tmux("--ui", "terminal", "runc", "endless.wj", files={"endless.wj": ENDLESS}) as t:
+            t.wait_for("shown")
+            t.tmux("send-keys", "C-c")
+            self.assertEqual(t.wait_for_exit(), 3)
+            t.wait_for(": interrupted")
+            self.assertRegex(t.pane(), r"endless\.wj:\d: interrupted")
+
+    def test_ctrl_c_interrupts_a_program_and_removes_its_temporary_file(self):
+        with tempfile.TemporaryDirectory() as d:
+            with open(os.path.join(d, "endless.wj"), "wb") as f:
+                f.write(ENDLESS)
+            subprocess.run([TANDREL, "bundle", "endless.wj", "-o", "prog"], cwd=d, check=True)
+            with open(os.path.join(d, "prog"), "rb") as f:
+                program = f.read()
+        with Tmux(files={"prog": program}, program="./prog") as t:
+            temp_files = lambda: glob.glob(os.path.join(t.dir, "t-*.swp"))
+            t.wait_for("shown")
+            self.assertEqual(len(temp_files()), 1)
+            t.tmux("send-keys", "C-c")
+            self.assertEqual(t.wait_for_exit(), 3)
+            t.wait_for(": interrupted")
+            self.assertRegex(t.pane(), r"prog:\d: interrupted")
+            self.assertEqual(temp_files(), [])
 
 
 if __name__ == "__main__":

@@ -69,23 +69,13 @@ void writeProgram(const fs::path& target, std::string_view bytes) {
 std::optional<std::string> precompiled(const fs::path& source, const std::string& ui) {
     auto platform = makePlatform(ui);
     if (!platform) throw Failure(backendProblem(ui));
-    std::error_code ec;
-    fs::path temporary = fs::temp_directory_path(ec);
-    if (ec) temporary = "/tmp";
-    std::string compiled = (temporary / "tandrel-bundle-XXXXXX.wj").string();
-    int fd = mkostemps(compiled.data(), static_cast<int>(kCompiledExt.size()), O_CLOEXEC);
-    if (fd < 0) throw Failure("cannot create a temporary compiled script: " + errnoText());
-    ::close(fd);
-    struct Remove {
-        const std::string& name;
-        ~Remove() { ::unlink(name.c_str()); }
-    } remove{compiled};
+    TemporaryFile compiled(kCompiledExt);
     MainT engine(*platform);
-    if (!engine.PreCompiler(fromUtf8(source.string()), fromUtf8(compiled))) {
+    if (!engine.PreCompiler(fromUtf8(source.string()), fromUtf8(compiled.name()))) {
         reportRefusal(engine);
         return std::nullopt;
     }
-    return readFile(compiled);
+    return readFile(compiled.name());
 }
 
 bool sameFile(const fs::path& a, const fs::path& b) {

@@ -45,6 +45,7 @@ int callCommand(const Invocation& inv);
 int runCommand(const Invocation& inv);
 int runcCommand(const Invocation& inv);
 int compileCommand(const Invocation& inv);
+int checkCommand(const Invocation& inv);
 int bundleCommand(const Invocation& inv);
 
 /// When this executable carries an appended compiled script, runs it and gives the exit

@@ -21,6 +21,10 @@ constexpr const char* kUsage =
     "  compile FILE.wccj [-o OUT.wj]\n"
     "                            precompile only; messages as FILE:LINE: MESSAGE, no box\n"
     "                            (headless, logging to TANDREL_UI_LOG only, unless --ui)\n"
+    "  check [--disable NAME[,NAME...]] FILE.wccj...\n"
+    "                            report likely mistakes as FILE:LINE:COLUMN: warning: TEXT\n"
+    "                            (tandrel check with no file lists the warnings); exit 1\n"
+    "                            when there is any\n"
     "  bundle SCRIPT -o PROGRAM  make a stand-alone program that runs SCRIPT\n"
     "  serve [LIMITS] [--max-request-bytes BYTES]\n"
     "                            JSON-RPC 2.0 host protocol on standard input and output;\n"
@@ -48,6 +52,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"serve", serveCommand}, {"call", callCommand},       {"run", runCommand},
     {"runc", runcCommand},   {"compile", compileCommand}, {"bundle", bundleCommand},
+    {"check", checkCommand},
 };
 
 bool endsWith(const std::string& s, const char* suffix) {

@@ -135,6 +135,9 @@ public:
     /// Tool helper: how each library call of a compiled line fares against its library's
     /// table of functions, smallest marker number first; nothing is run and no box is shown.
     std::vector<LibraryCallCheck> checkLibraryCalls(const Text& line);
+    /// Tool helper: what a compiled line reads, stores and leaves as text, found as the
+    /// executor and the evaluator would; nothing is run and no box is shown.
+    CompiledLineUse analyzeCompiledLine(const Text& line);
     /// Tool helper: the functions of the libraries as their tables write them, such as
     /// "String.left(" for a function with arguments and "System.date()" for one without.
     /// Cannot fail.

@@ -60,6 +60,27 @@ struct LibraryCallCheck {
     int16_t givenArgs = 0;
 };
 
+/// What a compiled line does with names, as the executor's tests and the evaluator's scans
+/// meet them, in the order of evaluation; for tools such as a linter.
+struct CompiledLineUse {
+    /// Variables read (name with its type character), including those in call arguments.
+    std::vector<Text> reads;
+    /// Variables stored by an assignment or a step (properties are not listed).
+    std::vector<Text> stores;
+    /// Words of its expressions, and assignment targets, that are neither a variable (no
+    /// type character), a number, a logical word, "true"/"false" nor a library call: the
+    /// evaluator takes such a word as text, and the store refuses it as a target.
+    std::vector<Text> bareWords;
+    /// The comparison operators of its condition that have a text literal or a text variable
+    /// on one side: operators compare numbers only.
+    std::vector<Text> textComparisons;
+    /// Whether its condition holds an assignment: a single "=" written where "==" was meant.
+    bool assignsInCondition = false;
+    /// Whether the line is a statement that no test of the executor takes: neither empty nor
+    /// an assignment, step, block, call or exit line.
+    bool doesNothing = false;
+};
+
 /// Told what the executor does, for tools such as a trace. `index` is the 0-based position of
 /// a line in the list given to `Exec` (for `Run` and `RunC`, line index + 1 of the compiled
 /// script).

@@ -1,8 +1,22 @@
 // The recording platform used by the unit tests.
 #include "recording_platform.h"
 
+#include <unistd.h>
+
+#include <string>
+
 namespace tandrel::testing {
 namespace {
+
+struct ProcessFolder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("tandrel-test-" + std::to_string(::getpid()));
+    ProcessFolder() { std::filesystem::create_directories(path); }
+    ~ProcessFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
 
 class RecordedWindow : public ScriptWindow {
 public:
@@ -82,6 +96,11 @@ std::vector<Text> RecordingPlatform::boxTexts() const {
     for (const UiEvent& e : events)
         if (e.kind == "msgbox") out.push_back(e.text);
     return out;
+}
+
+const std::filesystem::path& processAppDir() {
+    static const ProcessFolder folder;
+    return folder.path;
 }
 
 }  // namespace tandrel::testing

@@ -21,6 +21,11 @@ struct UiEvent {
     bool operator==(const UiEvent&) const = default;
 };
 
+/// A folder of this test process's own, removed when the process ends: test processes run in
+/// parallel, and the engine keeps its intermediate files (the joined script) in the
+/// application folder, so a shared folder would let one test read another's file.
+const std::filesystem::path& processAppDir();
+
 /// Records what the engine shows; message boxes answer the queued codes (the default button
 /// when the queue is empty) and input boxes the queued texts (empty when none).
 class RecordingPlatform : public Platform {
@@ -28,7 +33,7 @@ public:
     std::vector<UiEvent> events;
     std::deque<int> buttonAnswers;
     std::deque<Text> inputAnswers;
-    std::filesystem::path appDir = std::filesystem::temp_directory_path();
+    std::filesystem::path appDir = processAppDir();
     NumberFormat format;
     int formatReads = 0;  // calls of numberFormat()
     Text date = u"2026-12-22";

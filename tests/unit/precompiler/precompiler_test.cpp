@@ -1,5 +1,6 @@
 // The precompiler's 16-bit limits, the places it reports for tools and the compiled name.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,7 +16,7 @@ class Precompile : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
-              ("tandrel-precompile-" +
+              ("tandrel-precompile-" + std::to_string(::getpid()) + "-" +
                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(dir);
         platform.appDir = dir;

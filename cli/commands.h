@@ -63,6 +63,9 @@ void warnAboutLineEnds(const std::string& file);
 /// Prints a run-time failure on standard error as "tandrel: DESCRIPTION".
 void reportFailure(const std::exception& failure);
 
+/// `text` without its leading and trailing spaces and tabs.
+std::string trimmedBlanks(const std::string& text);
+
 /// Reports the run-time failure that ended a script of `engine`: on standard error as
 /// FILE:LINE: DESCRIPTION and the statement on the next line, and with the desktop backend
 /// in an error box as well. `scriptName` replaces the file name of the location when given

@@ -10,6 +10,7 @@
 #include "sigint_interrupt.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
+#include "trace.h"
 
 namespace tandrel::cli {
 namespace {
@@ -23,7 +24,8 @@ int withEngine(const Invocation& inv, const char* usage, void (*action)(MainT&, 
                bool fromSource = false) {
     std::vector<std::string> args = inv.args;
     RunLimits limits;
-    if (!takeLimitOptions(args, limits)) return kExitUsage;
+    std::optional<std::uint64_t> traceLines;
+    if (!takeLimitOptions(args, limits) || !takeTraceOption(args, traceLines)) return kExitUsage;
     if (args.size() != 1) {
         std::cerr << "usage: " << usage << "\n";
         return kExitUsage;
@@ -33,6 +35,12 @@ int withEngine(const Invocation& inv, const char* usage, void (*action)(MainT&, 
     warnAboutLineEnds(args[0]);
     MainT engine(*platform);
     engine.setLimits(limits);
+    std::optional<Tracer> tracer;
+    if (traceLines) {
+        std::optional<Text> compiledFile;
+        if (!fromSource) compiledFile = fromUtf8(args[0]);
+        engine.setExecutionObserver(&tracer.emplace(engine, *traceLines, compiledFile));
+    }
     try {
         SigintInterrupts sigint(engine);
         action(engine, fromUtf8(args[0]));
@@ -45,12 +53,6 @@ int withEngine(const Invocation& inv, const char* usage, void (*action)(MainT&, 
     if (fromSource && reportRefusal(engine)) return kExitRefused;
     platform->waitForWindows();
     return kExitOk;
-}
-
-std::string trimmedBlanks(const std::string& text) {
-    std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 /// FILE:LINE: DESCRIPTION (FILE: DESCRIPTION before any line ran), then the statement
@@ -69,6 +71,12 @@ std::string failureReport(const MainT& engine, const std::exception& failure,
 }
 
 }  // namespace
+
+std::string trimmedBlanks(const std::string& text) {
+    std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
 
 void reportScriptFailure(const MainT& engine, Platform& platform, const std::exception& failure,
                          const std::string* scriptName) {

@@ -14,6 +14,7 @@ the command runs there, and its results are compared with the expected files:
   expected.ui      the UI log, line for line; without it the log must be empty
   expected.stdout  standard output, exactly
   expected.stderr  a text standard error must contain
+  expected.stderr.exact  standard error, exactly
   expected.status  the exit status (default 0)
   expected/        files the work directory must hold afterwards, byte for byte
   absent           names (one per line) that must not exist in the work directory afterwards
@@ -106,6 +107,11 @@ def run_fixture(tandrel, fixture):
             wanted = read(os.path.join(fixture, "expected.stderr")).strip()
             if wanted not in proc.stderr.decode("utf-8", "replace"):
                 problems.append(f"stderr lacks {wanted!r}: {proc.stderr.decode('utf-8', 'replace')!r}")
+        if has("expected.stderr.exact"):
+            wanted = read(os.path.join(fixture, "expected.stderr.exact"), "rb")
+            if proc.stderr != wanted:
+                problems.append("stderr differs:\n--- expected\n" + wanted.decode("utf-8", "replace")
+                                + "--- got\n" + proc.stderr.decode("utf-8", "replace"))
         expected_dir = os.path.join(fixture, "expected")
         if os.path.isdir(expected_dir):
             for root, _, files in os.walk(expected_dir):

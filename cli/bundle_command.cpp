@@ -13,6 +13,7 @@
 
 #include "appended_script.h"
 #include "commands.h"
+#include "companion_files.h"
 #include "posix_file.h"
 #include "script_temp_file.h"
 #include "sigint_interrupt.h"
@@ -29,6 +30,8 @@ const fs::path kSelf = "/proc/self/exe";
 constexpr mode_t kProgramMode = 0755;
 constexpr std::string_view kCompiledExt = ".wj";
 constexpr std::string_view kSourceExt = ".wccj";
+// The stripped runner that comes with the tool.
+constexpr const char* kRunnerFile = "tandrel-runner";
 
 std::string errnoText() { return std::strerror(errno); }
 
@@ -86,13 +89,41 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 struct BundleArgs {
     fs::path script;
     fs::path program;
+    std::optional<fs::path> runner;
 };
 
+// SCRIPT -o PROGRAM [--runner FILE], the options in any order.
 std::optional<BundleArgs> parseBundleArgs(const std::vector<std::string>& args) {
-    if (args.size() != 3) return std::nullopt;
-    if (args[1] == "-o") return BundleArgs{args[0], args[2]};
-    if (args[0] == "-o") return BundleArgs{args[2], args[1]};
-    return std::nullopt;
+    BundleArgs parsed;
+    bool haveScript = false, haveProgram = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        bool option = args[i] == "-o" || args[i] == "--runner";
+        if (option && i + 1 >= args.size()) return std::nullopt;
+        if (args[i] == "-o") {
+            if (haveProgram) return std::nullopt;
+            parsed.program = args[++i];
+            haveProgram = true;
+        } else if (args[i] == "--runner") {
+            if (parsed.runner) return std::nullopt;
+            parsed.runner = args[++i];
+        } else {
+            if (haveScript) return std::nullopt;
+            parsed.script = args[i];
+            haveScript = true;
+        }
+    }
+    if (!haveScript || !haveProgram) return std::nullopt;
+    return parsed;
+}
+
+// The runner a program is made of: the one given, else the stripped tandrel-runner that
+// comes with the tool, else (with a warning) this whole executable.
+fs::path chosenRunner(const std::optional<fs::path>& given) {
+    if (given) return *given;
+    if (auto runner = companionFile(kRunnerFile)) return *runner;
+    std::cerr << "tandrel: warning: " << kRunnerFile
+              << " was not found; the program carries this whole executable\n";
+    return kSelf;
 }
 
 // The stand-alone program's file name, which opens its messages.
@@ -132,7 +163,7 @@ int runScript(const std::string& script) {
 int bundleCommand(const Invocation& inv) {
     auto args = parseBundleArgs(inv.args);
     if (!args) {
-        std::cerr << "usage: tandrel bundle SCRIPT.wj|SCRIPT.wccj -o PROGRAM\n";
+        std::cerr << "usage: tandrel bundle SCRIPT.wj|SCRIPT.wccj -o PROGRAM [--runner FILE]\n";
         return kExitUsage;
     }
     std::string extension = args->script.extension().string();
@@ -142,9 +173,15 @@ int bundleCommand(const Invocation& inv) {
                   << args->script.string() << "\n";
         return kExitUsage;
     }
-    if (sameFile(args->script, args->program) || sameFile(kSelf, args->program)) {
+    if (args->runner && !fs::is_regular_file(*args->runner)) {
+        std::cerr << "tandrel: the runner " << args->runner->string() << " is not a file\n";
+        return kExitUsage;
+    }
+    fs::path runner = chosenRunner(args->runner);
+    if (sameFile(args->script, args->program) || sameFile(kSelf, args->program) ||
+        sameFile(runner, args->program)) {
         std::cerr << "tandrel: the program " << args->program.string()
-                  << " would overwrite the script or this executable\n";
+                  << " would overwrite the script, the runner or this executable\n";
         return kExitUsage;
     }
     warnAboutLineEnds(args->script.string());
@@ -158,10 +195,10 @@ int bundleCommand(const Invocation& inv) {
     } else {
         script = readFile(args->script);
     }
-    auto program = bundledProgram(readFile(kSelf), *script);
+    auto program = bundledProgram(readFile(runner), *script);
     if (!program) {
-        std::cerr << "tandrel: this executable already carries a script; bundle with a plain "
-                     "tandrel executable\n";
+        std::cerr << "tandrel: the runner " << runner.string()
+                  << " already carries a script; bundle with a plain runner\n";
         return kExitUsage;
     }
     writeProgram(args->program, *program);

@@ -1,18 +1,23 @@
 // Choice of the platform backend from --ui or TANDREL_UI, or from what the session offers.
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <iostream>
 
 #include "commands.h"
+#include "companion_files.h"
+#include "gui/desktop_plugin.h"
 #include "headless_platform.h"
 #include "terminal_platform.h"
-#ifdef TANDREL_HAVE_GUI
-#include "gui/gui_platform.h"
-#endif
 
 namespace tandrel::cli {
 namespace {
 
-#ifdef TANDREL_HAVE_GUI
+// The desktop backend this process made, if any (there is at most one per process).
+const Platform* theDesktop = nullptr;
+// Why the desktop plugin could not be loaded, for backendProblem.
+std::string desktopProblem;
+
 bool displayAvailable() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* value = std::getenv(name);
@@ -20,22 +25,44 @@ bool displayAvailable() {
     }
     return false;
 }
-#endif
 
-std::unique_ptr<Platform> makeDesktop() {
-#ifdef TANDREL_HAVE_GUI
-    return std::make_unique<GuiPlatform>();
-#else
-    return nullptr;
-#endif
+/// The desktop plugin's entry point, loading the plugin on first use; null when it is not
+/// installed or cannot be loaded (for example without Qt on this machine). The plugin stays
+/// loaded until the process ends: the toolkit cannot be unloaded.
+DesktopPlatformFunction desktopPlugin() {
+    static DesktopPlatformFunction entry = []() -> DesktopPlatformFunction {
+        auto file = companionFile(kDesktopPluginFile);
+        if (!file) {
+            desktopProblem = std::string("the desktop backend is not installed (") +
+                             kDesktopPluginFile + " was not found next to the program or in " +
+                             TANDREL_COMPANION_DIR_INSTALLED + ")";
+            return nullptr;
+        }
+        void* plugin = ::dlopen(file->c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!plugin) {
+            desktopProblem = std::string("the desktop backend cannot be loaded: ") + ::dlerror();
+            return nullptr;
+        }
+        auto function =
+            reinterpret_cast<DesktopPlatformFunction>(::dlsym(plugin, kDesktopPlatformFunction));
+        if (!function) desktopProblem = "the desktop backend " + file->string() + " is damaged";
+        return function;
+    }();
+    return entry;
 }
 
-/// The desktop when a display is there and the backend was built, else the terminal when
+std::unique_ptr<Platform> makeDesktop() {
+    DesktopPlatformFunction entry = desktopPlugin();
+    if (!entry) return nullptr;
+    std::unique_ptr<Platform> desktop(entry());
+    theDesktop = desktop.get();
+    return desktop;
+}
+
+/// The desktop when a display is there and the desktop plugin loads, else the terminal when
 /// the process has one, else headless.
 std::unique_ptr<Platform> makeDefault() {
-#ifdef TANDREL_HAVE_GUI
-    if (displayAvailable()) return makeDesktop();
-#endif
+    if (displayAvailable() && desktopPlugin()) return makeDesktop();
     if (auto terminalPlatform = TerminalPlatform::open()) return terminalPlatform;
     return std::make_unique<HeadlessPlatform>();
 }
@@ -53,7 +80,7 @@ std::unique_ptr<Platform> makePlatform(const std::string& ui) {
 std::string backendProblem(const std::string& ui) {
     if (ui == "terminal")
         return "the terminal backend needs a terminal (/dev/tty cannot be opened)";
-    if (ui == "gui") return "the desktop backend was not built (Qt 6 Widgets was not found)";
+    if (ui == "gui") return desktopProblem;
     return "unknown backend '" + ui + "' (choose gui, terminal or headless)";
 }
 
@@ -68,12 +95,6 @@ std::unique_ptr<Platform> batchPlatform(const Invocation& inv) {
     return std::make_unique<HeadlessPlatform>(HeadlessPlatform::UnsetLog::discarded);
 }
 
-bool isDesktop([[maybe_unused]] const Platform& platform) {
-#ifdef TANDREL_HAVE_GUI
-    return dynamic_cast<const GuiPlatform*>(&platform) != nullptr;
-#else
-    return false;
-#endif
-}
+bool isDesktop(const Platform& platform) { return &platform == theDesktop; }
 
 }  // namespace tandrel::cli

@@ -22,6 +22,8 @@ import time
 import unittest
 
 TANDREL = None
+# The stripped runner that the bundle command copies, beside the tool.
+RUNNER = None
 MARKER = b"<t>Tandrel</t>"
 # How long a test waits for a started program to reach a state it polls for.
 WAIT_SECONDS = 20
@@ -146,8 +148,9 @@ class StandaloneTest(unittest.TestCase):
     # -- the executable itself ---------------------------------------------------------------
 
     def test_executable_does_not_hold_the_marker(self):
-        with open(TANDREL, "rb") as f:
-            self.assertNotIn(MARKER, f.read())
+        for executable in (TANDREL, RUNNER):
+            with open(executable, "rb") as f:
+                self.assertNotIn(MARKER, f.read())
 
     def test_plain_tool_behaves_as_the_command_line_tool(self):
         tool = shutil.copy2(TANDREL, self.folder.path("tandrel"))
@@ -366,7 +369,7 @@ class StandaloneTest(unittest.TestCase):
     # -- the bundle command ------------------------------------------------------------------
 
     def test_bundle_writes_an_executable_program(self):
-        with open(TANDREL, "rb") as f:
+        with open(RUNNER, "rb") as f:
             runner = f.read()
         cases = [(b"a\r\nb\r\n", b"a\r\nb\r\n"), (b"a\r\nb", b"a\r\nb\r\n"), (b"", b"\r\n")]
         for script, appended in cases:
@@ -403,6 +406,27 @@ class StandaloneTest(unittest.TestCase):
             self.assertEqual(f.read(), g.read())
         self.assertFalse(os.path.exists(self.folder.path("p")))
 
+    def test_bundle_runner_option(self):
+        self.write("s.wj", b"exit\r\n")
+        done = self.tool("bundle", "s.wj", "--runner", TANDREL, "-o", "p")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(TANDREL, "rb") as f, open(self.folder.path("p"), "rb") as g:
+            self.assertEqual(g.read(), f.read() + MARKER + b"exit\r\n")
+        self.assertCleanRun(self.run_program(self.folder.path("p")))
+        cases = [(["--runner", "missing"], "is not a file"),
+                 (["--runner", "p"], "already carries a script"),
+                 (["--runner", "s.wj", "--runner", "s.wj"], "usage"),
+                 (["--runner"], "usage")]
+        for extra, message in cases:
+            with self.subTest(extra=extra):
+                done = self.tool("bundle", "s.wj", "-o", "q", *extra)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertIn(message, done.stderr)
+                self.assertFalse(os.path.exists(self.folder.path("q")))
+        done = self.tool("bundle", "s.wj", "-o", "p", "--runner", "p")
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertIn("would overwrite", done.stderr)
+
     def test_bundle_takes_the_output_option_first(self):
         self.write("s.wj", b"\r\n")
         done = self.tool("bundle", "-o", "p", "s.wj")
@@ -434,11 +458,12 @@ class StandaloneTest(unittest.TestCase):
 
 
 def main():
-    global TANDREL
+    global TANDREL, RUNNER
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--tandrel", required=True)
     known, rest = parser.parse_known_args()
     TANDREL = os.path.abspath(known.tandrel)
+    RUNNER = os.path.join(os.path.dirname(TANDREL), "tandrel-runner")
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 

@@ -48,7 +48,8 @@ class InstalledTree(unittest.TestCase):
         for pattern in ["bin/tandrel", "lib/libtandrel.*", "include/tandrel/engine.h",
                         "include/tandrel/platform.h", "include/tandrel/value.h",
                         "include/tandrel/failure.h", "include/tandrel/tandrel.h",
-                        "lib/libtandrel-c.so.0", "lib/pkgconfig/tandrel-c.pc", "lib/cmake/Tandrel/TandrelConfig.cmake",
+                        "lib/libtandrel-c.so.0", "lib/pkgconfig/tandrel-c.pc",
+                        "lib/tandrel/tandrel-runner", "share/man/man1/tandrel.1", "lib/cmake/Tandrel/TandrelConfig.cmake",
                         "lib/cmake/Tandrel/TandrelConfigVersion.cmake",
                         "lib/cmake/Tandrel/TandrelTargets.cmake", "lib/pkgconfig/tandrel.pc",
                         "share/doc/tandrel/examples/hello.wccj",
@@ -72,6 +73,17 @@ class InstalledTree(unittest.TestCase):
         run([os.path.join(self.prefix, "bin/tandrel"), "run", script], env=env)
         with open(log) as f:
             self.assertIn('"event":"msgbox"', f.read())
+
+    def test_installed_tool_bundles_with_the_installed_runner(self):
+        script = os.path.join(self.work, "bye.wj")
+        with open(script, "wb") as f:
+            f.write(b"exit\r\n")
+        program = os.path.join(self.work, "bye")
+        run([os.path.join(self.prefix, "bin/tandrel"), "bundle", script, "-o", program])
+        with open(program, "rb") as f, open(self.installed("lib/tandrel/tandrel-runner")[0],
+                                             "rb") as runner:
+            self.assertTrue(f.read().startswith(runner.read() + b"<t>Tandrel</t>"))
+        run([program])
 
     def test_find_package_host(self):
         host_build = os.path.join(self.work, "host-cmake")

@@ -1,0 +1,30 @@
+// Where the tool finds the files that come with it: the stand-alone runner and the desktop plugin.
+#include "companion_files.h"
+
+#include <system_error>
+
+namespace tandrel::cli {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> companionFolders() {
+    std::error_code ec;
+    fs::path own = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    std::vector<fs::path> folders;
+    if (!ec) {
+        folders.push_back(own);
+        folders.push_back((own / TANDREL_COMPANION_DIR_FROM_BINDIR).lexically_normal());
+    }
+    folders.emplace_back(TANDREL_COMPANION_DIR_INSTALLED);
+    return folders;
+}
+
+std::optional<fs::path> companionFile(const std::string& name) {
+    for (const fs::path& folder : companionFolders()) {
+        std::error_code ec;
+        if (fs::is_regular_file(folder / name, ec)) return folder / name;
+    }
+    return std::nullopt;
+}
+
+}  // namespace tandrel::cli

@@ -215,6 +215,14 @@ int16_t toInt16(double value) { return roundedInteger<int16_t>(value, "16-bit in
 
 int32_t toInt32(double value) { return roundedInteger<int32_t>(value, "32-bit integer"); }
 
+std::optional<double> wholeNumberFormValue(std::u16string_view text) {
+    if (text == u"0") return 0.0;
+    std::size_t digitsFrom = !text.empty() && text.front() == u'-' ? 1 : 0;
+    if (text.size() == digitsFrom || text[digitsFrom] == u'0' || text.front() == u'+')
+        return std::nullopt;
+    return wholeNumber(text);
+}
+
 double leadingNumber(std::u16string_view text, bool skipBlanks) {
     if (auto whole = leadingWholeNumber(text, skipBlanks)) return *whole;
     LeadingCharacters chars(text, skipBlanks);

@@ -23,6 +23,11 @@ int32_t toInt32(double value);
 /// ignored wherever they stand (the reading of a boolean's leading number).
 double leadingNumber(std::u16string_view text, bool skipBlanks = false);
 
+/// The value of `text` when it is a whole number written as the number form writes one: "0",
+/// or an optional "-" and 1 to 15 digits, the first not 0. Empty for any other text ("-0",
+/// "007", "+5", "1.0", "5 ").
+std::optional<double> wholeNumberFormValue(std::u16string_view text);
+
 /// The most significant digits a number is written with: 17 tell every double apart, more
 /// would only show the decimal expansion of its binary value.
 inline constexpr int kMaxSignificantDigits = 17;

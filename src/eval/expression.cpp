@@ -7,6 +7,7 @@
 #include "engine/limits.h"
 #include "engine/state.h"
 #include "engine/text_ops.h"
+#include "eval/scan_rules.h"
 #include "eval/text_append.h"
 #include "exec/compiled_format.h"
 #include "store/named_store.h"
@@ -16,19 +17,16 @@
 namespace tandrel {
 namespace {
 
-constexpr char16_t kQuote = u'"';
-constexpr char16_t kJoin = u'&';
-constexpr std::u16string_view kWordEnds = u"$%@ ";
+using scan::isWordStart;
+using scan::kJoin;
+using scan::kQuote;
+using scan::kWordEnds;
 
 /// The end (one past) of the text literal that starts at `at`: after its closing quote, or
 /// the end of the text when it has none.
 std::size_t literalEnd(const Text& text, std::size_t at) {
     std::size_t close = text.find(kQuote, at + 1);
     return close == Text::npos ? text.size() : close + 1;
-}
-
-bool isWordStart(char16_t c) {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
 }
 
 /// The "&" operator: both sides become one text literal. The left side loses its closing
@@ -107,8 +105,7 @@ bool mayHoldStepOrTruth(std::u16string_view text) {
 // -1 and 0 (also inside longer words).
 void replaceStepsAndTruths(Text& stretch) {
     if (!mayHoldStepOrTruth(stretch)) return;
-    replaceAll(stretch, u"++", u"+1");
-    replaceAll(stretch, u"--", u"-1");
+    scan::replaceSteps(stretch);
     replaceAll(stretch, u"true", u"-1");
     replaceAll(stretch, u"false", u"0");
 }

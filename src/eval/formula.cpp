@@ -22,6 +22,7 @@
 #include "engine/boxes.h"
 #include "engine/limits.h"
 #include "engine/numbers.h"
+#include "eval/formula_program.h"
 #include "exec/compiled_format.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
@@ -308,15 +309,17 @@ int operatorIndex(std::u16string_view text) {
     return kNotAnOperator;
 }
 
-std::u16string_view leftOperand(const TokenList& tokens, std::size_t kept) {
+template <typename TokenT>
+const TokenT& leftOperand(const std::vector<TokenT>& tokens, std::size_t kept) {
     if (kept == 0) throw Failure("Invalid formula: an operator has no operand before it");
-    return tokens[kept - 1].text;
+    return tokens[kept - 1];
 }
 
-std::u16string_view rightOperand(const TokenList& tokens, std::size_t at) {
+template <typename TokenT>
+const TokenT& rightOperand(const std::vector<TokenT>& tokens, std::size_t at) {
     if (at + 1 >= tokens.size())
         throw Failure("Invalid formula: an operator has no operand after it");
-    return tokens[at + 1].text;
+    return tokens[at + 1];
 }
 
 /// The number forms of the results computed so far, which result tokens view. Each result
@@ -357,7 +360,9 @@ Scratch& scratch() {
 // a prefix result the operator's place. Scanning goes on after the result, so a chain of one
 // operator is evaluated from left to right ("10-2-3" is 5). The list is compacted in place:
 // tokens before `kept` are this sweep's output, tokens from `at` on are still to be read.
-void runSweep(TokenList& tokens, int op, Results& results) {
+// `read` gives the number of an operand token, `result` the token of a computed value.
+template <typename TokenT, typename Read, typename Result>
+void runSweep(std::vector<TokenT>& tokens, int op, Read read, Result result) {
     const Sweep& sweep = kSweeps[op];
     const std::size_t count = tokens.size();
     std::size_t kept = 0;
@@ -370,20 +375,18 @@ void runSweep(TokenList& tokens, int op, Results& results) {
         }
         switch (sweep.operands) {
             case Operands::left:
-                tokens[kept - 1] =
-                    results.token(sweep.apply(readOperand(leftOperand(tokens, kept)), 0));
+                tokens[kept - 1] = result(sweep.apply(read(leftOperand(tokens, kept)), 0));
                 at += 1;
                 break;
             case Operands::both: {
-                double left = readOperand(leftOperand(tokens, kept));
-                double right = readOperand(rightOperand(tokens, at));
-                tokens[kept - 1] = results.token(sweep.apply(left, right));
+                double left = read(leftOperand(tokens, kept));
+                double right = read(rightOperand(tokens, at));
+                tokens[kept - 1] = result(sweep.apply(left, right));
                 at += 2;
                 break;
             }
             case Operands::right:
-                tokens[kept++] =
-                    results.token(sweep.apply(0, readOperand(rightOperand(tokens, at))));
+                tokens[kept++] = result(sweep.apply(0, read(rightOperand(tokens, at))));
                 at += 2;
                 break;
         }
@@ -423,14 +426,124 @@ Text evaluateFormula(const Text& formula) {
         present |= std::uint32_t{1} << token.op;
     }
     Results results(kept.results, operators);
+    auto read = [](const Token& token) { return readOperand(token.text); };
+    auto result = [&results](double value) { return results.token(value); };
     for (int op = 0; op < kSweepCount; ++op)
-        if (present & (std::uint32_t{1} << op)) runSweep(tokens, op, results);
+        if (present & (std::uint32_t{1} << op)) runSweep(tokens, op, read, result);
     // Tokens after the first are ignored without a message ("1 2" gives "1").
     if (tokens.empty()) throw Failure("Invalid formula: the formula is empty");
     return Text(tokens.front().text);
 }
 
+/// Tells a computed value that the compiled path does not follow: the text path takes it.
+struct LeavesTheCompiledPath {};
+
+/// The largest magnitude below which a whole number's number form is its exact digits.
+constexpr double kExactWholeLimit = 1e15;
+
+// A computed value as a token of the compiled path: its number form reads back as itself when
+// it is a whole number below 10^15 (a negative zero is written "0" and reads back as 0).
+FormulaProgram::Token computedToken(double value) {
+    if (!std::isfinite(value)) throw Failure("Overflow or invalid operation in a formula");
+    if (value != std::trunc(value) || std::fabs(value) >= kExactWholeLimit)
+        throw LeavesTheCompiledPath{};
+    using Source = FormulaProgram::Token::Source;
+    return FormulaProgram::Token{kNotAnOperator, Source::computed, 0, value == 0 ? 0.0 : value};
+}
+
+double readCompiledOperand(const FormulaProgram::Token& token) {
+    if (!std::isfinite(token.value)) throw Failure("Overflow: an operand beyond the double range");
+    return token.value;
+}
+
+// The position of every character of `formula` in its characters without spaces.
+std::vector<std::size_t> spacelessPositions(const Text& formula) {
+    std::vector<std::size_t> positions(formula.size() + 1);
+    std::size_t spaceless = 0;
+    for (std::size_t i = 0; i < formula.size(); ++i) {
+        positions[i] = spaceless;
+        if (formula[i] != u' ') ++spaceless;
+    }
+    positions[formula.size()] = spaceless;
+    return positions;
+}
+
 }  // namespace
+
+std::optional<FormulaProgram> FormulaProgram::compile(const Text& formula,
+                                                      std::span<const HoleSpan> holes) {
+    if (formula.size() >= static_cast<std::size_t>(kMaxPosition)) return std::nullopt;
+    const SpacelessCharacters characters(formula);
+    TokenList tokens;
+    try {
+        tokenize(formula, characters.view(), tokens);
+        JoiningPass(tokens).run();
+    } catch (const Failure&) {
+        return std::nullopt;
+    }
+    std::vector<std::size_t> positions = spacelessPositions(formula);
+    std::u16string_view all = characters.view();
+    FormulaProgram program;
+    for (const ::tandrel::Token& token : tokens) {
+        // A keyword views a text of its own; formulas with holes are made without letters.
+        if (token.text.data() < all.data() || token.text.data() > all.data() + all.size())
+            return std::nullopt;
+        std::size_t begin = static_cast<std::size_t>(token.text.data() - all.data());
+        std::size_t end = begin + token.text.size();
+        std::optional<Token> compiled;
+        bool overlaps = false;
+        for (std::size_t h = 0; h < holes.size(); ++h) {
+            std::size_t holeBegin = positions[holes[h].begin];
+            std::size_t holeEnd = positions[holes[h].end];
+            if (end <= holeBegin || begin >= holeEnd) continue;
+            overlaps = true;
+            if (begin == holeBegin && end == holeEnd)
+                compiled = Token{kNotAnOperator, Token::Source::hole, h, 0};
+            else if (begin + 1 == holeBegin && end == holeEnd && all[begin] == u'-' &&
+                     all[holeBegin] != u'-')
+                compiled = Token{kNotAnOperator, Token::Source::negatedHole, h, 0};
+        }
+        if (overlaps && !compiled) return std::nullopt;
+        if (!compiled) {
+            int op = operatorIndex(token.text);
+            compiled = Token{op, Token::Source::fixed, program.fixedTexts_.size(),
+                             leadingNumber(token.text)};
+            program.fixedTexts_.emplace_back(token.text);
+            if (op != kNotAnOperator) program.present_ |= std::uint32_t{1} << op;
+        }
+        program.tokens_.push_back(*compiled);
+    }
+    return program;
+}
+
+std::optional<ProgramResult> FormulaProgram::run(std::span<const double> holeValues) const {
+    thread_local std::vector<Token> tokens;
+    tokens = tokens_;
+    for (Token& token : tokens) {
+        if (token.source == Token::Source::hole) token.value = holeValues[token.index];
+        if (token.source == Token::Source::negatedHole) token.value = -holeValues[token.index];
+    }
+    try {
+        for (int op = 0; op < kSweepCount; ++op)
+            if (present_ & (std::uint32_t{1} << op))
+                runSweep(tokens, op, readCompiledOperand, computedToken);
+    } catch (...) {
+        return std::nullopt;
+    }
+    if (tokens.empty()) return std::nullopt;
+    const Token& first = tokens.front();
+    ProgramResult result;
+    result.value = first.value;
+    if (first.source == Token::Source::fixed) result.fixedText = &fixedTexts_[first.index];
+    result.minusZero = first.source == Token::Source::negatedHole && first.value == 0;
+    return result;
+}
+
+Text FormulaProgram::textOf(const ProgramResult& result) {
+    if (result.fixedText) return *result.fixedText;
+    if (result.minusZero) return u"-0";
+    return numberForm(result.value);
+}
 
 Value MainT::EvalEQ(const Text& expr) {
     try {

@@ -10,8 +10,11 @@
 #include "engine/limits.h"
 #include "engine/numbers.h"
 #include "engine/state.h"
+#include "eval/numeric_plan.h"
 #include "eval/text_append.h"
 #include "exec/line_kinds.h"
+#include "store/named_store.h"
+#include "store/type_code.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
@@ -30,10 +33,12 @@ constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 // What the tests find in one line. A pure function of the line's text, so it is worked out
 // the first time the line is reached and kept for later passes.
 struct LinePlan {
-    std::optional<Assignment> assignment;      // "~"
-    std::optional<Assignment> textAssignment;  // " << "
-    std::optional<TextAppend> textAppend;      // " << " onto its own target, in place
-    std::optional<StepAction> step;            // "++" / "--"
+    std::optional<Assignment> assignment;           // "~"
+    std::optional<Assignment> textAssignment;       // " << "
+    std::optional<TextAppend> textAppend;           // " << " onto its own target, in place
+    std::optional<NumericPlan> assignmentPlan;      // of the "~" expression
+    std::optional<NumericPlan> textAssignmentPlan;  // of the " << " expression
+    std::optional<StepAction> step;                 // "++" / "--"
     Text stepName;
     bool isIf = false;
     bool isWhile = false;
@@ -43,6 +48,7 @@ struct LinePlan {
     // Filled when the block line is first run: its number, its condition and its bounds.
     bool blockKnown = false;
     Text condition;
+    std::optional<NumericPlan> conditionPlan;
     std::size_t elseLine = kNoLine;   // else line of an if block, if any
     std::size_t closeLine = kNoLine;  // endif or loop line
 };
@@ -51,9 +57,12 @@ LinePlan planLine(const Text& line) {
     LinePlan plan;
     plan.assignment = exec::splitAssignment(line, kAssignOperator);
     plan.textAssignment = exec::splitAssignment(line, kTextAssignOperator);
-    if (plan.textAssignment)
+    if (plan.assignment) plan.assignmentPlan = NumericPlan::of(plan.assignment->expression);
+    if (plan.textAssignment) {
         plan.textAppend =
             TextAppend::of(plan.textAssignment->target, plan.textAssignment->expression);
+        plan.textAssignmentPlan = NumericPlan::of(plan.textAssignment->expression);
+    }
     plan.step = exec::stepAction(line);
     if (plan.step) plan.stepName = exec::stepVariable(line);
     plan.isIf = exec::startsWith(line, exec::kIfPrefix);
@@ -104,9 +113,8 @@ private:
         if (state_.observer) state_.observer->lineStarts(i, line);
         LinePlan& plan = planFor(i);
         std::size_t last = i;
-        if (plan.assignment) assignFixed2(*plan.assignment);
-        if (plan.textAssignment && !(plan.textAppend && plan.textAppend->run(engine_)))
-            assignText(*plan.textAssignment);
+        if (plan.assignment) assignFixed2(*plan.assignment, plan.assignmentPlan);
+        if (plan.textAssignment) assignText(plan);
         if (plan.step) step(plan.stepName, *plan.step);
         if (plan.isIf) last = runIf(plan, i, end, depth);
         if (plan.isWhile) last = runWhile(plan, i, end, depth);
@@ -120,16 +128,29 @@ private:
         return *plans_[i];
     }
 
+    // Eval2 of `expression`, through its plan when the plan covers this pass.
+    Value evaluate(const Text& expression, std::optional<NumericPlan>& plan) {
+        if (plan)
+            if (auto text = plan->run(*state_.varTable)) return Value(std::move(*text));
+        return engine_.Eval2(expression);
+    }
+
     // "~": the value written with exactly two decimals in the user's format.
-    void assignFixed2(const Assignment& a) {
-        Value v = engine_.Eval2(a.expression);
+    void assignFixed2(const Assignment& a, std::optional<NumericPlan>& plan) {
+        Value v = evaluate(a.expression, plan);
         double number = v.isEmpty() ? 0 : readLocaleNumber(v.textForm(), format_);
         store(a.target, formatLocaleFixed2(number, format_));
     }
 
     // " << ": the text of the value, quotes and all.
-    void assignText(const Assignment& a) {
-        Value v = engine_.Eval2(a.expression);
+    void assignText(LinePlan& plan) {
+        const Assignment& a = *plan.textAssignment;
+        if (plan.textAppend && plan.textAppend->run(engine_)) {
+            if (state_.observer)
+                state_.observer->stored(a.target, engine_.get_var(a.target).textForm());
+            return;
+        }
+        Value v = evaluate(a.expression, plan.textAssignmentPlan);
         store(a.target,
               v.isNumber() ? formatLocaleGeneral(v.numberValue(), format_) : v.textForm());
     }
@@ -146,13 +167,34 @@ private:
     }
 
     void step(const Text& name, StepAction action) {
-        Text s = engine_.get_var(name).textForm();
-        if (action != StepAction::storeUnchanged) {
-            double delta = action == StepAction::increment ? 1 : -1;
-            s = formatLocaleGeneral(readLocaleNumber(s, format_) + delta, format_);
+        Text s;
+        if (!stepWholeNumber(name, action, s)) {
+            s = engine_.get_var(name).textForm();
+            if (action != StepAction::storeUnchanged)
+                s = formatLocaleGeneral(readLocaleNumber(s, format_) + delta(action), format_);
+            engine_.add_var(name, s);
         }
-        engine_.add_var(name, s);
         if (state_.observer) state_.observer->stored(name, s);
+    }
+
+    static double delta(StepAction action) { return action == StepAction::increment ? 1 : -1; }
+
+    // A step on a number or untyped variable that holds a whole number in the number form
+    // takes the number kept beside its text; the text read back from it, the sum and the
+    // store are those of the general step (the type check passes a text without quotes).
+    bool stepWholeNumber(const Text& name, StepAction action, Text& stored) {
+        TypeCode type = typeCodeOf(name);
+        NamedStore& variables = *state_.varTable;
+        if (action == StepAction::storeUnchanged || type == TypeCode::text ||
+            type == TypeCode::boolean || variables.size() > NamedStore::kMaxEntries)
+            return false;
+        auto at = variables.position(name);
+        if (!at) return false;
+        auto value = variables.wholeNumberAt(*at);
+        if (!value) return false;
+        stored = formatLocaleGeneral(*value + delta(action), format_);
+        variables.putText(*at, stored);
+        return true;
     }
 
     bool truthOf(const Value& v) {
@@ -181,6 +223,7 @@ private:
             plan.closeLine = findLine(i + 1, end, loopLine, loopLine, line);
         }
         plan.condition = std::move(header.condition);
+        plan.conditionPlan = NumericPlan::of(plan.condition);
         plan.blockKnown = true;
     }
 
@@ -205,7 +248,7 @@ private:
     std::size_t runIf(LinePlan& plan, std::size_t i, std::size_t end, int depth) {
         locateBlock(plan, i, end, exec::kIfPrefix);
         std::size_t thenEnd = plan.elseLine != kNoLine ? plan.elseLine : plan.closeLine;
-        if (truthOf(engine_.Eval2(plan.condition)))
+        if (truthOf(evaluate(plan.condition, plan.conditionPlan)))
             runNested(i + 1, thenEnd, depth + 1);
         else if (plan.elseLine != kNoLine)
             runNested(plan.elseLine + 1, plan.closeLine, depth + 1);
@@ -216,7 +259,7 @@ private:
     // evaluated once more. The loop line itself comes up next and does nothing.
     std::size_t runWhile(LinePlan& plan, std::size_t i, std::size_t end, int depth) {
         locateBlock(plan, i, end, exec::kWhilePrefix);
-        while (truthOf(engine_.Eval2(plan.condition)) && !state_.stopFlag) {
+        while (truthOf(evaluate(plan.condition, plan.conditionPlan)) && !state_.stopFlag) {
             runNested(i + 1, plan.closeLine, depth + 1);
             // The while line is reached again for its next test: one more executed line, so
             // a loop with an empty body is interrupted and limited too.

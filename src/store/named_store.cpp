@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/numbers.h"
 #include "engine/state.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
@@ -20,6 +21,7 @@ void MainT::ResetStores() {
 void NamedStore::reset() {
     elements_.assign(1, NamedValue{});
     stamps_.assign(1, ++writes_);
+    wholeNumbers_.assign(1, std::nullopt);
     index_ = {{Text(), 0}};
 }
 
@@ -41,6 +43,7 @@ void NamedStore::store(const Text& name, Text value) {
         return;
     }
     index_.emplace(name, elements_.size());
+    wholeNumbers_.push_back(wholeNumberFormValue(value));
     elements_.push_back(NamedValue{name, Value(std::move(value))});
     stamps_.push_back(++writes_);
 }
@@ -53,10 +56,12 @@ std::optional<std::size_t> NamedStore::position(const Text& name) const {
 
 Text NamedStore::takeText(std::size_t position) {
     stamps_[position] = ++writes_;
+    wholeNumbers_[position] = std::nullopt;
     return std::exchange(elements_[position].value, Value()).textForm();
 }
 
 void NamedStore::putText(std::size_t position, Text text) {
+    wholeNumbers_[position] = wholeNumberFormValue(text);
     elements_[position].value = Value(std::move(text));
     stamps_[position] = ++writes_;
 }

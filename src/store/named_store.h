@@ -44,10 +44,16 @@ public:
     /// The stamp of the last write at `position`. Every write and reset takes a new stamp, so
     /// an unchanged stamp says that nothing was stored there since.
     std::uint64_t stampAt(std::size_t position) const { return stamps_[position]; }
+    /// The value of the text at `position` when it is a whole number in the number form
+    /// (see `wholeNumberFormValue`), kept beside the text since it was stored.
+    std::optional<double> wholeNumberAt(std::size_t position) const {
+        return wholeNumbers_[position];
+    }
 
 private:
     std::vector<NamedValue> elements_;
-    std::vector<std::uint64_t> stamps_;  // beside elements_
+    std::vector<std::uint64_t> stamps_;                // beside elements_
+    std::vector<std::optional<double>> wholeNumbers_;  // beside elements_
     std::unordered_map<Text, std::size_t> index_;
     std::uint64_t writes_ = 0;
 };

@@ -123,13 +123,17 @@ STATEMENT_LINES = [
     # stored, is no text variable or the join has nothing after it.
     'z$ << z$ & "b"', 'z$ << z$ & x%', 'z$ << z$ & z$', 'w$ << w$ & x% & "!"', 'z$ << z$ &',
     'z$ << z$ & (1/0)', 'z$ << z$ &"q" "r"', 'z$ << "a" "b"', 'q$ << q$ & "x"', 'z$ << z$ & 1 & 2',
-    'x% << x% & 1', 'z$ << z$ & "u', 'z$ << z$&x%++', 'z$ << z$ & "x" & q%', 'z$ << z$ & (1/0) & "w"']
+    'x% << x% & 1', 'z$ << z$ & "u', 'z$ << z$&x%++', 'z$ << z$ & "x" & q%', 'z$ << z$ & (1/0) & "w"'] + [
+    # Whole-number expressions, also of negative values and values that stop being whole.
+    'y% << (x%-3)*(2-y%)', 'y% << 0-y%', 'x% << x%-y%', 'y% << -(x%)', 'n% ~ (x%|3)*y%',
+    'x% << x%/2', 'y% << y%^2', 'if‹1› ((x%|3)==1)', 'y% << 5-(y%)', 'x% << (x%)(y%)']
 STATEMENT_VARIABLES = ['x%', 'y%', 'z$', 'c@', 'w$', 'n%', 'exitx%', 'k%', 'q$']
 
 BLOCK_BODY_LINES = ['x%++', 'y%++', 'x% << x%+1', 'y% << y%-1', 'exit', 'z$ << "a" & x%',
+                    'y% << (y%-x%)*2', 'x% << x%-(y%)', 'y% << 0-y%',
                     'c@ << x%>y%', 'k% << q%', '', 'x%--', 'z$ << z$ & x%', 'z$ << z$ & "-"']
-IF_CONDITIONS = ['x%<3', 'y%>1', 'x%==y%', 'c@', '0', '1']
-WHILE_CONDITIONS = ['x%<5', 'y%<4', 'x%+y%<6', '1']
+IF_CONDITIONS = ['x%<3', 'y%>1', 'x%==y%', 'c@', '0', '1', '(x%|2)==0', 'y%<-(x%)']
+WHILE_CONDITIONS = ['x%<5', 'y%<4', 'x%+y%<6', '1', '(x%-y%)<(6)']
 MAX_NESTED_BLOCKS = 4
 CLOSING_LINE_KEPT = 0.97  # the rest of the blocks lack their endif or loop line
 

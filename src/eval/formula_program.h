@@ -1,0 +1,66 @@
+// Formulas whose numbers are filled in later: the token list worked out once for a shape.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "tandrel/value.h"
+
+namespace tandrel {
+
+/// Where a filled-in number stands in a formula's text: [begin, end).
+struct HoleSpan {
+    std::size_t begin;
+    std::size_t end;
+};
+
+/// What a compiled formula gives: a whole number, or a token of its own text left as it was.
+struct ProgramResult {
+    double value = 0;
+    /// The token's text when the first token left is a fixed one ("=", "007"); else null.
+    const Text* fixedText = nullptr;
+    /// A "-" joined to a filled-in 0: its text is "-0", not the number form of its value.
+    bool minusZero = false;
+};
+
+/// The tokens that EvalEQ cuts and joins from one formula text, in which some numbers are holes
+/// to be filled in. The tokens a formula gives depend on the signs of its numbers but not on
+/// their digits, so one program serves every formula of the same shape: the same text with
+/// other whole numbers of the same signs in the holes. Running it does EvalEQ's sweeps on the
+/// numbers instead of their texts, and holds only while every value stays a whole number of at
+/// most 15 digits, whose number form reads back as the same number.
+class FormulaProgram {
+public:
+    /// The program of `formula`, whose holes hold "1" for a number not below 0 and "-1" for a
+    /// negative one. Empty when a token would take a part of a hole, or when cutting and
+    /// joining fails (EvalEQ then fails too).
+    static std::optional<FormulaProgram> compile(const Text& formula,
+                                                 std::span<const HoleSpan> holes);
+
+    /// EvalEQ's result with `holeValues` in the holes (of the signs compiled for). Empty when
+    /// the evaluation fails, or a value computed on the way is not a whole number below 10^15
+    /// in magnitude: EvalEQ of the text gives the answer then.
+    std::optional<ProgramResult> run(std::span<const double> holeValues) const;
+
+    /// The text EvalEQ gives for `result`.
+    static Text textOf(const ProgramResult& result);
+
+    /// One token as compiled: a fixed text, a hole, or a "-" joined to a hole.
+    struct Token {
+        enum class Source : std::uint8_t { fixed, hole, negatedHole, computed };
+        int op;
+        Source source;
+        std::size_t index;  // of the fixed text, or of the hole
+        double value;       // the number a fixed token reads as
+    };
+
+private:
+    std::vector<Token> tokens_;
+    std::vector<Text> fixedTexts_;
+    std::uint32_t present_ = 0;  // the sweeps whose operator occurs
+};
+
+}  // namespace tandrel

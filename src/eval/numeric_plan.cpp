@@ -1,0 +1,227 @@
+// Plans of whole-number expressions: their working text, groups and formulas found once.
+//
+// Eval2 of an expression without literals, "&", commas, calls, properties and keywords builds
+// its working text from the same characters every time, with the variables' texts between
+// them: each run of other characters is trimmed and kept, each variable's name is replaced by
+// its text. That text is one stretch; "++" and "--" are replaced, and Resolve evaluates the
+// parenthesised groups innermost first and then the line, each with EvalEQ, putting each
+// group's value back as text. The plan takes the runs, the variables and the groups apart once.
+// It accepts only expressions in which no variable's digits and no group's value can run into
+// the digits beside it, so that every value is one number of the formula around it.
+#include "eval/numeric_plan.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "engine/numbers.h"
+#include "eval/scan_rules.h"
+#include "store/named_store.h"
+#include "store/type_code.h"
+
+namespace tandrel {
+namespace {
+
+/// Longer expressions take the text path; under this length no working text of the plan's
+/// kind comes near the 16-bit limits (each variable's text has at most 16 characters).
+constexpr std::size_t kLongestPlannedExpression = 1024;
+/// The signs of a formula's holes are kept as the bits of one number.
+constexpr std::size_t kMostHolesPerFormula = 64;
+/// Formulas compiled for this many sign patterns are enough for any loop; more are not kept.
+constexpr std::size_t kMostProgramsPerFormula = 8;
+
+/// The characters a run between variables may hold: digits, points, operators, parentheses.
+constexpr std::u16string_view kPlannedCharacters = u"0123456789.()+-*/\\|^!=<> ";
+
+bool isNumberCharacter(char16_t c) { return (c >= u'0' && c <= u'9') || c == u'.'; }
+
+// One part of the working text: characters, or a variable's text.
+struct Part {
+    Text text;             // the characters of a run
+    std::size_t variable;  // when `text` is empty: the variable's index
+};
+
+constexpr std::size_t kNoVariable = static_cast<std::size_t>(-1);
+
+// The runs and variables of the working text, as Eval2's substitution scan makes it, with "++"
+// and "--" replaced in each run. A variable's text begins with a digit or a "-" and ends with
+// a digit, so no "++" or "--" reaches from a run into a variable; the "-" of a negative number
+// after a run ending in "-" would, and `run` leaves such a pass to the text path.
+std::optional<std::vector<Part>> workingParts(const Text& expression, std::vector<Text>& names) {
+    std::vector<Part> parts;
+    std::size_t i = 0;
+    while (i < expression.size()) {
+        if (scan::isWordStart(expression[i])) {
+            std::size_t stop =
+                expression.find_first_of(scan::kWordEnds.data(), i, scan::kWordEnds.size());
+            // A word ended by a space or by the end of the text is a keyword.
+            if (stop == Text::npos || expression[stop] == u' ') return std::nullopt;
+            if (!parts.empty() && parts.back().text.empty()) return std::nullopt;  // side by side
+            names.push_back(expression.substr(i, stop + 1 - i));
+            parts.push_back(Part{Text(), names.size() - 1});
+            i = stop + 1;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < expression.size() && !scan::isWordStart(expression[end])) ++end;
+        Text run(spaceTrimmedView(std::u16string_view(expression).substr(i, end - i)));
+        if (run.find_first_not_of(kPlannedCharacters) != Text::npos) return std::nullopt;
+        if (!run.empty()) {
+            scan::replaceSteps(run);
+            parts.push_back(Part{std::move(run), kNoVariable});
+        }
+        i = end;
+    }
+    if (parts.empty()) return std::nullopt;
+    return parts;
+}
+
+// The characters around a variable must not run into its digits.
+bool variablesStandApart(const std::vector<Part>& parts) {
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (!parts[k].text.empty()) continue;
+        if (k > 0 && isNumberCharacter(parts[k - 1].text.back())) return false;
+        if (k + 1 < parts.size() && isNumberCharacter(parts[k + 1].text.front())) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<NumericPlan> NumericPlan::of(const Text& expression) {
+    if (expression.size() > kLongestPlannedExpression) return std::nullopt;
+    std::vector<Text> names;
+    auto parts = workingParts(expression, names);
+    if (!parts || !variablesStandApart(*parts)) return std::nullopt;
+    NumericPlan plan;
+    for (std::size_t k = 0; k < parts->size(); ++k) {
+        const Part& part = (*parts)[k];
+        if (!part.text.empty()) continue;
+        bool afterMinus = k > 0 && (*parts)[k - 1].text.back() == u'-';
+        plan.variables_.push_back(Variable{names[part.variable], afterMinus});
+    }
+    // The groups: Resolve pairs each "(" with its ")", and a group's value goes back as text
+    // between the characters around its parentheses, which must not be digits or a variable.
+    std::vector<std::size_t> open{0};
+    std::vector<Group> building(1);
+    std::vector<std::size_t> order;  // building index of each finished group, in post-order
+    auto current = [&]() -> Group& { return building[open.back()]; };
+    auto appendText = [&](char16_t c) {
+        auto& elements = current().elements;
+        if (elements.empty() || elements.back().kind != Element::Kind::text)
+            elements.push_back(Element{Element::Kind::text, Text(), 0});
+        elements.back().text += c;
+    };
+    for (std::size_t k = 0; k < parts->size(); ++k) {
+        const Part& part = (*parts)[k];
+        if (part.text.empty()) {
+            current().elements.push_back(Element{Element::Kind::variable, Text(), part.variable});
+            ++current().holes;
+            continue;
+        }
+        for (std::size_t c = 0; c < part.text.size(); ++c) {
+            char16_t ch = part.text[c];
+            bool first = c == 0;
+            bool last = c + 1 == part.text.size();
+            if (ch == u'(') {
+                bool afterVariable = first && k > 0;
+                if (afterVariable || (!first && isNumberCharacter(part.text[c - 1])))
+                    return std::nullopt;
+                open.push_back(building.size());
+                building.emplace_back();
+            } else if (ch == u')') {
+                bool beforeVariable = last && k + 1 < parts->size();
+                if (open.size() == 1 || current().elements.empty() || beforeVariable ||
+                    (!last && isNumberCharacter(part.text[c + 1])))
+                    return std::nullopt;
+                std::size_t closed = open.back();
+                open.pop_back();
+                order.push_back(closed);
+                current().elements.push_back(Element{Element::Kind::group, Text(), closed});
+                ++current().holes;
+            } else {
+                appendText(ch);
+            }
+        }
+    }
+    if (open.size() != 1 || building[0].elements.empty()) return std::nullopt;
+    order.push_back(0);
+    // Renumber the groups in post-order, so that every inner group comes before its own.
+    std::vector<std::size_t> renumbered(building.size());
+    for (std::size_t n = 0; n < order.size(); ++n) renumbered[order[n]] = n;
+    for (std::size_t n : order) {
+        Group& group = building[n];
+        if (group.holes > kMostHolesPerFormula) return std::nullopt;
+        for (Element& element : group.elements)
+            if (element.kind == Element::Kind::group) element.index = renumbered[element.index];
+        plan.groups_.push_back(std::move(group));
+    }
+    return plan;
+}
+
+// The formula of `group` with "1" or "-1" in each hole, as the signs say, compiled.
+const FormulaProgram* NumericPlan::programFor(Group& group, std::uint64_t signs) {
+    for (auto& [key, program] : group.programs)
+        if (key == signs) return program ? &*program : nullptr;
+    if (group.programs.size() >= kMostProgramsPerFormula) return nullptr;
+    Text formula;
+    std::vector<HoleSpan> holes;
+    for (const Element& element : group.elements) {
+        if (element.kind == Element::Kind::text) {
+            formula += element.text;
+            continue;
+        }
+        std::size_t begin = formula.size();
+        formula += (signs >> holes.size()) & 1 ? u"-1" : u"1";
+        holes.push_back(HoleSpan{begin, formula.size()});
+    }
+    // Resolve hands EvalEQ the formula trimmed only at the line's ends, which the parts are.
+    group.programs.emplace_back(signs, FormulaProgram::compile(formula, holes));
+    auto& program = group.programs.back().second;
+    return program ? &*program : nullptr;
+}
+
+bool NumericPlan::lookUp(const NamedStore& variables) {
+    if (variables.stampAt(0) == lookedUpAt_) return true;
+    for (Variable& variable : variables_) {
+        auto at = variables.position(variable.name);
+        if (!at) return false;
+        variable.position = *at;
+    }
+    lookedUpAt_ = variables.stampAt(0);
+    return true;
+}
+
+std::optional<Text> NumericPlan::run(const NamedStore& variables) {
+    // A full store makes every lookup fail, which the text path reports.
+    if (variables.size() > NamedStore::kMaxEntries || !lookUp(variables)) return std::nullopt;
+    values_.resize(variables_.size());
+    for (std::size_t k = 0; k < variables_.size(); ++k) {
+        auto value = variables.wholeNumberAt(variables_[k].position);
+        if (!value || (*value < 0 && variables_[k].afterMinus)) return std::nullopt;
+        values_[k] = *value;
+    }
+    std::vector<double> groupValues(groups_.size());
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+        Group& group = groups_[g];
+        holeValues_.clear();
+        std::uint64_t signs = 0;
+        for (const Element& element : group.elements) {
+            if (element.kind == Element::Kind::text) continue;
+            double value = element.kind == Element::Kind::variable ? values_[element.index]
+                                                                   : groupValues[element.index];
+            if (value < 0) signs |= std::uint64_t{1} << holeValues_.size();
+            holeValues_.push_back(value);
+        }
+        const FormulaProgram* program = programFor(group, signs);
+        if (!program) return std::nullopt;
+        auto result = program->run(holeValues_);
+        if (!result) return std::nullopt;
+        if (g + 1 == groups_.size()) return FormulaProgram::textOf(*result);
+        // A group's value that is not a number form would be read as other tokens.
+        if (result->fixedText || result->minusZero) return std::nullopt;
+        groupValues[g] = result->value;
+    }
+    return std::nullopt;
+}
+
+}  // namespace tandrel

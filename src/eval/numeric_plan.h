@@ -1,0 +1,64 @@
+// Expressions of whole numbers worked out once and evaluated on numbers on later passes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "eval/formula_program.h"
+#include "tandrel/value.h"
+
+namespace tandrel {
+
+class NamedStore;
+
+/// An expression made only of variables, numbers written with digits, operators, parentheses
+/// and spaces, as a loop condition or a counter's step is. Its working text is always the same
+/// characters with the variables' texts between them, so its groups and their formulas are
+/// found once; while every variable holds a whole number in the number form, a pass fills the
+/// numbers into the formulas compiled for their signs (see `FormulaProgram`) and writes the
+/// result. Anything else on a pass (a variable that is missing or holds another text, a value
+/// that is not a whole number, a failure, a box) is left to `Eval2`, which then does the whole
+/// evaluation from the text: the plan has done nothing that can be seen by then.
+class NumericPlan {
+public:
+    /// The plan of `expression`; empty when the expression is of any other kind, or could
+    /// join the variables' texts with the characters around them into other tokens.
+    static std::optional<NumericPlan> of(const Text& expression);
+
+    /// The text `Eval2` gives for the expression with the values in `variables`; empty when
+    /// this pass is not one the plan covers.
+    std::optional<Text> run(const NamedStore& variables);
+
+private:
+    /// A part of a group's formula: fixed characters, a variable, or an inner group's value.
+    struct Element {
+        enum class Kind : std::uint8_t { text, variable, group } kind;
+        Text text;          // the characters of a text element
+        std::size_t index;  // of the variable or the inner group
+    };
+    struct Group {
+        std::vector<Element> elements;
+        std::size_t holes = 0;
+        // Programs by the signs of the holes (bit k set: hole k is negative); empty where
+        // the formula of those signs has none.
+        std::vector<std::pair<std::uint64_t, std::optional<FormulaProgram>>> programs;
+    };
+    struct Variable {
+        Text name;
+        bool afterMinus;  // a "-" stands right before it: with a "-" of its own, "--"
+        std::size_t position = 0;
+    };
+
+    const FormulaProgram* programFor(Group& group, std::uint64_t signs);
+    bool lookUp(const NamedStore& variables);
+
+    std::vector<Variable> variables_;
+    std::vector<Group> groups_;     // inner groups before the groups that hold them; last the line
+    std::uint64_t lookedUpAt_ = 0;  // the store's reset stamp when the positions were found
+    std::vector<double> values_;
+    std::vector<double> holeValues_;
+};
+
+}  // namespace tandrel

@@ -1,0 +1,127 @@
+// Plans of whole-number expressions against Eval2 of the same expressions, on random cases.
+#include "eval/numeric_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "engine/state.h"
+#include "recording_platform.h"
+#include "store/named_store.h"
+#include "tandrel/engine.h"
+#include "tandrel/failure.h"
+
+namespace tandrel {
+namespace {
+
+class NumericPlans : public ::testing::Test {
+protected:
+    // What Eval2 gives, or nothing when it fails; whether it showed a box.
+    std::optional<Text> textPath(const Text& expression, bool& boxed) {
+        platform.events.clear();
+        std::optional<Text> result;
+        try {
+            result = engine.Eval2(expression).textForm();
+        } catch (const Failure&) {
+        }
+        boxed = !platform.events.empty();
+        return result;
+    }
+
+    // Compares the plan with Eval2: where the plan gives a value, Eval2 gives the same one
+    // without a box or a failure. Returns whether the plan gave one.
+    bool compare(const Text& expression) {
+        auto plan = NumericPlan::of(expression);
+        if (!plan) return false;
+        auto planned = plan->run(*stateOf(engine).varTable);
+        bool boxed = false;
+        auto expected = textPath(expression, boxed);
+        if (!planned) return false;
+        EXPECT_FALSE(boxed) << toUtf8(expression);
+        EXPECT_EQ(planned, expected) << toUtf8(expression);
+        // A second pass runs the compiled formulas.
+        EXPECT_EQ(plan->run(*stateOf(engine).varTable), planned) << toUtf8(expression);
+        return true;
+    }
+
+    testing::RecordingPlatform platform;
+    MainT engine{platform};
+};
+
+TEST_F(NumericPlans, GiveWhatTheTextPathGives) {
+    struct Case {
+        const char16_t* expression;
+        const char16_t* value;
+    };
+    engine.add_var(u"i%", u"5");
+    engine.add_var(u"n%", u"-3");
+    engine.add_var(u"z%", u"0");
+    const Case cases[] = {
+        {u"(i%<1000000)", u"-1"},  {u"i%+1", u"6"},
+        {u"i%++", u"6"},           {u"-i%", u"-5"},
+        {u"-z%", u"-0"},           {u"5-(n%)", u"8"},
+        {u"(i%|3)==2", u"-1"},     {u"2*(3+(i%-1))", u"14"},
+        {u"(n%)*(n%)", u"9"},      {u"(i%) 7", u"5"},
+        {u"==i%", u"="},           {u"8/2*2", u"2"},
+        {u"i%+(0-(n%))*2", u"11"},   {u"(0-0)", u"0"},
+    };
+    for (const Case& c : cases) {
+        auto plan = NumericPlan::of(c.expression);
+        ASSERT_TRUE(plan) << toUtf8(c.expression);
+        EXPECT_EQ(plan->run(*stateOf(engine).varTable), Text(c.value)) << toUtf8(c.expression);
+        EXPECT_TRUE(compare(c.expression)) << toUtf8(c.expression);
+    }
+}
+
+TEST_F(NumericPlans, LeaveOtherExpressionsAndPassesToTheTextPath) {
+    engine.add_var(u"i%", u"5");
+    engine.add_var(u"n%", u"-3");
+    engine.add_var(u"h%", u"2.5");
+    engine.add_var(u"t$", u"\"x\"");
+    // Not planned: literals, "&", commas, keywords, calls, variables running into digits.
+    for (const char16_t* expression :
+         {u"\"a\"", u"i% & 1", u"1,5+i%", u"not i%", u"true", u"i%5", u"i%(1)", u"(1)i%",
+          u"i% n%", u"\u01921\u00a3String.length(\"a\")\u01921\u00a3"})
+        EXPECT_FALSE(NumericPlan::of(expression)) << toUtf8(expression);
+    // Planned, but this pass is the text path's: a missing variable, a value not a whole
+    // number in the number form, "--" made with a negative value, a fraction, a failure.
+    for (const char16_t* expression : {u"q%+1", u"h%+1", u"t$", u"i%-n%", u"i%/2", u"1/(i%-5)",
+                                       u"(2)(3)", u"i%^40"}) {
+        auto plan = NumericPlan::of(expression);
+        ASSERT_TRUE(plan) << toUtf8(expression);
+        EXPECT_FALSE(plan->run(*stateOf(engine).varTable)) << toUtf8(expression);
+    }
+    EXPECT_TRUE(platform.events.empty());
+}
+
+// Random expressions over variables of random whole numbers, numbers, operators, parentheses
+// and spaces.
+TEST_F(NumericPlans, AgreeWithTheTextPathOnRandomExpressions) {
+    std::mt19937 random(20261223);
+    const std::u16string_view names[] = {u"a%", u"b%", u"c%", u"d"};
+    const std::u16string_view pieces[] = {
+        u"a%", u"b%", u"c%", u"d",   u"0",   u"1",  u"7", u"12", u"-",  u"-", u"+",  u"*", u"/",
+        u"\\", u"|",  u"^",  u"!",   u"==",  u"!=", u"<", u">",  u"<=", u"=", u"++", u"--",
+        u"(",  u"(",  u")",  u")",   u" ",   u"."};
+    int planned = 0;
+    for (int round = 0; round < 40000; ++round) {
+        stateOf(engine).varTable->reset();
+        for (std::u16string_view name : names) {
+            // Mostly small numbers, some near the 32-bit and the 15-digit limits.
+            const long long scales[] = {20, 20, 20, 2147483648LL, 999999999999999LL};
+            long long scale = scales[random() % std::size(scales)];
+            long long value = std::uniform_int_distribution<long long>(-scale, scale)(random);
+            engine.add_var(Text(name), fromUtf8(std::to_string(value)));
+        }
+        Text expression;
+        std::size_t length = 1 + random() % 9;
+        for (std::size_t k = 0; k < length; ++k)
+            expression += pieces[random() % std::size(pieces)];
+        if (compare(expression)) ++planned;
+    }
+    EXPECT_GT(planned, 4000);  // the comparison reached the compiled path often enough
+}
+
+}  // namespace
+}  // namespace tandrel

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "json.h"
+#include "platform/json.h"
 #include "tandrel/engine.h"
 
 namespace tandrel::cli {

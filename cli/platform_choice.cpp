@@ -6,9 +6,9 @@
 
 #include "commands.h"
 #include "companion_files.h"
-#include "gui/desktop_plugin.h"
-#include "headless_platform.h"
-#include "terminal_platform.h"
+#include "platform/gui/desktop_plugin.h"
+#include "platform/headless_platform.h"
+#include "platform/terminal_platform.h"
 
 namespace tandrel::cli {
 namespace {

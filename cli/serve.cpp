@@ -10,8 +10,8 @@
 
 #include "commands.h"
 #include "host_methods.h"
-#include "json.h"
 #include "limit_options.h"
+#include "platform/json.h"
 #include "request_lines.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "json.h"
+#include "platform/json.h"
 
 using namespace tandrel;
 

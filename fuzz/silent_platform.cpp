@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "message_box_rules.h"
+#include "platform/message_box_rules.h"
 
 namespace tandrel::fuzz {
 namespace {

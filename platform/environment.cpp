@@ -1,5 +1,5 @@
 // Locations, settings file, locale formats and clock read from the environment.
-#include "environment.h"
+#include "platform/environment.h"
 
 #include <langinfo.h>
 #include <locale.h>

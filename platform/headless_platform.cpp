@@ -1,11 +1,11 @@
 // The headless backend: JSON lines for every box and window action, answers from a file.
-#include "headless_platform.h"
+#include "platform/headless_platform.h"
 
 #include <cstdlib>
 #include <fstream>
 
-#include "json.h"
-#include "message_box_rules.h"
+#include "platform/json.h"
+#include "platform/message_box_rules.h"
 
 namespace tandrel {
 namespace {

@@ -1,5 +1,5 @@
 // JSON parsing and writing, independent of the process locale.
-#include "json.h"
+#include "platform/json.h"
 
 #include <charconv>
 #include <cmath>

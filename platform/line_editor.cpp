@@ -1,5 +1,5 @@
 // The input box's line editor.
-#include "line_editor.h"
+#include "platform/line_editor.h"
 
 namespace tandrel {
 namespace {

@@ -1,5 +1,5 @@
 // Decoding of message box style codes.
-#include "message_box_rules.h"
+#include "platform/message_box_rules.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
 // The terminal backend: boxes read from and windows written to the controlling terminal.
-#include "terminal_platform.h"
+#include "platform/terminal_platform.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,10 +14,10 @@
 #include <cstdio>
 #include <optional>
 
-#include "line_editor.h"
-#include "message_box_rules.h"
+#include "platform/line_editor.h"
+#include "platform/message_box_rules.h"
+#include "platform/terminal_screen.h"
 #include "tandrel/failure.h"
-#include "terminal_screen.h"
 
 namespace tandrel {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "environment.h"
+#include "platform/environment.h"
 
 namespace tandrel {
 

@@ -1,5 +1,5 @@
 // The lines the terminal backend writes.
-#include "terminal_screen.h"
+#include "platform/terminal_screen.h"
 
 namespace tandrel::terminal {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "message_box_rules.h"
+#include "platform/message_box_rules.h"
 #include "tandrel/value.h"
 
 namespace tandrel::terminal {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "headless_platform.h"
+#include "platform/headless_platform.h"
 #include "tandrel/tandrel.h"
 
 struct tandrel_reply {

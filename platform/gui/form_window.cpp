@@ -1,12 +1,12 @@
 // A script window on the desktop.
-#include "form_window.h"
+#include "platform/gui/form_window.h"
 
 #include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
 
-#include "twips.h"
+#include "platform/gui/twips.h"
 
 namespace tandrel {
 

@@ -1,9 +1,9 @@
 // The desktop backend: every call handed to the toolkit's thread.
-#include "gui_platform.h"
+#include "platform/gui/gui_platform.h"
 
-#include "form_window.h"
-#include "gui_thread.h"
-#include "message_dialog.h"
+#include "platform/gui/form_window.h"
+#include "platform/gui/gui_thread.h"
+#include "platform/gui/message_dialog.h"
 
 namespace tandrel {
 namespace {

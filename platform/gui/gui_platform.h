@@ -7,7 +7,7 @@
 #include <mutex>
 #include <set>
 
-#include "environment.h"
+#include "platform/environment.h"
 
 namespace tandrel {
 

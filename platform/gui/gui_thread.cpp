@@ -1,5 +1,5 @@
 // The GUI thread: application object, event loop, and blocking hand-over of work.
-#include "gui_thread.h"
+#include "platform/gui/gui_thread.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The desktop's message box and input box.
-#include "message_dialog.h"
+#include "platform/gui/message_dialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include "line_editor.h"
+#include "platform/line_editor.h"
 
 namespace tandrel {
 namespace {

@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <QLineEdit>
 
-#include "message_box_rules.h"
+#include "platform/message_box_rules.h"
 
 namespace tandrel {
 

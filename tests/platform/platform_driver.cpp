@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "headless_platform.h"
-#include "terminal_platform.h"
+#include "platform/headless_platform.h"
+#include "platform/terminal_platform.h"
 #ifdef TANDREL_HAVE_GUI
-#include "gui/gui_platform.h"
+#include "platform/gui/gui_platform.h"
 #endif
 
 namespace {

@@ -1,5 +1,5 @@
 // The headless backend: its log lines and how it reads its answers.
-#include "headless_platform.h"
+#include "platform/headless_platform.h"
 
 #include <gtest/gtest.h>
 

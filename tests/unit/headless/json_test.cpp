@@ -1,5 +1,5 @@
 // JSON parsing and writing as the host protocol and the UI log use them.
-#include "json.h"
+#include "platform/json.h"
 
 #include <gtest/gtest.h>
 

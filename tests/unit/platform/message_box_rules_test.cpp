@@ -1,6 +1,6 @@
 // The message box rules every backend shares: button sets, default button, icon, and the
 // code each key answers.
-#include "message_box_rules.h"
+#include "platform/message_box_rules.h"
 
 #include <gtest/gtest.h>
 

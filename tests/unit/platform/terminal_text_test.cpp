@@ -1,9 +1,9 @@
 // The terminal backend's line editor and the lines it writes.
 #include <gtest/gtest.h>
 
-#include "line_editor.h"
-#include "message_box_rules.h"
-#include "terminal_screen.h"
+#include "platform/line_editor.h"
+#include "platform/message_box_rules.h"
+#include "platform/terminal_screen.h"
 
 namespace tandrel {
 namespace {

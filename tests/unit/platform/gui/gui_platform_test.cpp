@@ -1,6 +1,6 @@
 // The desktop backend on the toolkit's offscreen platform: boxes (buttons, order, default,
 // icon, keys and codes), the input box, and script windows (size, caption, printed lines).
-#include "gui/gui_platform.h"
+#include "platform/gui/gui_platform.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include <future>
 #include <thread>
 
-#include "gui/form_window.h"
-#include "gui/twips.h"
+#include "platform/gui/form_window.h"
+#include "platform/gui/twips.h"
 
 namespace tandrel {
 namespace {

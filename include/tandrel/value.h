@@ -64,4 +64,12 @@ Text fromUtf8(std::string_view utf8);
 /// Converts a text to UTF-8. Unpaired surrogates become U+FFFD.
 std::string toUtf8(std::u16string_view text);
 
+/// Decodes Windows-1252 bytes, the encoding of script files, one character per byte (the five
+/// unassigned bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D map to the control characters of the
+/// same code).
+Text decodeCp1252(std::string_view bytes);
+/// Encodes a text as Windows-1252, for writing a script file; a character the code page
+/// lacks becomes "?".
+std::string encodeCp1252(std::u16string_view text);
+
 }  // namespace tandrel

@@ -1,4 +1,4 @@
-// Conversions between texts and the Windows-1252 bytes of script files, and file names.
+// Windows-1252 characters and bytes of script files, and file names.
 #pragma once
 
 #include <filesystem>
@@ -9,11 +9,6 @@
 
 namespace tandrel {
 
-/// Decodes Windows-1252 bytes, one character per byte (the five unassigned bytes 0x81, 0x8D,
-/// 0x8F, 0x90 and 0x9D map to the control characters of the same code).
-Text decodeCp1252(std::string_view bytes);
-/// Encodes a text as Windows-1252; a character the code page lacks becomes "?".
-std::string encodeCp1252(std::u16string_view text);
 /// The Windows-1252 byte of `c`, or -1 when the code page lacks it.
 int cp1252Byte(char16_t c);
 /// The character of Windows-1252 byte `byte` (0-255).

@@ -6,10 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 
 #include "appended_script.h"
 #include "commands.h"
@@ -19,6 +16,7 @@
 #include "sigint_interrupt.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
+#include "tandrel/files.h"
 
 namespace tandrel::cli {
 namespace {
@@ -27,7 +25,6 @@ namespace fs = std::filesystem;
 
 // The running executable's own file, opened through the system, never through argv[0].
 const fs::path kSelf = "/proc/self/exe";
-constexpr mode_t kProgramMode = 0755;
 constexpr std::string_view kCompiledExt = ".wj";
 constexpr std::string_view kSourceExt = ".wccj";
 // The stripped runner that comes with the tool.
@@ -35,36 +32,24 @@ constexpr const char* kRunnerFile = "tandrel-runner";
 
 std::string errnoText() { return std::strerror(errno); }
 
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw Failure("cannot open " + file.string() + ": " + errnoText());
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) throw Failure("cannot read " + file.string());
-    return bytes.str();
-}
-
-// Writes `bytes` to `target` with mode 0755 through a temporary file beside it and a
-// rename, so that `target` is never seen half written.
-void writeProgram(const fs::path& target, std::string_view bytes) {
-    fs::path directory = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    std::string staging = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = mkostemp(staging.data(), O_CLOEXEC);
-    if (fd < 0) throw Failure("cannot create a file in " + directory.string() + ": " + errnoText());
-    bool done = writeAll(fd, bytes) && ::fchmod(fd, kProgramMode) == 0 && ::fsync(fd) == 0;
-    std::string problem = done ? "" : errnoText();
-    if (::close(fd) != 0 && done) {
-        done = false;
-        problem = errnoText();
+// Why `program` may not be made or replaced, or nothing when it may: it must be absent or an
+// ordinary file the user could write (with `force`, any ordinary file). A device, a folder, a
+// FIFO or a link is never replaced: writing a program over /dev/null, say, would take the
+// device's place.
+std::optional<std::string> programDestinationProblem(const fs::path& program, bool force) {
+    struct stat status {};
+    if (::lstat(program.c_str(), &status) != 0) {
+        if (errno == ENOENT) return std::nullopt;
+        return "cannot use " + program.string() + " as the program: " + errnoText();
     }
-    if (done && ::rename(staging.c_str(), target.c_str()) != 0) {
-        done = false;
-        problem = errnoText();
-    }
-    if (!done) {
-        ::unlink(staging.c_str());
-        throw Failure("cannot write " + target.string() + ": " + problem);
-    }
+    if (!S_ISREG(status.st_mode))
+        return program.string() +
+               " exists and is not an ordinary file; the program must be a new file or an "
+               "ordinary file to replace";
+    bool writable = (status.st_mode & 0222) != 0 &&
+                    ::faccessat(AT_FDCWD, program.c_str(), W_OK, AT_EACCESS) == 0;
+    if (!writable && !force) return program.string() + " is read-only; give --force to replace it";
+    return std::nullopt;
 }
 
 // Precompiles `source` into a temporary compiled script and gives its bytes; empty when the
@@ -78,7 +63,7 @@ std::optional<std::string> precompiled(const fs::path& source, const std::string
         reportRefusal(engine);
         return std::nullopt;
     }
-    return readFile(compiled.name());
+    return readOrdinaryFile(compiled.name());
 }
 
 bool sameFile(const fs::path& a, const fs::path& b) {
@@ -90,16 +75,19 @@ struct BundleArgs {
     fs::path script;
     fs::path program;
     std::optional<fs::path> runner;
+    bool force = false;
 };
 
-// SCRIPT -o PROGRAM [--runner FILE], the options in any order.
+// SCRIPT -o PROGRAM [--runner FILE] [--force], the options in any order.
 std::optional<BundleArgs> parseBundleArgs(const std::vector<std::string>& args) {
     BundleArgs parsed;
     bool haveScript = false, haveProgram = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         bool option = args[i] == "-o" || args[i] == "--runner";
         if (option && i + 1 >= args.size()) return std::nullopt;
-        if (args[i] == "-o") {
+        if (args[i] == "--force") {
+            parsed.force = true;
+        } else if (args[i] == "-o") {
             if (haveProgram) return std::nullopt;
             parsed.program = args[++i];
             haveProgram = true;
@@ -139,7 +127,8 @@ int runScript(const std::string& script) {
     std::string ui = uiVariable ? uiVariable : "";
     auto platform = makePlatform(ui);
     if (!platform) {
-        std::cerr << programName() << ": TANDREL_UI: " << backendProblem(ui) << "\n";
+        std::cerr << terminalSafe(programName())
+                  << ": TANDREL_UI: " << terminalSafe(backendProblem(ui)) << "\n";
         return kExitUsage;
     }
     MainT engine(*platform);
@@ -163,45 +152,52 @@ int runScript(const std::string& script) {
 int bundleCommand(const Invocation& inv) {
     auto args = parseBundleArgs(inv.args);
     if (!args) {
-        std::cerr << "usage: tandrel bundle SCRIPT.wj|SCRIPT.wccj -o PROGRAM [--runner FILE]\n";
+        std::cerr << "usage: tandrel bundle SCRIPT.wj|SCRIPT.wccj -o PROGRAM [--runner FILE] "
+                     "[--force]\n";
         return kExitUsage;
     }
     std::string extension = args->script.extension().string();
     if (extension != kCompiledExt && extension != kSourceExt) {
         std::cerr << "tandrel: the script must be a compiled script (.wj) or a source script "
                      "(.wccj): "
-                  << args->script.string() << "\n";
+                  << terminalSafe(args->script.string()) << "\n";
         return kExitUsage;
     }
     if (args->runner && !fs::is_regular_file(*args->runner)) {
-        std::cerr << "tandrel: the runner " << args->runner->string() << " is not a file\n";
+        std::cerr << "tandrel: the runner " << terminalSafe(args->runner->string())
+                  << " is not a file\n";
         return kExitUsage;
     }
     fs::path runner = chosenRunner(args->runner);
     if (sameFile(args->script, args->program) || sameFile(kSelf, args->program) ||
         sameFile(runner, args->program)) {
-        std::cerr << "tandrel: the program " << args->program.string()
+        std::cerr << "tandrel: the program " << terminalSafe(args->program.string())
                   << " would overwrite the script, the runner or this executable\n";
         return kExitUsage;
     }
-    warnAboutLineEnds(args->script.string());
+    if (auto problem = programDestinationProblem(args->program, args->force)) {
+        std::cerr << "tandrel: " << terminalSafe(*problem) << "\n";
+        return kExitUsage;
+    }
+    if (!acceptScriptFile(args->script.string())) return kExitUsage;
     std::optional<std::string> script;
     if (extension == kSourceExt) {
         script = precompiled(args->script, inv.ui);
         if (!script) {
-            std::cerr << "tandrel: the precompiler refused " << args->script.string() << "\n";
+            std::cerr << "tandrel: the precompiler refused " << terminalSafe(args->script.string())
+                      << "\n";
             return kExitRefused;
         }
     } else {
-        script = readFile(args->script);
+        script = readOrdinaryFile(args->script);
     }
-    auto program = bundledProgram(readFile(runner), *script);
+    auto program = bundledProgram(readOrdinaryFile(runner), *script);
     if (!program) {
         std::cerr << "tandrel: the runner " << runner.string()
                   << " already carries a script; bundle with a plain runner\n";
         return kExitUsage;
     }
-    writeProgram(args->program, *program);
+    replaceFile(args->program, *program, FileKind::program);
     return kExitOk;
 }
 
@@ -211,7 +207,7 @@ std::optional<int> runAppendedScript() {
         if (!script) return std::nullopt;
         return runScript(*script);
     } catch (const std::exception& failure) {
-        std::cerr << programName() << ": " << failure.what() << "\n";
+        std::cerr << terminalSafe(programName()) << ": " << terminalSafe(failure.what()) << "\n";
         return kExitFailure;
     }
 }

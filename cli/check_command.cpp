@@ -369,7 +369,7 @@ int checkCommand(const Invocation& inv) {
     if (!platform) return kExitUsage;
     bool clean = true;
     for (const std::string& file : options->files) {
-        warnAboutLineEnds(file);
+        if (!acceptScriptFile(file)) return kExitUsage;
         MainT engine(*platform);
         std::vector<Finding> findings = ScriptCheck(engine, *options).run(file);
         // In the order of the files and lines they are about, each once.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tandrel/platform.h"
@@ -56,9 +57,12 @@ std::optional<int> runAppendedScript();
 /// error as FILE:LINE: MESSAGE and gives true.
 bool reportRefusal(const MainT& engine);
 
-/// Warns on standard error when `file` has line feeds without a carriage return before them:
-/// script files have CR LF line ends, so such lines would be read as one.
-void warnAboutLineEnds(const std::string& file);
+/// Whether `file` may be taken as a script: false, after saying why on standard error, when
+/// it exists and is not an ordinary file (a folder, a device, a FIFO), which is refused before
+/// anything reads it. Otherwise true, after a warning on standard error when the file has
+/// line feeds without a carriage return before them (script files have CR LF line ends, so
+/// such lines would be read as one). A missing file is left for the command to report.
+bool acceptScriptFile(const std::string& file);
 
 /// Prints a run-time failure on standard error as "tandrel: DESCRIPTION".
 void reportFailure(const std::exception& failure);
@@ -76,5 +80,9 @@ void reportScriptFailure(const MainT& engine, Platform& platform, const std::exc
 /// Warns on standard error about every include name of the engine's last precompilation that
 /// named no file, as FILE:LINE: warning: ...
 void warnAboutMissingIncludes(const MainT& engine);
+
+/// `utf8` as it may go to standard error: a script's control characters shown as the terminal
+/// backend shows them (ESC as "^["), so that they can never drive the terminal.
+std::string terminalSafe(std::string_view utf8);
 
 }  // namespace tandrel::cli

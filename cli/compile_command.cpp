@@ -11,16 +11,17 @@ bool reportRefusal(const MainT& engine) {
     std::optional<PrecompilerRefusal> refusal = engine.lastPrecompilerRefusal();
     if (!refusal) return false;
     // The form editors and build tools read: FILE:LINE: MESSAGE (FILE: MESSAGE for a whole file).
-    std::cerr << toUtf8(refusal->file);
+    std::cerr << terminalSafe(toUtf8(refusal->file));
     if (refusal->line > 0) std::cerr << ":" << refusal->line;
-    std::cerr << ": " << toUtf8(refusal->message) << "\n";
+    std::cerr << ": " << terminalSafe(toUtf8(refusal->message)) << "\n";
     return true;
 }
 
 void warnAboutMissingIncludes(const MainT& engine) {
     for (const MissingInclude& missing : engine.lastPrecompilation().missingIncludes) {
-        std::cerr << toUtf8(missing.includeLine.file) << ":" << missing.includeLine.line
-                  << ": warning: the include file '" << toUtf8(missing.name)
+        std::cerr << terminalSafe(toUtf8(missing.includeLine.file)) << ":"
+                  << missing.includeLine.line << ": warning: the include file '"
+                  << terminalSafe(toUtf8(missing.name))
                   << "' is neither in the current directory nor in the include directory; "
                      "it was skipped\n";
     }
@@ -46,7 +47,7 @@ int compileCommand(const Invocation& inv) {
     }
     auto platform = batchPlatform(inv);
     if (!platform) return kExitUsage;
-    warnAboutLineEnds(source);
+    if (!acceptScriptFile(source)) return kExitUsage;
     MainT engine(*platform);
     Text sourceName = fromUtf8(source);
     // Without -o the compiled script is named as Run names it.

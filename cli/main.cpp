@@ -1,9 +1,11 @@
 // The tandrel command-line tool: host protocol, script runner, precompiler and bundler.
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 
 #include "commands.h"
+#include "script_stack.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
 
@@ -27,7 +29,7 @@ constexpr const char* kUsage =
     "                            report likely mistakes as FILE:LINE:COLUMN: warning: TEXT\n"
     "                            (tandrel check with no file lists the warnings); exit 1\n"
     "                            when there is any\n"
-    "  bundle SCRIPT -o PROGRAM [--runner FILE]\n"
+    "  bundle SCRIPT -o PROGRAM [--runner FILE] [--force]\n"
     "                            make a stand-alone program that runs SCRIPT, from the\n"
     "                            runner FILE (default: tandrel-runner beside tandrel)\n"
     "  serve [LIMITS] [--max-request-bytes BYTES]\n"
@@ -66,9 +68,7 @@ bool endsWith(const std::string& s, const char* suffix) {
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runTool(int argc, char** argv) {
     try {
         if (auto status = runAppendedScript()) return *status;
     } catch (const std::exception& e) {
@@ -118,4 +118,13 @@ int main(int argc, char** argv) {
     }
     std::cerr << "tandrel: unknown command '" << command << "'\n" << kUsage;
     return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A write past the file-size limit then fails with an error the tool reports, instead of
+    // ending the process halfway through.
+    std::signal(SIGXFSZ, SIG_IGN);
+    return onScriptStack([=] { return runTool(argc, argv); });
 }

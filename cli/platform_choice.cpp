@@ -86,7 +86,7 @@ std::string backendProblem(const std::string& ui) {
 
 std::unique_ptr<Platform> chosenPlatform(const Invocation& inv) {
     auto platform = makePlatform(inv.ui);
-    if (!platform) std::cerr << "tandrel: " << backendProblem(inv.ui) << "\n";
+    if (!platform) std::cerr << "tandrel: " << terminalSafe(backendProblem(inv.ui)) << "\n";
     return platform;
 }
 

@@ -1,4 +1,4 @@
-// Small helpers over POSIX file descriptors.
+// A temporary file of the tool's own, removed when it goes.
 #include "posix_file.h"
 
 #include <fcntl.h>
@@ -12,16 +12,6 @@
 #include "tandrel/failure.h"
 
 namespace tandrel::cli {
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 TemporaryFile::TemporaryFile(std::string_view suffix) {
     std::error_code ec;

@@ -1,14 +1,10 @@
-// Small helpers over POSIX file descriptors.
+// A temporary file of the tool's own, removed when it goes.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace tandrel::cli {
-
-/// Writes all of `bytes` to `fd`, going on after interrupted or partial writes; false on an
-/// error (errno tells which).
-bool writeAll(int fd, std::string_view bytes);
 
 /// An empty file with a unique name ending in `suffix` in the system's temporary directory,
 /// removed when the object goes. A Failure when it cannot be created.

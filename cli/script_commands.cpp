@@ -1,15 +1,17 @@
 // The script-running commands: run a source script, run a compiled script.
-#include <fstream>
+#include <filesystem>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "commands.h"
 #include "limit_options.h"
 #include "sigint_interrupt.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
+#include "tandrel/files.h"
+#include "platform/terminal_screen.h"
 #include "trace.h"
 
 namespace tandrel::cli {
@@ -32,7 +34,7 @@ int withEngine(const Invocation& inv, const char* usage, void (*action)(MainT&, 
     }
     auto platform = chosenPlatform(inv);
     if (!platform) return kExitUsage;
-    warnAboutLineEnds(args[0]);
+    if (!acceptScriptFile(args[0])) return kExitUsage;
     MainT engine(*platform);
     engine.setLimits(limits);
     std::optional<Tracer> tracer;
@@ -61,12 +63,13 @@ std::string failureReport(const MainT& engine, const std::exception& failure,
                           const std::string* scriptName) {
     std::optional<SourceLine> place = engine.lastFailureLocation();
     std::string file = scriptName ? *scriptName : place ? toUtf8(place->file) : std::string();
-    if (file.empty()) return std::string("tandrel: ") + failure.what();
-    std::string report = file;
+    std::string description = terminalSafe(failure.what());
+    if (file.empty()) return "tandrel: " + description;
+    std::string report = terminalSafe(file);
     if (place && place->line > 0) report += ":" + std::to_string(place->line);
-    report += std::string(": ") + failure.what();
+    report += ": " + description;
     std::string statement = place ? trimmedBlanks(toUtf8(place->text)) : std::string();
-    if (!statement.empty()) report += "\n    " + statement;
+    if (!statement.empty()) report += "\n    " + terminalSafe(statement);
     return report;
 }
 
@@ -85,22 +88,38 @@ void reportScriptFailure(const MainT& engine, Platform& platform, const std::exc
     if (isDesktop(platform)) platform.messageBox(fromUtf8(report), u"Tandrel", kErrorBoxStyle);
 }
 
-void warnAboutLineEnds(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    char previous = 0;
-    for (std::istreambuf_iterator<char> it(in), end; it != end; previous = *it, ++it) {
-        if (*it == '\n' && previous != '\r') {
-            std::cerr << "tandrel: warning: " << file
+bool acceptScriptFile(const std::string& file) {
+    std::error_code ec;
+    auto status = std::filesystem::status(file, ec);
+    if (!ec && !std::filesystem::is_regular_file(status)) {
+        std::cerr << "tandrel: " << terminalSafe(file)
+                  << " is not an ordinary file: a script must be a file, not a folder, a device "
+                     "or a pipe\n";
+        return false;
+    }
+    std::string bytes;
+    try {
+        bytes = readOrdinaryFile(file);
+    } catch (const Failure&) {
+        return true;  // the command itself reports a file it cannot read, in its own way
+    }
+    for (std::size_t lf = bytes.find('\n'); lf != std::string::npos;
+         lf = bytes.find('\n', lf + 1)) {
+        if (lf == 0 || bytes[lf - 1] != '\r') {
+            std::cerr << "tandrel: warning: " << terminalSafe(file)
                       << " has lines that end without CR; script files have CR LF line ends, so "
                          "those lines are read as one (convert with: sed -i 's/$/\\r/' FILE)\n";
-            return;
+            break;
         }
     }
+    return true;
 }
 
 void reportFailure(const std::exception& failure) {
-    std::cerr << "tandrel: " << failure.what() << "\n";
+    std::cerr << "tandrel: " << terminalSafe(failure.what()) << "\n";
 }
+
+std::string terminalSafe(std::string_view utf8) { return terminal::printable(fromUtf8(utf8)); }
 
 int runcCommand(const Invocation& inv) {
     return withEngine(inv, "tandrel runc [--max-steps N] [--timeout SECONDS] FILE.wj",

@@ -2,6 +2,7 @@
 #include "script_temp_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,8 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "posix_file.h"
 #include "tandrel/failure.h"
+#include "tandrel/files.h"
 #include "tandrel/value.h"
 
 namespace tandrel::cli {
@@ -24,13 +25,23 @@ constexpr int kNameSuffixLength = 4;  // ".swp" after the random part
 // The signal handler can only read a name stored beforehand in a fixed buffer; a directory
 // whose names are longer than the system's path limit cannot be used.
 constexpr std::size_t kMaxNameBytes = PATH_MAX;
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr std::size_t kSignalCount = std::size(kCleanupSignals);
+// The signals whose default action ends the process (SIGKILL aside, which cannot be caught);
+// the real-time signals, whose range is known only at run time, end it too.
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
 char gName[kMaxNameBytes];
 volatile sig_atomic_t gNameExists = 0;
-struct sigaction gPreviousActions[kSignalCount];
-bool gHandlerInstalled[kSignalCount] = {};
+struct sigaction gPreviousActions[NSIG];
+bool gHandlerInstalled[NSIG] = {};
 
 extern "C" void removeAndReraise(int signalNumber) {
     if (gNameExists) ::unlink(gName);
@@ -40,16 +51,15 @@ extern "C" void removeAndReraise(int signalNumber) {
     ::raise(signalNumber);
 }
 
-// Holds SIGINT, SIGTERM and SIGHUP back while the file and the stored name change together.
+// Holds every signal back while the file and the stored name change together.
 class SignalsHeld {
 public:
     SignalsHeld() {
         sigset_t held;
-        sigemptyset(&held);
-        for (int s : kCleanupSignals) sigaddset(&held, s);
-        sigprocmask(SIG_BLOCK, &held, &previous_);
+        sigfillset(&held);
+        pthread_sigmask(SIG_BLOCK, &held, &previous_);
     }
-    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;
 
@@ -57,23 +67,28 @@ private:
     sigset_t previous_;
 };
 
-// Signals the user had ignored (as nohup does for SIGHUP) stay ignored.
+void installHandler(int signalNumber) {
+    struct sigaction& previous = gPreviousActions[signalNumber];
+    if (sigaction(signalNumber, nullptr, &previous) != 0) return;
+    // A signal the user had ignored (as nohup does for SIGHUP) stays ignored, and one that
+    // something else already handles (a sanitizer's fault report) stays with it.
+    if (previous.sa_handler != SIG_DFL || (previous.sa_flags & SA_SIGINFO) != 0) return;
+    struct sigaction action {};
+    action.sa_handler = removeAndReraise;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    gHandlerInstalled[signalNumber] = sigaction(signalNumber, &action, nullptr) == 0;
+}
+
 void installHandlers() {
-    for (std::size_t i = 0; i < kSignalCount; ++i) {
-        if (sigaction(kCleanupSignals[i], nullptr, &gPreviousActions[i]) != 0) continue;
-        if (gPreviousActions[i].sa_handler == SIG_IGN) continue;
-        struct sigaction action {};
-        action.sa_handler = removeAndReraise;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
-        gHandlerInstalled[i] = sigaction(kCleanupSignals[i], &action, nullptr) == 0;
-    }
+    for (int s : kEndingSignals) installHandler(s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) installHandler(s);
 }
 
 void restoreHandlers() {
-    for (std::size_t i = 0; i < kSignalCount; ++i) {
-        if (gHandlerInstalled[i]) sigaction(kCleanupSignals[i], &gPreviousActions[i], nullptr);
-        gHandlerInstalled[i] = false;
+    for (int s = 1; s < NSIG; ++s) {
+        if (gHandlerInstalled[s]) sigaction(s, &gPreviousActions[s], nullptr);
+        gHandlerInstalled[s] = false;
     }
 }
 

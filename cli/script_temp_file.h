@@ -9,7 +9,8 @@ namespace tandrel::cli {
 
 /// A file with a unique, unpredictable name, created exclusively with owner-only permissions,
 /// holding a script followed by CR LF. It is removed when the object goes, and also when the
-/// process is ended by SIGINT, SIGTERM or SIGHUP meanwhile. One exists at a time.
+/// process is ended meanwhile by a signal whose default action ends it (any but SIGKILL,
+/// which cannot be caught). One exists at a time.
 class ScriptTempFile {
 public:
     /// Creates the file in the first of `directories` where that succeeds and writes

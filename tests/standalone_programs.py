@@ -12,6 +12,7 @@ import argparse
 import glob
 import json
 import os
+import resource
 import shutil
 import signal
 import stat
@@ -124,9 +125,12 @@ class StandaloneTest(unittest.TestCase):
                               env=self.folder.env(log_name), capture_output=True, text=True,
                               timeout=60)
 
-    def start(self, program, log_name="ui.log"):
+    def start(self, program, log_name="ui.log", no_core=False):
+        # Signals such as SIGQUIT would leave a core file.
+        limit = (lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0))) if no_core else None
         return subprocess.Popen([program], cwd=self.folder.root, env=self.folder.env(log_name),
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                preexec_fn=limit)
 
     def wait_for(self, condition, process=None):
         deadline = time.monotonic() + WAIT_SECONDS
@@ -227,6 +231,12 @@ class StandaloneTest(unittest.TestCase):
         self.assertEqual(self.folder.temp_files(), [])
         self.assertEqual(self.folder.ui(), [])
 
+    def test_failure_message_shows_control_characters_as_the_terminal_does(self):
+        done = self.run_program(self.bundle('x$ << "\x1b[2J"\r\nx$++\r\n'))
+        self.assertEqual(done.returncode, 3)
+        self.assertIn('"^[[2J"', done.stderr)
+        self.assertNotIn("\x1b", done.stderr)
+
     def test_error_boxes_do_not_end_the_program(self):
         # Reading a variable never set shows the not-found box and goes on.
         done = self.run_program(self.bundle("x$ << y$\r\n" + msgbox_line("after")))
@@ -239,9 +249,14 @@ class StandaloneTest(unittest.TestCase):
     def test_interrupted_program_removes_the_temporary_file(self):
         program = self.bundle(ENDLESS)
         expected = script_bytes(ENDLESS)[:-1] + b"\r\n"
-        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        # Every signal whose default action ends the process (SIGPIPE as after `prog | head`).
+        ending = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGPIPE, signal.SIGQUIT,
+                  signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM,
+                  signal.SIGPROF, signal.SIGXCPU, signal.SIGABRT, signal.SIGRTMIN,
+                  signal.SIGRTMAX)
+        for sig in ending:
             with self.subTest(signal=sig.name):
-                process = self.start(program)
+                process = self.start(program, no_core=True)
                 try:
                     self.wait_for(lambda: self.folder.temp_files(), process)
                     [temp] = self.folder.temp_files()
@@ -426,6 +441,38 @@ class StandaloneTest(unittest.TestCase):
         done = self.tool("bundle", "s.wj", "-o", "p", "--runner", "p")
         self.assertEqual(done.returncode, 2, done.stderr)
         self.assertIn("would overwrite", done.stderr)
+
+    def test_bundle_replaces_only_an_ordinary_writable_file(self):
+        self.write("s.wj", b"\r\n")
+        self.write("precious", b"precious")
+        os.symlink("precious", self.folder.path("link"))
+        os.mkfifo(self.folder.path("fifo"))
+        os.mkdir(self.folder.path("dir"))
+        self.write("read-only", b"kept")
+        os.chmod(self.folder.path("read-only"), 0o444)
+        try:
+            # A device node like /dev/null, in the work folder.
+            os.mknod(self.folder.path("null"), stat.S_IFCHR | 0o666, os.makedev(1, 3))
+            devices = ["null"]
+        except PermissionError:
+            devices = []
+        for name in ["link", "fifo", "dir", "read-only", *devices]:
+            for force in ([], ["--force"]):
+                if name == "read-only" and force:
+                    continue
+                with self.subTest(destination=name, force=force):
+                    before = os.lstat(self.folder.path(name))
+                    done = self.tool("bundle", "s.wj", "-o", name, *force)
+                    self.assertEqual(done.returncode, 2, done.stderr)
+                    self.assertIn(name, done.stderr)
+                    after = os.lstat(self.folder.path(name))
+                    self.assertEqual((after.st_ino, after.st_mode), (before.st_ino, before.st_mode))
+        with open(self.folder.path("precious"), "rb") as f:
+            self.assertEqual(f.read(), b"precious")
+        done = self.tool("bundle", "s.wj", "-o", "read-only", "--force")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(stat.S_IMODE(os.stat(self.folder.path("read-only")).st_mode), 0o755)
+        self.assertCleanRun(self.run_program(self.folder.path("read-only")))
 
     def test_bundle_takes_the_output_option_first(self):
         self.write("s.wj", b"\r\n")

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,12 @@
 namespace tandrel {
 
 struct EngineState;
+
+/// The stack a thread needs to run any script within the engine's limits (blocks nested 1,000
+/// deep, with a condition at the deepest level), with room to spare, also in sanitizer builds.
+/// The tandrel tool runs scripts on a thread of this size; a host that runs scripts on a
+/// thread of its own gives it at least this much.
+inline constexpr std::size_t kScriptStackBytes = std::size_t{64} * 1024 * 1024;
 
 /// Why the most recent precompilation of an engine refused its script: the text of the box
 /// it showed and where the offending text stands in the user's own files (`line` 0 when the
@@ -162,7 +169,9 @@ public:
     RunLimits limits() const;
 
     /// Tool helper, not one of the interface methods above: the name `Run` gives the compiled
-    /// script of the source script `file`. Cannot fail.
+    /// script of the source script `file`, whose final ".wccj" becomes ".wj" (only at the very
+    /// end, never in a folder's name); `file` itself when it does not end in ".wccj". Cannot
+    /// fail.
     Text compiledNameFor(const Text& file) const;
 
 private:

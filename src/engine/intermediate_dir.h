@@ -5,7 +5,8 @@
 
 namespace tandrel {
 
-/// `swapDir` when files can be created there, otherwise `userDir` (created when missing).
+/// `swapDir` when files can be created there, otherwise `userDir` (created when missing,
+/// with access for its owner only).
 std::filesystem::path chooseIntermediateDir(const std::filesystem::path& swapDir,
                                             const std::filesystem::path& userDir);
 

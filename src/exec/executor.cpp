@@ -24,8 +24,9 @@ using exec::Assignment;
 using exec::StepAction;
 
 /// Blocks run as nested levels on the C++ stack, each level taking a few frames (and a
-/// condition evaluated at the deepest level needs room of its own). This many levels stay
-/// well inside the default 8 MiB stack, also in sanitizer builds, whose frames are larger.
+/// condition evaluated at the deepest level needs room of its own). This many levels need
+/// about 1 MiB in sanitizer builds, whose frames are the largest: well inside
+/// kScriptStackBytes, the stack scripts are run with.
 constexpr int kMaxBlockDepth = 1000;
 
 constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);

@@ -1,8 +1,8 @@
 // Loading compiled scripts into line lists, and the list operations.
+#include "exec/loader.h"
+
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -13,6 +13,7 @@
 #include "engine/text_ops.h"
 #include "exec/line_kinds.h"
 #include "tandrel/engine.h"
+#include "tandrel/files.h"
 
 namespace tandrel {
 namespace {
@@ -38,21 +39,9 @@ std::vector<std::string_view> splitLines(std::string_view bytes) {
     return lines;
 }
 
-std::string readWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Failure("The file '" + path.string() + "' cannot be opened");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw Failure("The file '" + path.string() + "' cannot be read");
-    return bytes;
-}
-
 }  // namespace
 
-void MainT::SplitFile(const Text& file, LineList& matriz) {
-    std::filesystem::path path = toPath(file);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return;
-    std::string bytes = readWholeFile(path);
+void loadScriptLines(std::string_view bytes, LineList& matriz) {
     if (bytes.empty()) return;
     std::vector<std::string_view> lines = splitLines(bytes);
     // The list is filled line by line: when the file is too long, the lines that fit stay.
@@ -60,6 +49,13 @@ void MainT::SplitFile(const Text& file, LineList& matriz) {
     matriz.resize(kept);
     for (std::size_t k = 0; k < kept; ++k) matriz[k] = trimSpaces(decodeCp1252(lines[k]));
     if (lines.size() > kept) position16(lines.size() - 1, "the script file's lines");
+}
+
+void MainT::SplitFile(const Text& file, LineList& matriz) {
+    std::filesystem::path path = toPath(file);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return;
+    loadScriptLines(readOrdinaryFile(path), matriz);
 }
 
 void MainT::RunC(const Text& file) {

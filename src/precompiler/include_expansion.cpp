@@ -1,6 +1,4 @@
 // Include expansion: the joined script.
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -10,6 +8,7 @@
 #include "engine/text_ops.h"
 #include "precompiler/joined_script.h"
 #include "tandrel/engine.h"
+#include "tandrel/files.h"
 
 namespace tandrel {
 namespace {
@@ -61,21 +60,30 @@ void appendIncludeLine(JoinedScript& joined, const SourceLine& includeLine, cons
         // include lines not expanded.
         LineList pieces = splitAtCrLf(readScriptFile(toPath(file)));
         for (std::size_t i = 0; i < pieces.size(); ++i) {
-            joined.lines.push_back(pieces[i]);
-            joined.origins.push_back({file, static_cast<int>(i + 1), pieces[i]});
+            SourceLine origin{file, static_cast<int>(i + 1), pieces[i]};
+            joined.append(std::move(pieces[i]), std::move(origin));
         }
     }
 }
 
 }  // namespace
 
+void failTooManyLines() {
+    throw Failure("16-bit overflow: the joined script has more than 32767 lines");
+}
+
+void JoinedScript::append(Text line, SourceLine origin) {
+    if (lines.size() >= kMaxJoinedLines) failTooManyLines();
+    characters += line.size();
+    if (characters > kMaxJoinedCharacters)
+        throw Failure("the joined script has more than " + std::to_string(kMaxJoinedCharacters) +
+                      " characters");
+    lines.push_back(std::move(line));
+    origins.push_back(std::move(origin));
+}
+
 Text readScriptFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw Failure("cannot open " + file.string() + " for reading");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) throw Failure("cannot read " + file.string());
-    return decodeCp1252(bytes.str());
+    return decodeCp1252(readOrdinaryFile(file));
 }
 
 void writeScriptFile(const std::filesystem::path& file, const LineList& lines) {
@@ -84,11 +92,7 @@ void writeScriptFile(const std::filesystem::path& file, const LineList& lines) {
         bytes += encodeCp1252(line);
         bytes += "\r\n";
     }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) throw Failure("cannot open " + file.string() + " for writing");
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw Failure("cannot write " + file.string());
+    replaceFile(file, bytes, FileKind::script);
 }
 
 JoinedScript joinScript(EngineState& state, const Text& source) {
@@ -106,8 +110,7 @@ JoinedScript joinScript(EngineState& state, const Text& source) {
             appendIncludeLine(joined, origin, trimSpaces(t.substr(kIncludeKeyword.size())),
                               includeDir);
         } else {
-            joined.lines.push_back(t);
-            joined.origins.push_back(std::move(origin));
+            joined.append(std::move(t), std::move(origin));
         }
     }
     return joined;

@@ -1,13 +1,27 @@
 // The joined script in memory: its lines and, for each, where it stands in the user's files.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <vector>
 
+#include "engine/limits.h"
 #include "engine/state.h"
 #include "tandrel/value.h"
 
 namespace tandrel {
+
+/// The precompiler's line counter is 16-bit, so a joined script may have at most this many
+/// lines; joining stops as soon as it passes them, so that includes cannot make it grow
+/// without bound.
+constexpr std::size_t kMaxJoinedLines = kMaxPosition;
+/// No line longer than 32,767 characters compiles (outside block comments), so 32,767 lines
+/// of 512 characters on average are far more than any script needs; the bound keeps an
+/// include that repeats a long line from filling the memory.
+constexpr std::size_t kMaxJoinedCharacters = std::size_t{16} * 1024 * 1024;
+
+/// The run-time failure (16-bit overflow) of a joined script of more than kMaxJoinedLines.
+[[noreturn]] void failTooManyLines();
 
 /// The joined script and, for each of its lines, the line of the user's files it came from
 /// (line 0 for the empty line that opens every joined script).
@@ -16,6 +30,11 @@ struct JoinedScript {
     std::vector<SourceLine> origins;  // one per element of `lines`
     /// Include names that named no file; the join skips them without a word.
     std::vector<MissingInclude> missingIncludes;
+    std::size_t characters = 0;  // in all of `lines`
+
+    /// Appends a line; a Failure when the script passes kMaxJoinedLines or
+    /// kMaxJoinedCharacters.
+    void append(Text line, SourceLine origin);
 };
 
 /// The source script `source` with its include lines expanded. Fails when the source cannot

@@ -1,6 +1,5 @@
 // The precompiler pipeline and Run.
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -11,16 +10,15 @@
 #include "engine/text_convert.h"
 #include "engine/text_ops.h"
 #include "exec/compiled_format.h"
+#include "exec/loader.h"
 #include "precompiler/joined_script.h"
 #include "precompiler/steps.h"
 #include "store/type_code.h"
 #include "tandrel/engine.h"
+#include "tandrel/files.h"
 
 namespace tandrel {
 namespace {
-
-/// The line counter is 16-bit, so a joined script may have at most this many lines.
-constexpr int kMaxLineCount = kMaxPosition;
 
 /// Source keywords that open a declaration line and a constant line, each followed by a space.
 constexpr std::u16string_view kDeclareKeyword = u"declare";
@@ -55,7 +53,7 @@ struct Refusal {
 /// and counters, and the compiled file being written.
 class Compilation {
 public:
-    Compilation(MainT& engine, const JoinedScript& joined, std::ofstream& out)
+    Compilation(MainT& engine, const JoinedScript& joined, std::string& out)
         : engine_(engine), out_(out) {
         // Reading the joined script back ends a line at a lone CR as well as at CR LF.
         for (std::size_t i = 0; i < joined.lines.size(); ++i) {
@@ -115,9 +113,8 @@ private:
     }
 
     void translateLine(const Text& line) {
-        if (++counter_ > kMaxLineCount)
-            throw Failure("16-bit overflow: the joined script has more than " +
-                          std::to_string(kMaxLineCount) + " lines");
+        // A lone CR ends a line too, so the joined script may read as more lines than it has.
+        if (++counter_ > static_cast<int>(kMaxJoinedLines)) failTooManyLines();
         if (line.find_first_not_of(u' ') == Text::npos) return;
         // Tabs go everywhere, inside literals too, and before the trim, so an indent of a tab
         // and then spaces leaves no space in front of the statement.
@@ -158,7 +155,8 @@ private:
     /// Writes `s` and a line end; every compiled line it makes (s may hold CR LF) came from
     /// the current line.
     void write(const Text& s) {
-        out_ << encodeCp1252(s) << "\r\n";
+        out_ += encodeCp1252(s);
+        out_ += "\r\n";
         std::size_t lines = 1 + static_cast<std::size_t>(std::count(s.begin(), s.end(), u'\r'));
         compiledOrigins_.insert(compiledOrigins_.end(), lines, origins_[current_]);
     }
@@ -277,7 +275,7 @@ private:
     }
 
     MainT& engine_;
-    std::ofstream& out_;
+    std::string& out_;
     LineList lines_;
     std::vector<SourceLine> origins_;
     std::vector<SourceLine> compiledOrigins_;
@@ -298,16 +296,18 @@ bool overwrites(const Text& target, const Text& source) {
     return target == source || std::filesystem::equivalent(toPath(target), toPath(source), ec);
 }
 
-}  // namespace
-
-bool MainT::PreCompiler(const Text& arq_origem, const Text& arq_destino) {
-    EngineState& st = *state_;
+/// Precompiles `arq_origem` into `arq_destino`: the compiled bytes it wrote, or nothing when
+/// it refused the script (after its box). The compiled file is written whole, also the lines
+/// before a refusal, and only once the translation has ended: a failure leaves it as it was.
+std::optional<std::string> precompile(MainT& engine, const Text& arq_origem,
+                                      const Text& arq_destino) {
+    EngineState& st = stateOf(engine);
     st.precompilerRefusal.reset();
     st.precompilation = PrecompilationReport();
     auto refuseFile = [&](const Text& message) {
         showErrorBox(st, message, u"Tandrel", BoxIcon::Error);
         st.precompilerRefusal = PrecompilerRefusal{message, arq_origem, 0};
-        return false;
+        return std::nullopt;
     };
     if (!isOrdinaryFile(arq_origem)) return refuseFile(kInvalidInput);
     Text joinedName = fromPath(st.intermediateDir / toPath(u"swap" + st.sourceExt));
@@ -318,9 +318,9 @@ bool MainT::PreCompiler(const Text& arq_origem, const Text& arq_destino) {
     JoinedScript joined = joinScript(st, arq_origem);
     st.precompilation.missingIncludes = std::move(joined.missingIncludes);
     writeScriptFile(toPath(joinedName), joined.lines);
-    std::ofstream out(toPath(arq_destino), std::ios::binary | std::ios::trunc);
-    if (!out) throw Failure("cannot open " + toUtf8(arq_destino) + " for writing");
-    Compilation compilation(*this, joined, out);
+    // The translation reads the joined lines it has just written, never the file by its name.
+    std::string compiled;
+    Compilation compilation(engine, joined, compiled);
     std::optional<Refusal> refusal;
     try {
         compilation.translate();
@@ -328,10 +328,9 @@ bool MainT::PreCompiler(const Text& arq_origem, const Text& arq_destino) {
         refusal = r;
     }
     compilation.report(st.precompilation);
-    out.close();
-    if (!out) throw Failure("cannot write " + toUtf8(arq_destino));
+    replaceFile(toPath(arq_destino), compiled, FileKind::script);
     if (!refusal) refusal = compilation.balance();
-    if (!refusal) return true;
+    if (!refusal) return compiled;
     showErrorBox(st, refusal->message, Text(), BoxIcon::None);
     PrecompilerRefusal place{refusal->message, arq_origem, 0};
     if (refusal->line != SIZE_MAX) {
@@ -340,18 +339,25 @@ bool MainT::PreCompiler(const Text& arq_origem, const Text& arq_destino) {
         place.line = origin.line;
     }
     st.precompilerRefusal = place;
-    return false;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool MainT::PreCompiler(const Text& arq_origem, const Text& arq_destino) {
+    return precompile(*this, arq_origem, arq_destino).has_value();
 }
 
 std::optional<PrecompilerRefusal> MainT::lastPrecompilerRefusal() const {
     return state_->precompilerRefusal;
 }
 
-// Every source extension in the name becomes the compiled extension.
+// Only a source extension that ends the name becomes the compiled extension, so a folder
+// whose name holds one keeps it.
 Text MainT::compiledNameFor(const Text& file) const {
-    Text compiled = file;
-    replaceAll(compiled, state_->sourceExt, state_->compiledExt);
-    return compiled;
+    const EngineState& st = *state_;
+    if (!file.ends_with(st.sourceExt)) return file;
+    return file.substr(0, file.size() - st.sourceExt.size()) + st.compiledExt;
 }
 
 void MainT::Run(const Text& file) {
@@ -359,10 +365,13 @@ void MainT::Run(const Text& file) {
     RunControl::Scope run(st.runControl);
     st.failureLocation.reset();
     LineList lines;
+    AClear(lines);
     try {
-        Text compiled = compiledNameFor(file);
-        if (!PreCompiler(file, compiled)) return;
-        SplitFile(compiled, lines);
+        std::optional<std::string> compiled = precompile(*this, file, compiledNameFor(file));
+        if (!compiled) return;
+        // The lines just compiled, as SplitFile reads them, and not the file read back: by now
+        // the file may hold what someone else put there.
+        loadScriptLines(*compiled, lines);
         ResetStores();
         // As in RunC: a run starts unstopped, whatever an earlier run's exit line left.
         st.stopFlag = false;

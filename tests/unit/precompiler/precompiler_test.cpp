@@ -1,9 +1,12 @@
-// The precompiler's 16-bit limits, the places it reports for tools and the compiled name.
+// The precompiler's limits, the places it reports for tools, the compiled name, and the
+// files it reads and writes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "recording_platform.h"
@@ -24,10 +27,17 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir); }
 
     bool compile(const std::string& source) {
-        std::ofstream(dir / "s.wccj", std::ios::binary) << source;
-        return engine().PreCompiler(fromUtf8((dir / "s.wccj").string()),
-                                    fromUtf8((dir / "s.wj").string()));
+        write("s.wccj", source);
+        return engine().PreCompiler(name("s.wccj"), name("s.wj"));
     }
+    void write(const std::string& file, const std::string& bytes) {
+        std::ofstream(dir / file, std::ios::binary) << bytes;
+    }
+    std::string read(const std::string& file) {
+        std::ifstream in(dir / file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    Text name(const std::string& file) { return fromUtf8((dir / file).string()); }
     MainT& engine() {
         if (!engine_) engine_ = std::make_unique<MainT>(platform);
         return *engine_;
@@ -58,10 +68,20 @@ TEST_F(Precompile, MarkerNumberLimit) {
     EXPECT_THROW(compile(repeated(twoProperties, kMaxMarker / 2 + 1)), Failure);
 }
 
-// The command line's compile command names its output as Run does, through this one rule.
+// The command line's compile command names its output as Run does, through this one rule:
+// only a ".wccj" that ends the name is replaced, so a folder keeps its name.
 TEST_F(Precompile, CompiledNameReplacesTheSourceExtension) {
-    EXPECT_EQ(engine().compiledNameFor(u"dir/a.wccj"), u"dir/a.wj");
-    EXPECT_EQ(engine().compiledNameFor(u"a.txt"), u"a.txt");
+    const std::pair<Text, Text> cases[] = {
+        {u"dir/a.wccj", u"dir/a.wj"},
+        {u"a.txt", u"a.txt"},
+        {u"proj.wccj/m.wccj", u"proj.wccj/m.wj"},
+        {u"a.wccj.wccj", u"a.wccj.wj"},
+        {u".wccj", u".wj"},
+        {u"a.wccj.bak", u"a.wccj.bak"},
+        {u"a.WCCJ", u"a.WCCJ"},
+    };
+    for (const auto& [source, compiled] : cases)
+        EXPECT_EQ(engine().compiledNameFor(source), compiled) << toUtf8(source);
 }
 
 struct PlaceCase {
@@ -169,6 +189,96 @@ TEST_F(Precompile, RunPlacesItsFailureInTheSource) {
     std::ofstream(dir / "s.wccj", std::ios::binary) << "n% = 1";
     engine().Run(main);
     EXPECT_FALSE(engine().lastFailureLocation().has_value());
+}
+
+// Joining stops as soon as the joined script passes its limits, so that an include line
+// naming its own file many times cannot fill the memory: 32,767 lines, the opening empty line
+// included, and kMaxJoinedCharacters.
+TEST_F(Precompile, JoinedScriptLimits) {
+    constexpr int kMaxLines = 32767;
+    constexpr std::size_t kMaxCharacters = 16 * 1024 * 1024;
+    // Include names are looked up from the current directory, so they name the files fully.
+    auto includes = [this](const std::string& file, int times) {
+        std::string path = (dir / file).string();
+        return "#include " + repeated(path + ",", times - 1) + path;
+    };
+    write("one.wccj", "x = 1");
+    write("s.wccj", includes("one.wccj", kMaxLines - 1));
+    engine().Join(name("s.wccj"), name("joined.wccj"));
+    write("s.wccj", includes("one.wccj", kMaxLines));
+    EXPECT_THROW(engine().Join(name("s.wccj"), name("joined.wccj")), Failure);
+
+    write("mib.wccj", std::string(1024 * 1024, ' '));
+    write("x.wccj", "x");
+    int mebibytes = static_cast<int>(kMaxCharacters / (1024 * 1024));
+    write("s.wccj", includes("mib.wccj", mebibytes));
+    engine().Join(name("s.wccj"), name("joined.wccj"));
+    write("s.wccj", includes("mib.wccj", mebibytes) + "," + (dir / "x.wccj").string());
+    EXPECT_THROW(engine().Join(name("s.wccj"), name("joined.wccj")), Failure);
+
+    // A source that names itself 10,000 times fails at once: each copy brings the long
+    // include line along, so the characters run out first.
+    write("s.wccj", "x = 1\r\ny = 2\r\n" + includes("s.wccj", 10000));
+    try {
+        compile(read("s.wccj"));
+        ADD_FAILURE() << "the amplified script compiled";
+    } catch (const Failure& e) {
+        EXPECT_STREQ(e.what(), "the joined script has more than 16777216 characters");
+    }
+    EXPECT_TRUE(platform.events.empty());
+}
+
+// Only ordinary files are read: a device or a FIFO as the source would never end or would
+// wait for a writer.
+TEST_F(Precompile, JoinRefusesWhatIsNotAnOrdinaryFile) {
+    ASSERT_EQ(::mkfifo((dir / "fifo.wccj").c_str(), 0600), 0);
+    for (const Text& source : {Text(u"/dev/zero"), name("fifo.wccj"), name("")}) {
+        EXPECT_THROW(engine().Join(source, name("joined.wccj")), Failure);
+        EXPECT_FALSE(engine().PreCompiler(source, name("s.wj")));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "joined.wccj"));
+}
+
+// The compiled script and the joined script replace what stands at their names: a link
+// planted there is not followed, and its target keeps its bytes.
+TEST_F(Precompile, PlantedLinksAreReplacedNotFollowed) {
+    write("target", "precious");
+    std::filesystem::create_symlink(dir / "target", dir / "s.wj");
+    std::filesystem::create_symlink(dir / "target", dir / "swap.wccj");
+    ASSERT_TRUE(compile("x = 1\r\n"));
+    EXPECT_EQ(read("target"), "precious");
+    EXPECT_EQ(read("s.wj"), "x << 1\r\n");
+    EXPECT_EQ(read("swap.wccj"), "\r\nx = 1\r\n\r\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "s.wj"));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "swap.wccj"));
+}
+
+// A failure during the precompilation writes nothing: the compiled script of the last
+// successful run stays whole.
+TEST_F(Precompile, FailureLeavesTheCompiledScriptAsItWas) {
+    ASSERT_TRUE(compile("x = 1\r\n"));
+    EXPECT_THROW(compile(repeated("x = 2\r\n", 40000)), Failure);
+    EXPECT_EQ(read("s.wj"), "x << 1\r\n");
+}
+
+// A script that compiles to nothing writes an empty compiled script, and Run, whose list
+// starts as one empty line, runs it without failing; RunC of that file still fails.
+TEST_F(Precompile, ScriptThatCompilesToNothingRuns) {
+    write("c.wccj", "// only a comment\r\n");
+    engine().Run(name("c.wccj"));
+    EXPECT_EQ(read("c.wj"), "");
+    EXPECT_TRUE(platform.events.empty());
+    EXPECT_THROW(engine().RunC(name("c.wj")), Failure);
+}
+
+// Run writes its compiled script beside the source, in a folder whose name holds ".wccj".
+TEST_F(Precompile, RunInAFolderNamedLikeASourceScript) {
+    std::filesystem::create_directory(dir / "proj.wccj");
+    write("proj.wccj/m.wccj", "System.messagebox(\"ran\")\r\n");
+    engine().Run(name("proj.wccj/m.wccj"));
+    EXPECT_EQ(platform.boxTexts(), std::vector<Text>{u"ran"});
+    EXPECT_TRUE(std::filesystem::exists(dir / "proj.wccj" / "m.wj"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "proj.wj"));
 }
 
 }  // namespace

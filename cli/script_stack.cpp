@@ -1,0 +1,57 @@
+// The thread that runs the tool's work, with the stack the engine asks for.
+#include "script_stack.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <exception>
+
+#include "tandrel/engine.h"
+
+namespace tandrel::cli {
+namespace {
+
+struct Work {
+    const std::function<int()>& body;
+    int status = 0;
+    std::exception_ptr failure;
+};
+
+extern "C" void* runWork(void* argument) {
+    auto* work = static_cast<Work*>(argument);
+    try {
+        work->status = work->body();
+    } catch (...) {
+        work->failure = std::current_exception();
+    }
+    return nullptr;
+}
+
+/// Starts `work` on a thread of its own; false when the system cannot make one.
+bool start(pthread_t& thread, Work& work) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    bool started = pthread_attr_setstacksize(&attributes, kScriptStackBytes) == 0 &&
+                   pthread_create(&thread, &attributes, runWork, &work) == 0;
+    pthread_attr_destroy(&attributes);
+    return started;
+}
+
+}  // namespace
+
+int onScriptStack(const std::function<int()>& work) {
+    Work running{work, 0, nullptr};
+    pthread_t thread;
+    if (!start(thread, running)) return work();
+    // The new thread took the signal mask as it was; from now on signals go to it alone.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    pthread_join(thread, nullptr);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (running.failure) std::rethrow_exception(running.failure);
+    return running.status;
+}
+
+}  // namespace tandrel::cli

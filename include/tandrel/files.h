@@ -1,0 +1,33 @@
+// Reading script files and writing the files the engine and its tools produce, safely.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tandrel {
+
+/// What a produced file is; it gives the file's permissions, less the umask.
+enum class FileKind {
+    script,   ///< rw-r--r--
+    program,  ///< rwxr-xr-x
+};
+
+/// Makes `bytes` the content of `destination` without ever writing into an existing file: the
+/// bytes go to a new file created exclusively (never through a link) in the destination's
+/// folder, which is renamed over `destination` once it is complete (and, for a program, on
+/// disk). So a link or a file planted at `destination` is replaced, never followed or written
+/// into, and a failure (a full disk, say) leaves `destination` as it was. A Failure naming the
+/// file when it cannot be written.
+void replaceFile(const std::filesystem::path& destination, std::string_view bytes, FileKind kind);
+
+/// The whole content of the ordinary file `file`. Anything else (a directory, a device, a
+/// FIFO) is refused before any byte is read, and opening never waits for a writer. A Failure
+/// naming the file when it is missing, is not an ordinary file or cannot be read.
+std::string readOrdinaryFile(const std::filesystem::path& file);
+
+/// Writes all of `bytes` to the open descriptor `fd`, going on after interrupted or partial
+/// writes; false on an error (errno tells which).
+bool writeAll(int fd, std::string_view bytes);
+
+}  // namespace tandrel

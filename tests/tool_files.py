@@ -1,0 +1,217 @@
+#!/usr/bin/env python3
+"""Process-level tests of the files the tandrel tool reads and writes.
+
+Planted files and links at the names the tool writes (made by another user where the test
+runs as root), a full disk (a file-size limit), special files given as scripts, a small stack,
+and the control characters of messages on standard error. Every test works in a fresh
+temporary folder with the environment of standalone_programs.py.
+
+usage: tool_files.py --tandrel PATH [unittest options]
+"""
+import argparse
+import os
+import pwd
+import resource
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import standalone_programs
+from standalone_programs import Folder, msgbox_line, script_bytes
+
+TANDREL = None
+# Special files are refused at once; reading one would never end (/dev/zero) or would wait
+# for a writer (a FIFO), so a refusal that takes longer than this is a fault.
+REFUSAL_SECONDS = 20
+
+
+def other_user():
+    """The uid and gid of a user other than the one running the tests, when the tests may
+    act as it (as root, through setpriv); else nothing."""
+    if os.geteuid() != 0 or shutil.which("setpriv") is None:
+        return None
+    try:
+        nobody = pwd.getpwnam("nobody")
+    except KeyError:
+        return None
+    return nobody.pw_uid, nobody.pw_gid
+
+
+def with_limits(**limits):
+    """A preexec function that sets resource limits (bytes) in the started process."""
+    def apply():
+        for name, value in limits.items():
+            resource.setrlimit(getattr(resource, name), (value, value))
+    return apply
+
+
+def nested_ifs(depth):
+    """A compiled script of `depth` nested if blocks with a message box at the deepest level."""
+    opening = "".join("if\u2039%d\u203a (1)\r\n" % k for k in range(1, depth + 1))
+    closing = "".join("endif\u2039%d\u203a\r\n" % k for k in range(depth, 0, -1))
+    return script_bytes(opening + msgbox_line("deep") + closing)
+
+
+class ToolFilesTest(unittest.TestCase):
+    def setUp(self):
+        self._dir = tempfile.TemporaryDirectory(prefix="tandrel-files-")
+        self.folder = Folder(self._dir.name)
+
+    def tearDown(self):
+        self._dir.cleanup()
+
+    def tool(self, *args, tool=None, timeout=60, **kw):
+        return subprocess.run([tool or TANDREL, *args], cwd=self.folder.root,
+                              env=self.folder.env(), capture_output=True, text=True,
+                              timeout=timeout, umask=0o022, **kw)
+
+    def write(self, name, data, mode=None):
+        path = self.folder.path(name)
+        with open(path, "wb") as f:
+            f.write(data)
+        if mode is not None:
+            os.chmod(path, mode)
+        return path
+
+    def read(self, name):
+        with open(self.folder.path(name), "rb") as f:
+            return f.read()
+
+    def leftovers(self):
+        """New files the tool made and did not rename into place."""
+        found = []
+        for directory, _, names in os.walk(self.folder.root):
+            found += [os.path.join(directory, n) for n in names if n.startswith(".tandrel-")]
+        return found
+
+    def as_other_user(self, *command):
+        """Runs `command` in the folder as another user; skips the test when it cannot."""
+        user = other_user()
+        if user is None:
+            self.skipTest("needs root and setpriv to act as another user")
+        uid, gid = user
+        os.chmod(self.folder.root, 0o777)
+        subprocess.run(["setpriv", "--reuid=%d" % uid, "--regid=%d" % gid, "--clear-groups",
+                        *command], cwd=self.folder.root, check=True, timeout=60)
+
+    def assertOwnScript(self, name, content):
+        status = os.lstat(self.folder.path(name))
+        self.assertTrue(stat.S_ISREG(status.st_mode), name)
+        self.assertEqual(status.st_uid, os.geteuid(), name)
+        self.assertEqual(stat.S_IMODE(status.st_mode), 0o644, name)
+        self.assertEqual(self.read(name), content)
+
+    # -- files planted where the tool writes -------------------------------------------------
+
+    def test_compiled_script_planted_by_another_user_is_replaced(self):
+        self.write("a.wccj", script_bytes('System.messagebox("mine")\r\n'))
+        # The other user's file, which anyone may write into and which it may rewrite later.
+        self.as_other_user("sh", "-c", "printf 'planted' > a.wj && chmod 666 a.wj")
+        done = self.tool("run", "a.wccj")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(self.folder.boxes(), ["mine"])
+        self.assertOwnScript("a.wj", script_bytes(msgbox_line("mine")))
+
+    def test_planted_links_are_replaced_not_followed(self):
+        app = self.folder.path("app")
+        os.mkdir(app)
+        tool = shutil.copy2(TANDREL, os.path.join(app, "tandrel"))
+        self.write("a.wccj", script_bytes("x = 1\r\n"))
+        self.write("precious", b"precious")
+        for link in ("a.wj", "out.wj", "app/swap.wccj"):
+            os.symlink(self.folder.path("precious"), self.folder.path(link))
+        cases = [
+            (["run", "a.wccj"], "a.wj", b"x << 1\r\n"),
+            (["compile", "a.wccj", "-o", "out.wj"], "out.wj", b"x << 1\r\n"),
+            (["compile", "a.wccj"], "app/swap.wccj", b"\r\nx = 1\r\n\r\n"),
+        ]
+        for args, written, content in cases:
+            with self.subTest(args=args):
+                done = self.tool(*args, tool=tool)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertOwnScript(written, content)
+                self.assertEqual(self.read("precious"), b"precious")
+        self.assertEqual(self.leftovers(), [])
+
+    # -- a full disk -------------------------------------------------------------------------
+
+    def test_full_disk_leaves_the_old_compiled_script_whole(self):
+        # The declarations compile to more bytes than the limit; the joined script fits.
+        limit = 4096
+        names = ", ".join("n%d$" % i for i in range(400))
+        self.write("a.wccj", script_bytes("declare %s\r\n" % names))
+        self.write("a.wj", b"old\r\n")
+        done = self.tool("run", "a.wccj", preexec_fn=with_limits(RLIMIT_FSIZE=limit))
+        self.assertEqual(done.returncode, 3, done.stderr)
+        self.assertIn("cannot write a.wj: File too large", done.stderr)
+        self.assertEqual(self.read("a.wj"), b"old\r\n")
+        self.assertEqual(self.leftovers(), [])
+        self.assertEqual(self.folder.boxes(), [])
+        done = self.tool("run", "a.wccj")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertGreater(len(self.read("a.wj")), limit)
+
+    # -- special files as scripts ------------------------------------------------------------
+
+    def test_script_that_is_not_an_ordinary_file_is_refused_at_once(self):
+        os.mkfifo(self.folder.path("fifo.wccj"))
+        os.mkfifo(self.folder.path("fifo.wj"))
+        os.mkdir(self.folder.path("dir.wccj"))
+        os.mkdir(self.folder.path("dir.wj"))
+        os.symlink("/dev/zero", self.folder.path("zero.wccj"))
+        os.symlink("/dev/zero", self.folder.path("zero.wj"))
+        for kind in ("fifo", "dir", "zero"):
+            for args in (["run", kind + ".wccj"], [kind + ".wccj"], ["compile", kind + ".wccj"],
+                         ["check", kind + ".wccj"],
+                         ["bundle", kind + ".wccj", "-o", "p"], ["runc", kind + ".wj"],
+                         ["bundle", kind + ".wj", "-o", "p"]):
+                with self.subTest(args=args):
+                    script = next(a for a in args if a.startswith(kind))
+                    done = self.tool(*args, timeout=REFUSAL_SECONDS)
+                    self.assertEqual(done.returncode, 2, done.stderr)
+                    self.assertIn(script + " is not an ordinary file", done.stderr)
+        self.assertFalse(os.path.exists(self.folder.path("p")))
+        self.assertEqual(self.folder.ui(), [])
+
+    # -- the stack ---------------------------------------------------------------------------
+
+    def test_deep_nesting_runs_on_a_small_stack(self):
+        self.write("deep.wj", nested_ifs(1000))
+        self.write("deeper.wj", nested_ifs(1001))
+        small = with_limits(RLIMIT_STACK=256 * 1024)
+        done = self.tool("runc", "deep.wj", preexec_fn=small)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(self.folder.boxes(), ["deep"])
+        done = self.tool("runc", "deeper.wj", preexec_fn=small)
+        self.assertEqual(done.returncode, 3, done.stderr)
+        self.assertIn("nested more than 1000", done.stderr)
+
+    # -- messages on standard error ----------------------------------------------------------
+
+    def test_messages_show_control_characters_as_the_terminal_does(self):
+        esc_name = "\x1b[31mred.wccj"
+        self.write("esc.wj", script_bytes('x$ << "\x1b[2J"\r\nx$++\r\n'))
+        self.write(esc_name, script_bytes('y$ = "a\r\n'))
+        cases = [(["runc", "esc.wj"], 3, '"^[[2J"'), (["compile", esc_name], 1, "^[[31mred.wccj:")]
+        for args, status, shown in cases:
+            with self.subTest(args=args):
+                done = self.tool(*args)
+                self.assertEqual(done.returncode, status, done.stderr)
+                self.assertIn(shown, done.stderr)
+                self.assertNotIn("\x1b", done.stderr)
+
+
+def main():
+    global TANDREL
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--tandrel", required=True)
+    known, rest = parser.parse_known_args()
+    TANDREL = standalone_programs.TANDREL = os.path.abspath(known.tandrel)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

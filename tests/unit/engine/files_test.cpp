@@ -1,0 +1,156 @@
+// Replacing files through a new file and a rename, and reading ordinary files only.
+#include "tandrel/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tandrel/failure.h"
+
+namespace tandrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Files : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("tandrel-files-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    fs::path write(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return dir / name;
+    }
+    static std::string read(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static mode_t modeOf(const fs::path& file) {
+        struct stat status {};
+        ::lstat(file.c_str(), &status);
+        return status.st_mode & 07777;
+    }
+    /// The names in the folder: a new file left behind would show here.
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    fs::path dir;
+};
+
+TEST_F(Files, ReplaceFileGivesTheKindsModeLessTheUmask) {
+    struct Case {
+        FileKind kind;
+        mode_t umask;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {FileKind::script, 022, 0644},
+        {FileKind::program, 022, 0755},
+        {FileKind::script, 077, 0600},
+        {FileKind::program, 027, 0750},
+    };
+    for (const Case& c : cases) {
+        mode_t previous = ::umask(c.umask);
+        // An existing file's own mode is not kept: the destination is a new file.
+        fs::path file = write("out", "old");
+        fs::permissions(file, fs::perms::all);
+        replaceFile(file, "new\r\n", c.kind);
+        ::umask(previous);
+        EXPECT_EQ(read(file), "new\r\n");
+        EXPECT_EQ(modeOf(file), c.mode) << "umask " << std::oct << c.umask;
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{"out"});
+}
+
+// What stands at the destination is replaced, never followed or written into: a second
+// name of the old file keeps the old bytes, and the target of a link stays as it was.
+TEST_F(Files, ReplaceFileNeverWritesThroughTheDestination) {
+    fs::path target = write("target", "precious");
+    fs::create_symlink(target, dir / "link");
+    fs::create_symlink(dir / "missing", dir / "dangling");
+    fs::path file = write("file", "old");
+    fs::create_hard_link(file, dir / "second-name");
+    for (const char* name : {"link", "dangling", "file"}) {
+        replaceFile(dir / name, "compiled", FileKind::script);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / name))) << name;
+        EXPECT_EQ(read(dir / name), "compiled") << name;
+    }
+    EXPECT_EQ(read(target), "precious");
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+    EXPECT_EQ(read(dir / "second-name"), "old");
+}
+
+// A full disk, here a file-size limit: the write fails, the old file stays whole and the new
+// file goes.
+TEST_F(Files, ReplaceFileFailureLeavesTheDestinationWhole) {
+    fs::path file = write("out.wj", "old line\r\n");
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit previous {};
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    struct rlimit small = previous;
+    small.rlim_cur = 4;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    EXPECT_THROW(
+        {
+            try {
+                replaceFile(file, "a longer compiled script\r\n", FileKind::script);
+            } catch (const Failure& e) {
+                EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos);
+                throw;
+            }
+        },
+        Failure);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(read(file), "old line\r\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"out.wj"});
+    EXPECT_THROW(replaceFile(dir / "no-such-folder" / "out.wj", "x", FileKind::script), Failure);
+}
+
+TEST_F(Files, ReadOrdinaryFileReadsItWhole) {
+    EXPECT_EQ(readOrdinaryFile(write("empty", "")), "");
+    std::string big(200000, 'x');
+    big += "\r\nend";
+    EXPECT_EQ(readOrdinaryFile(write("big", big)), big);
+    fs::create_symlink(dir / "big", dir / "link");
+    EXPECT_EQ(readOrdinaryFile(dir / "link"), big);
+}
+
+// Anything but an ordinary file is refused at once, with its name: none of these is read
+// (/dev/zero never ends, a FIFO without a writer would wait).
+TEST_F(Files, ReadOrdinaryFileRefusesAnythingElse) {
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    const fs::path refused[] = {"/dev/zero", dir / "fifo", dir / "folder", dir / "missing"};
+    for (const fs::path& file : refused) {
+        try {
+            readOrdinaryFile(file);
+            ADD_FAILURE() << file << " was read";
+        } catch (const Failure& e) {
+            EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tandrel

@@ -2,9 +2,11 @@
 #include "tandrel/engine.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
+#include "engine/intermediate_dir.h"
 #include "engine/state.h"
 #include "engine/text_convert.h"
 #include "recording_platform.h"
@@ -65,6 +67,21 @@ TEST(Engine, SwapDirAcceptsAPlainFileNamedSwap) {
     EXPECT_EQ(stateOf(engine).swapDir, fromPath(dir.path) + u"/swap");
     // A plain file cannot hold intermediate files: they go to the per-user directory.
     EXPECT_EQ(stateOf(engine).intermediateDir, platform.userDataDir());
+}
+
+// The per-user folder for joined scripts, used when the application's folder cannot be
+// written to, is made for its owner alone.
+TEST(Engine, PerUserIntermediateDirIsTheOwnersAlone) {
+    TempDir dir;
+    fs::path userDir = dir.path / "cache" / "tandrel";
+    mode_t previous = ::umask(022);
+    fs::path chosen = chooseIntermediateDir(dir.path / "no-such-folder", userDir);
+    ::umask(previous);
+    EXPECT_EQ(chosen, userDir);
+    struct stat status {};
+    ASSERT_EQ(::stat(userDir.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
+    EXPECT_EQ(chooseIntermediateDir(dir.path, userDir), dir.path);
 }
 
 TEST(Engine, GetDirNeverEndsInSlash) {

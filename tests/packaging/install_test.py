@@ -12,10 +12,10 @@ import argparse
 import glob
 import os
 import shutil
-import subprocess
 import sys
-import tempfile
 import unittest
+
+from package_support import WorkFolderTest, run
 
 BUILD = SOURCE = None
 # Set when the build is instrumented: whatever links the installed engine needs the runtimes.
@@ -26,20 +26,12 @@ BUILD_LOCAL_FLAGS = ("-fsanitize", "-Wall", "-Wextra", "-Wconversion", "tandrel_
                      "tandrel_sanitizers")
 
 
-def run(args, **kwargs):
-    return subprocess.run(args, check=True, capture_output=True, text=True, **kwargs)
-
-
-class InstalledTree(unittest.TestCase):
+class InstalledTree(WorkFolderTest):
     @classmethod
     def setUpClass(cls):
-        cls.work = tempfile.mkdtemp(prefix="tandrel-install-")
+        super().setUpClass()
         cls.prefix = os.path.join(cls.work, "prefix")
         run(["cmake", "--install", BUILD, "--prefix", cls.prefix])
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.work)
 
     def installed(self, pattern):
         return glob.glob(os.path.join(self.prefix, pattern))
@@ -80,9 +72,7 @@ class InstalledTree(unittest.TestCase):
             f.write(b"exit\r\n")
         program = os.path.join(self.work, "bye")
         run([os.path.join(self.prefix, "bin/tandrel"), "bundle", script, "-o", program])
-        with open(program, "rb") as f, open(self.installed("lib/tandrel/tandrel-runner")[0],
-                                             "rb") as runner:
-            self.assertTrue(f.read().startswith(runner.read() + b"<t>Tandrel</t>"))
+        self.assertBundledFrom(program, self.installed("lib/tandrel/tandrel-runner")[0])
         run([program])
 
     def test_find_package_host(self):

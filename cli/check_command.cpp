@@ -350,9 +350,9 @@ void printUsage() {
 /// FILE:LINE:COLUMN: warning: TEXT [NAME], or error: for what the precompiler refuses;
 /// FILE: error: TEXT for a message about a whole file.
 void print(const Finding& finding) {
-    std::cerr << finding.file;
+    std::cerr << terminalSafe(finding.file);
     if (finding.line > 0) std::cerr << ":" << finding.line << ":" << finding.column;
-    std::cerr << (finding.error ? ": error: " : ": warning: ") << finding.text;
+    std::cerr << (finding.error ? ": error: " : ": warning: ") << terminalSafe(finding.text);
     if (!finding.kind.empty()) std::cerr << " [" << finding.kind << "]";
     std::cerr << "\n";
 }

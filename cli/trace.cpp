@@ -54,11 +54,11 @@ void Tracer::lineStarts(std::size_t index, const Text& line) {
         place = toUtf8(compiledFile_.value_or(Text())) + ":" + std::to_string(index + 1);
         statement = toUtf8(line);
     }
-    std::cerr << place + ": " + trimmedBlanks(statement) + "\n";
+    std::cerr << terminalSafe(place + ": " + trimmedBlanks(statement)) + "\n";
 }
 
 void Tracer::stored(const Text& target, const Text& text) {
-    std::cerr << "    " + toUtf8(target) + " = " + toUtf8(text) + "\n";
+    std::cerr << "    " + terminalSafe(toUtf8(target) + " = " + toUtf8(text)) + "\n";
 }
 
 }  // namespace tandrel::cli

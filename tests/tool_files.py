@@ -195,7 +195,9 @@ class ToolFilesTest(unittest.TestCase):
         esc_name = "\x1b[31mred.wccj"
         self.write("esc.wj", script_bytes('x$ << "\x1b[2J"\r\nx$++\r\n'))
         self.write(esc_name, script_bytes('y$ = "a\r\n'))
-        cases = [(["runc", "esc.wj"], 3, '"^[[2J"'), (["compile", esc_name], 1, "^[[31mred.wccj:")]
+        cases = [(["runc", "esc.wj"], 3, '"^[[2J"'), (["compile", esc_name], 1, "^[[31mred.wccj:"),
+                 (["runc", "--trace", "esc.wj"], 3, 'x$ = "^[[2J"'),
+                 (["check", esc_name], 1, "^[[31mred.wccj:")]
         for args, status, shown in cases:
             with self.subTest(args=args):
                 done = self.tool(*args)

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "json.h"
+#include "platform/json.h"
 #include "request_lines.h"
 #include "tandrel/engine.h"
 

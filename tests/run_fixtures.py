@@ -141,14 +141,28 @@ def fixtures_under(root):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--tandrel", required=True)
+    parser.add_argument("--tandrel")
     parser.add_argument("--fixtures", required=True)
-    parser.add_argument("filter", nargs="?", default="")
+    parser.add_argument("--list", action="store_true",
+                        help="print the fixture names (paths below --fixtures), one a line")
+    parser.add_argument("--one", help="run only the fixture of exactly this name")
+    parser.add_argument("filter", nargs="?", default="", help="run the fixtures whose name holds it")
     opts = parser.parse_args()
+    names = [os.path.relpath(f, opts.fixtures) for f in fixtures_under(opts.fixtures)]
+    if opts.list:
+        print("\n".join(name.replace(os.sep, "/") for name in names))
+        return 0
+    if not opts.tandrel:
+        parser.error("--tandrel is needed to run fixtures")
+    if opts.one is not None and opts.one not in names:
+        print(f"no fixture named {opts.one}")
+        return 1
     failed = 0
     count = 0
-    for fixture in fixtures_under(opts.fixtures):
-        name = os.path.relpath(fixture, opts.fixtures)
+    for name in names:
+        fixture = os.path.join(opts.fixtures, name)
+        if opts.one is not None and name != opts.one:
+            continue
         if opts.filter not in name:
             continue
         count += 1

@@ -258,7 +258,12 @@ class StandaloneTest(unittest.TestCase):
             with self.subTest(signal=sig.name):
                 process = self.start(program, no_core=True)
                 try:
-                    self.wait_for(lambda: self.folder.temp_files(), process)
+                    # The file may be seen while it is still being written: wait for all of it.
+                    def written():
+                        files = self.folder.temp_files()
+                        return len(files) == 1 and os.path.getsize(files[0]) == len(expected)
+
+                    self.wait_for(written, process)
                     [temp] = self.folder.temp_files()
                     self.assertEqual(os.path.dirname(temp), self.folder.root)
                     self.assertEqual(stat.S_IMODE(os.stat(temp).st_mode), 0o600)

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/state.h"
-#include "recording_platform.h"
+#include "engine_test.h"
 #include "store/named_store.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
 namespace {
+
+using VariableStore = testing::EngineTest;
 
 struct StoreCase {
     const char16_t* name;
@@ -16,7 +18,7 @@ struct StoreCase {
     const char16_t* stored;  // what get_var gives afterwards when accepted
 };
 
-TEST(VariableStore, TypeChecksAndNormalisation) {
+TEST_F(VariableStore, TypeChecksAndNormalisation) {
     const StoreCase cases[] = {
         {u"x$", u"\"abc\"", true, u"\"abc\""}, {u"x$", u"abc", false, nullptr},
         {u"x$", u"", false, nullptr},          {u"x$", u"\"abc", true, u"\"abc"},
@@ -31,33 +33,27 @@ TEST(VariableStore, TypeChecksAndNormalisation) {
         {u"b@", u"1e3", true, u"true"},        {u"plain", u"any \"text", true, u"any \"text"},
     };
     for (const auto& c : cases) {
-        testing::RecordingPlatform platform;
-        MainT engine(platform);
-        engine.add_var(c.name, c.value);
+        testing::EngineOnPlatform fresh;
+        fresh.engine.add_var(c.name, c.value);
         if (c.accepted) {
-            EXPECT_TRUE(platform.events.empty()) << toUtf8(c.name) << " " << toUtf8(c.value);
-            EXPECT_EQ(engine.get_var(c.name).textForm(), c.stored) << toUtf8(c.value);
+            testing::expectNoBox(fresh.platform, toUtf8(c.name) + " " + toUtf8(c.value));
+            EXPECT_EQ(fresh.engine.get_var(c.name).textForm(), c.stored) << toUtf8(c.value);
         } else {
-            ASSERT_EQ(platform.events.size(), 1u) << toUtf8(c.value);
-            EXPECT_EQ(platform.events[0].text,
-                      Text(u"Conversão implícita de tipos!\r\n") + c.name + u" << " + c.value);
-            EXPECT_EQ(platform.events[0].title, u"Tandrel Error");
-            EXPECT_EQ(platform.events[0].style, 16);
+            testing::expectBox(
+                fresh.platform,
+                Text(u"Conversão implícita de tipos!\r\n") + c.name + u" << " + c.value,
+                testing::kTandrelError, testing::kErrorIcon, toUtf8(c.value));
         }
     }
 }
 
-TEST(VariableStore, FailedCheckKeepsTheOldValue) {
-    testing::RecordingPlatform platform;
-    MainT engine(platform);
+TEST_F(VariableStore, FailedCheckKeepsTheOldValue) {
     engine.add_var(u"x$", u"\"old\"");
     engine.add_var(u"x$", u"abc");
     EXPECT_EQ(engine.get_var(u"x$").textForm(), u"\"old\"");
 }
 
-TEST(VariableStore, OverwriteInPlaceAndCaseSensitiveNames) {
-    testing::RecordingPlatform platform;
-    MainT engine(platform);
+TEST_F(VariableStore, OverwriteInPlaceAndCaseSensitiveNames) {
     engine.add_var(u"a%", u"1");
     engine.add_var(u"A%", u"2");
     engine.add_var(u"a%", u"3");
@@ -66,37 +62,26 @@ TEST(VariableStore, OverwriteInPlaceAndCaseSensitiveNames) {
     EXPECT_EQ(stateOf(engine).varTable->size(), 3u);
 }
 
-TEST(VariableStore, MissingNameShowsBoxAndGivesEmpty) {
-    testing::RecordingPlatform platform;
-    MainT engine(platform);
+TEST_F(VariableStore, MissingNameShowsBoxAndGivesEmpty) {
     EXPECT_TRUE(engine.get_var(u"nope%").isEmpty());
-    ASSERT_EQ(platform.events.size(), 1u);
-    EXPECT_EQ(platform.events[0].text, u"Variável não encontrada: 'nope%'");
-    EXPECT_EQ(platform.events[0].title, u"Tandrel Error");
-    EXPECT_EQ(platform.events[0].style, 16);
+    expectBox(u"Variável não encontrada: 'nope%'");
 }
 
-TEST(VariableStore, EmptyNameIsThePlaceholder) {
-    testing::RecordingPlatform platform;
-    MainT engine(platform);
+TEST_F(VariableStore, EmptyNameIsThePlaceholder) {
     engine.add_var(u"", u"text");
     EXPECT_EQ(engine.get_var(u"").textForm(), u"text");
     EXPECT_EQ(stateOf(engine).varTable->size(), 1u);
-    EXPECT_TRUE(platform.events.empty());
+    expectNoBox();
 }
 
-TEST(VariableStore, FullStoreFailsEveryCall) {
-    testing::RecordingPlatform platform;
-    MainT engine(platform);
+TEST_F(VariableStore, FullStoreFailsEveryCall) {
     for (int i = 1; i < 32767; ++i) engine.add_var(u"v" + fromUtf8(std::to_string(i)), u"1");
     engine.add_var(u"last", u"1");  // the 32767th variable still fits
     EXPECT_THROW(engine.add_var(u"more", u"1"), Failure);
     EXPECT_THROW(engine.get_var(u"last"), Failure);
 }
 
-TEST(VariableStore, TipoAndValidVar) {
-    testing::RecordingPlatform platform;
-    MainT engine(platform);
+TEST_F(VariableStore, TipoAndValidVar) {
     const std::pair<const char16_t*, int16_t> tipos[] = {{u"", 99},  {u"a$", 1},  {u"a%", 2},
                                                          {u"a@", 3}, {u"$a", 99}, {u"a", 99}};
     for (auto [name, code] : tipos) EXPECT_EQ(engine.Tipo(name), code) << toUtf8(name);

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/state.h"
+#include "engine_test.h"
 #include "exec_failure.h"
-#include "recording_platform.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
@@ -36,14 +36,11 @@ LineList script(std::initializer_list<const char*> lines) {
     return out;
 }
 
-class Executor : public ::testing::Test {
+class Executor : public testing::EngineTest {
 protected:
     Text var(const Text& name) { return engine.get_var(name).textForm(); }
     void run(LineList lines) { engine.Exec(lines, false); }
     std::string failureOf(LineList lines) { return testing::execFailure(engine, lines); }
-
-    testing::RecordingPlatform platform;
-    MainT engine{platform};
 };
 
 TEST_F(Executor, TheMarkerHelperWritesCompiledLines) {
@@ -115,8 +112,7 @@ TEST_F(Executor, ARunReadsTheNumberFormatOnce) {
 
 TEST_F(Executor, StepOnAMissingOrNonNumericVariableFails) {
     EXPECT_THROW(run(script({"gone%++"})), Failure);
-    ASSERT_EQ(platform.boxTexts().size(), 1u);
-    EXPECT_EQ(platform.boxTexts()[0], u"Variável não encontrada: 'gone%'");
+    expectBoxTexts({u"Variável não encontrada: 'gone%'"});
     engine.add_var(u"t%", u"abc");
     EXPECT_THROW(run(script({"t%++"})), Failure);
     EXPECT_EQ(var(u"t%"), u"abc");
@@ -267,7 +263,8 @@ TEST_F(Executor, TextAssignmentsOntoTheirOwnTarget) {
     };
     const Case cases[] = {
         {{"i% << 0", "t$ << ''", "while<1> (i%<4)", "i%++", "t$ << t$ & i% & '.'", "loop<1>"},
-         u"\"1.2.3.4.\"", 0},
+         u"\"1.2.3.4.\"",
+         0},
         {{"t$ << 'a' 'b'", "t$ << t$ & 'c'"}, u"\"a\"\"bc\"", 0},  // two literals
         {{"t$ << 'ab'", "t$ << t$ & t$ & t$"}, u"\"ababab\"", 0},
         {{"t$ << 'a'", "t$ << t$ & 'u", "t$ << t$ & 'v'"}, u"\"au&\"v\"", 0},  // no closing quote
@@ -275,7 +272,7 @@ TEST_F(Executor, TextAssignmentsOntoTheirOwnTarget) {
         {{"t$ << 'a'", "t$ << t$ & (1/0)", "t$ << t$ & 'w'"}, u"\"a&\"w\"", 1},
         {{"t$ << 'a'", "t$ << t$ & (1/0) & 'w'"}, u"\"\"aw\"", 1},  // a quote put in front
         {{"t$ << 'a'", "t$ << t$ & q% & 'z'"}, u"\"a&\"\"z\"", 1},  // q% is not stored
-        {{"t$ << t$ & 'x'"}, u"\"x\"", 1},           // t$ itself is not stored
+        {{"t$ << t$ & 'x'"}, u"\"x\"", 1},                          // t$ itself is not stored
     };
     for (const Case& c : cases) {
         MainT fresh{platform};

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "engine/text_convert.h"
-#include "recording_platform.h"
+#include "engine_test.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
 namespace {
 
-class Loader : public ::testing::Test {
+class Loader : public testing::EngineTest {
 protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
@@ -28,8 +28,6 @@ protected:
         return fromPath(dir / name);
     }
 
-    testing::RecordingPlatform platform;
-    MainT engine{platform};
     std::filesystem::path dir;
 };
 
@@ -121,9 +119,7 @@ TEST_F(Loader, RunCOfAMissingOrEmptyFileFailsAfterTheStoresWereEmptied) {
         EXPECT_THROW(engine.RunC(file), Failure);
         EXPECT_TRUE(platform.events.empty());
         engine.get_var(u"x%");
-        ASSERT_EQ(platform.boxTexts().size(), 1u);
-        EXPECT_EQ(platform.boxTexts()[0], u"Variável não encontrada: 'x%'");
-        platform.events.clear();
+        expectBoxTexts({u"Variável não encontrada: 'x%'"});
     }
 }
 

@@ -3,18 +3,22 @@
 
 #include <algorithm>
 
-#include "recording_platform.h"
+#include "engine_test.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
 namespace {
+
+using CheckLibraryCalls = testing::EngineTest;
+using EvalFunc = testing::EngineTest;
+using GetArgs = testing::EngineTest;
 
 struct ArgsCase {
     const char16_t* text;
     std::vector<Text> expected;
 };
 
-TEST(GetArgs, SplitsAtTheSeparatorAndTrims) {
+TEST_F(GetArgs, SplitsAtTheSeparatorAndTrims) {
     const ArgsCase cases[] = {
         {u"()", {}},
         {u"  ()  ", {}},
@@ -33,18 +37,15 @@ TEST(GetArgs, SplitsAtTheSeparatorAndTrims) {
         {u" ", {}},
     };
     for (const auto& c : cases) {
-        testing::RecordingPlatform platform;
-        MainT engine(platform);
+        testing::EngineOnPlatform fresh;
         ArgList args;
-        EXPECT_EQ(engine.get_args(c.text, args), static_cast<int16_t>(c.expected.size()))
+        EXPECT_EQ(fresh.engine.get_args(c.text, args), static_cast<int16_t>(c.expected.size()))
             << toUtf8(c.text);
         EXPECT_EQ(args, c.expected) << toUtf8(c.text);
     }
 }
 
-TEST(GetArgs, AppendsToTheGivenList) {
-    testing::RecordingPlatform platform;
-    MainT engine(platform);
+TEST_F(GetArgs, AppendsToTheGivenList) {
     ArgList args{u"kept"};
     EXPECT_EQ(engine.get_args(u"(1 \u00E6,\u00D8 2)", args), 2);
     EXPECT_EQ(args, (ArgList{u"kept", u"1", u"2"}));
@@ -56,9 +57,7 @@ Text separators(std::size_t count) {
     return text + u")";
 }
 
-TEST(GetArgs, CountLimit) {
-    testing::RecordingPlatform platform;
-    MainT engine(platform);
+TEST_F(GetArgs, CountLimit) {
     ArgList args;
     EXPECT_EQ(engine.get_args(separators(32766), args), 32767);
     ArgList more;
@@ -71,7 +70,7 @@ struct LineCase {
 };
 
 // Prefixes without a routine run nothing: their calls take the latest result (none here).
-TEST(EvalFunc, CallsWithoutRoutineLeaveNothing) {
+TEST_F(EvalFunc, CallsWithoutRoutineLeaveNothing) {
     const LineCase cases[] = {
         {u"", u""},
         {u"1+2 & \"x\"", u"1+2 & \"x\""},
@@ -87,14 +86,13 @@ TEST(EvalFunc, CallsWithoutRoutineLeaveNothing) {
         {u"\u01922\u00A3Database.f(\u01921\u00A3Database.g()\u01921\u00A3)\u01922\u00A3", u""},
     };
     for (const auto& c : cases) {
-        testing::RecordingPlatform platform;
-        MainT engine(platform);
-        EXPECT_EQ(engine.EvalFunc(c.line).textForm(), c.expected) << toUtf8(c.line);
-        EXPECT_TRUE(platform.events.empty()) << toUtf8(c.line);
+        testing::EngineOnPlatform fresh;
+        EXPECT_EQ(fresh.engine.EvalFunc(c.line).textForm(), c.expected) << toUtf8(c.line);
+        testing::expectNoBox(fresh.platform, toUtf8(c.line));
     }
 }
 
-TEST(EvalFunc, LinesThatAreNotWellFormedStayAsTheyAre) {
+TEST_F(EvalFunc, LinesThatAreNotWellFormedStayAsTheyAre) {
     const LineCase cases[] = {
         {u"\u01921\u00A3Database.x()", u"\u01921\u00A3Database.x()"},  // unpaired
         {u"\u0192Database.x()\u0192", u"\u0192Database.x()\u0192"},    // no digits, no end
@@ -104,13 +102,12 @@ TEST(EvalFunc, LinesThatAreNotWellFormedStayAsTheyAre) {
         {u"\u01922\u00A3D.x()\u01921\u00A3", u"\u01922\u00A3D.x()\u01921\u00A3"},      // mismatched
     };
     for (const auto& c : cases) {
-        testing::RecordingPlatform platform;
-        MainT engine(platform);
-        EXPECT_EQ(engine.EvalFunc(c.line).textForm(), c.expected) << toUtf8(c.line);
+        testing::EngineOnPlatform fresh;
+        EXPECT_EQ(fresh.engine.EvalFunc(c.line).textForm(), c.expected) << toUtf8(c.line);
     }
 }
 
-TEST(EvalFunc, FailuresOfMarkersAndWindowNumbers) {
+TEST_F(EvalFunc, FailuresOfMarkersAndWindowNumbers) {
     const char16_t* failing[] = {
         u"\u019232768\u00A3Database.x()\u019232768\u00A3",
         u"\u0192999999999999999999999\u00A3",
@@ -121,12 +118,9 @@ TEST(EvalFunc, FailuresOfMarkersAndWindowNumbers) {
         u"\u01921\u00A3Database.\u00A232768\u00A4.y()\u01921\u00A3",
     };
     for (const char16_t* line : failing) {
-        testing::RecordingPlatform platform;
-        MainT engine(platform);
-        EXPECT_THROW(engine.EvalFunc(line), Failure) << toUtf8(line);
+        testing::EngineOnPlatform fresh;
+        EXPECT_THROW(fresh.engine.EvalFunc(line), Failure) << toUtf8(line);
     }
-    testing::RecordingPlatform platform;
-    MainT engine(platform);
     EXPECT_EQ(
         engine.EvalFunc(u"\u01921\u00A3Database.\u00A232767\u00A4.y()\u01921\u00A3").textForm(),
         u"");
@@ -136,9 +130,7 @@ TEST(EvalFunc, FailuresOfMarkersAndWindowNumbers) {
         u"");
 }
 
-TEST(EvalFunc, LineLengthLimit) {
-    testing::RecordingPlatform platform;
-    MainT engine(platform);
+TEST_F(EvalFunc, LineLengthLimit) {
     EXPECT_EQ(engine.EvalFunc(Text(32766, u'1')).textForm().size(), 32766u);
     EXPECT_THROW(engine.EvalFunc(Text(32767, u'1')), Failure);
 }
@@ -150,7 +142,7 @@ Text marked(int number, const Text& callText) {
 
 // Routines run smallest marker number first; "Printer.()" answers -1 and every other
 // Printer call 0, which shows which call text reached the routine.
-TEST(EvalFunc, DispatchOrderAndLatestResult) {
+TEST_F(EvalFunc, DispatchOrderAndLatestResult) {
     const std::pair<Text, Text> cases[] = {
         {marked(1, u"Printer.()") + u"|" + marked(2, u"Database.x()"), u"-1|-1"},
         {marked(2, u"Printer.()") + u"|" + marked(1, u"Printer.x()") + u"|" +
@@ -163,16 +155,13 @@ TEST(EvalFunc, DispatchOrderAndLatestResult) {
         {marked(1, u"printer.()") + marked(1, u"Printer .()"), u""},
     };
     for (const auto& [line, expected] : cases) {
-        testing::RecordingPlatform platform;
-        MainT engine(platform);
-        EXPECT_EQ(engine.EvalFunc(line).textForm(), expected) << toUtf8(line);
+        testing::EngineOnPlatform fresh;
+        EXPECT_EQ(fresh.engine.EvalFunc(line).textForm(), expected) << toUtf8(line);
     }
 }
 
-TEST(EvalFunc, IdenticalCallsRunOnce) {
-    testing::RecordingPlatform platform;
+TEST_F(EvalFunc, IdenticalCallsRunOnce) {
     platform.inputAnswers = {u"Ana", u"Bia"};
-    MainT engine(platform);
     Text ask = marked(4, u"System.inputbox(\"Nome?\")");
     EXPECT_EQ(engine.EvalFunc(ask + u" & " + ask).textForm(), u"\"Ana\" & \"Ana\"");
     EXPECT_EQ(platform.events.size(), 1u);
@@ -180,22 +169,19 @@ TEST(EvalFunc, IdenticalCallsRunOnce) {
     EXPECT_EQ(engine.Eval2(rnd + u"==" + rnd).textForm(), u"-1");
 }
 
-TEST(EvalFunc, WindowNumberComesFromTheInstanceMarker) {
-    testing::RecordingPlatform platform;
-    MainT engine(platform);
+TEST_F(EvalFunc, WindowNumberComesFromTheInstanceMarker) {
     engine.EvalFunc(marked(1, u"Form.\u00A22\u00A4.open()"));
     Text line = marked(1, u"Form.\u00A22\u00A4.caption(\"two\")") + u" " +
                 marked(2, u"Form.\u00A22\u00A4.caption()") + u" " + marked(2, u"Form.caption()");
     EXPECT_EQ(engine.EvalFunc(line).textForm(), u"2 \"two\" \"Form1\"");
     platform.events.clear();
     EXPECT_EQ(engine.EvalFunc(marked(1, u"Form.\u00A22\u00A4.open(1)")).textForm(), u"\"#ERROR#\"");
-    ASSERT_EQ(platform.events.size(), 1u);
-    EXPECT_EQ(platform.events[0].text, u"Método não existente: Form.open(1)");
+    expectBox(u"Método não existente: Form.open(1)", u"Erro");
 }
 
 // Calls whose markers are out of order nest through the routines' argument evaluation; the
 // deepest nesting a text below 32767 characters can hold must not exhaust the stack.
-TEST(EvalFunc, DeepestNestingTheTextLimitAllows) {
+TEST_F(EvalFunc, DeepestNestingTheTextLimitAllows) {
     int levels = 0;
     Text line = u"1";
     while (true) {
@@ -209,8 +195,6 @@ TEST(EvalFunc, DeepestNestingTheTextLimitAllows) {
     for (int n = levels; n >= 1; --n) line = marked(n, u"String.asc(" + line + u")");
     ASSERT_LE(line.size(), 32766u);
     ASSERT_GT(levels, 1400);
-    testing::RecordingPlatform platform;
-    MainT engine(platform);
     EXPECT_EQ(engine.Eval2(line).textForm(), u"53");
 }
 
@@ -221,7 +205,7 @@ struct CallCheckCase {
 
 // Calls are judged by their library's own table, inner calls first and standing in for their
 // results; the window marker is gone, as the library would receive the call. Nothing runs.
-TEST(CheckLibraryCalls, JudgesEveryCallByItsLibrarysTable) {
+TEST_F(CheckLibraryCalls, JudgesEveryCallByItsLibrarysTable) {
     const CallCheckCase cases[] = {
         {u"x", {}},
         {u"\u01921\u00A3String.left(a$ \u00E6,\u00D8 3)\u01921\u00A3",
@@ -242,20 +226,17 @@ TEST(CheckLibraryCalls, JudgesEveryCallByItsLibrarysTable) {
          {{u"Database.open()", CallVerdict::noRoutine}}},
     };
     for (const auto& c : cases) {
-        testing::RecordingPlatform platform;
-        MainT engine(platform);
+        testing::EngineOnPlatform fresh;
         std::vector<std::pair<Text, CallVerdict>> got;
-        for (const LibraryCallCheck& check : engine.checkLibraryCalls(c.line))
+        for (const LibraryCallCheck& check : fresh.engine.checkLibraryCalls(c.line))
             got.emplace_back(check.callText, check.verdict);
         EXPECT_EQ(got, c.expected) << toUtf8(c.line);
-        EXPECT_TRUE(platform.events.empty());
+        testing::expectNoBox(fresh.platform);
     }
 }
 
 // A wrong count tells what the function takes and what the call gave.
-TEST(CheckLibraryCalls, WrongCountsTellTheAcceptedRange) {
-    testing::RecordingPlatform platform;
-    MainT engine(platform);
+TEST_F(CheckLibraryCalls, WrongCountsTellTheAcceptedRange) {
     auto checks = engine.checkLibraryCalls(
         u"\u01921\u00A3System.messagebox(1 \u00E6,\u00D8 2 \u00E6,\u00D8 3 \u00E6,\u00D8 4)"
         u"\u01921\u00A3");

@@ -1,7 +1,7 @@
 // The expression front end: substitution, stretches, joining, FormatEval and its failures.
 #include <gtest/gtest.h>
 
-#include "recording_platform.h"
+#include "engine_test.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
@@ -11,15 +11,13 @@ const Text kFormulaBox = u"Erro na fórmula: ";
 const Text kVariableBox = u"Variável não encontrada: ";
 
 /// An engine holding x% = 2, b@ = true and a$ = the literal x, as the cases below assume.
-class Expression : public ::testing::Test {
+class Expression : public testing::EngineTest {
 protected:
     Expression() {
         engine.add_var(u"x%", u"2");
         engine.add_var(u"b@", u"-1");
         engine.add_var(u"a$", u"\"x\"");
     }
-    testing::RecordingPlatform platform;
-    MainT engine{platform};
 };
 
 struct EvalCase {
@@ -156,8 +154,7 @@ TEST_F(Expression, WholeExpressions) {
         });
     // A reference to a property never set leaves "&" without its right operand.
     EXPECT_THROW(engine.Eval2(u"a$ & \u00AE2\u00A9Database.missing\u00AE2\u00A9"), Failure);
-    ASSERT_EQ(platform.events.size(), 1u);
-    EXPECT_EQ(platform.events[0].text, u"Propriedade não encontrada: 'Database.missing'");
+    expectBox(u"Propriedade não encontrada: 'Database.missing'");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Shared set-up of the library tests: an engine on a recording platform.
+// Shared set-up of the library tests: the engine test fixture with call tables.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/state.h"
-#include "recording_platform.h"
+#include "engine_test.h"
 #include "tandrel/engine.h"
 
 namespace tandrel::testing {
@@ -24,11 +24,8 @@ struct CallCase {
 
 inline std::string u8(const Text& text) { return toUtf8(text); }
 
-class LibraryTest : public ::testing::Test {
+class LibraryTest : public EngineTest {
 protected:
-    RecordingPlatform platform;
-    MainT engine{platform};
-
     std::vector<Text> boxes() const { return platform.boxTexts(); }
 
     /// Checks each case on a fresh event list; `run` calls the routine under test.
@@ -38,10 +35,7 @@ protected:
             platform.events.clear();
             Value result = run(c.call);
             EXPECT_EQ(u8(result.textForm()), u8(c.result)) << u8(c.call);
-            std::vector<std::string> shown, wanted;
-            for (const Text& t : boxes()) shown.push_back(u8(t));
-            for (const Text& t : c.boxes) wanted.push_back(u8(t));
-            EXPECT_EQ(shown, wanted) << u8(c.call);
+            expectBoxTexts(c.boxes, u8(c.call));
         }
     }
 

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "engine/state.h"
-#include "recording_platform.h"
+#include "engine_test.h"
 #include "store/named_store.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
 namespace {
+
+using EvalProp = testing::EngineTest;
+using PropertyStore = testing::EngineTest;
 
 const Text kNotFound = u"Propriedade não encontrada: ";
 const Text kCaption1 = u"Form.\u00A21\u00A4.caption";
@@ -17,57 +20,43 @@ void storeDirectly(MainT& engine, const Text& name, const Text& value) {
     stateOf(engine).prpTable->store(name, value);
 }
 
-TEST(PropertyStore, SetTwiceKeepsOneElementWithTheSecondValue) {
-    testing::RecordingPlatform platform;
-    MainT engine(platform);
+TEST_F(PropertyStore, SetTwiceKeepsOneElementWithTheSecondValue) {
     engine.set_prp(u"Database.name", u"\"a\"");
     engine.set_prp(u"Database.name", u"\"b\"");
     EXPECT_EQ(engine.get_prp(u"Database.name").textForm(), u"\"b\"");
     EXPECT_EQ(stateOf(engine).prpTable->size(), 2u);
-    EXPECT_TRUE(platform.events.empty());
+    expectNoBox();
 }
 
-TEST(PropertyStore, NamesAreExactAndValuesUnchanged) {
+TEST_F(PropertyStore, NamesAreExactAndValuesUnchanged) {
     const std::pair<const char16_t*, const char16_t*> stored[] = {
         {u"Database.name", u"\"x y\""},    {u"database.name", u"12"},
         {u"Formx.caption", u"any \"text"}, {u"form.caption", u""},
         {u"plain", u"   spaced   "},
     };
-    testing::RecordingPlatform platform;
-    MainT engine(platform);
     for (const auto& [name, value] : stored) engine.set_prp(name, value);
     for (const auto& [name, value] : stored)
         EXPECT_EQ(engine.get_prp(name).textForm(), value) << toUtf8(name);
-    EXPECT_TRUE(platform.events.empty());
+    expectNoBox();
     EXPECT_EQ(stateOf(engine).prpTable->size(), 6u);
 }
 
-TEST(PropertyStore, MissingNameShowsTheBoxAndGivesEmpty) {
-    testing::RecordingPlatform platform;
-    MainT engine(platform);
+TEST_F(PropertyStore, MissingNameShowsTheBoxAndGivesEmpty) {
     storeDirectly(engine, u"Form.caption", u"1");
     EXPECT_TRUE(engine.get_prp(kCaption1).isEmpty());
-    ASSERT_EQ(platform.events.size(), 1u);
-    EXPECT_EQ(platform.events[0].kind, "msgbox");
-    EXPECT_EQ(platform.events[0].text, kNotFound + u"'Form.\u00A21\u00A4.caption'");
-    EXPECT_EQ(platform.events[0].title, u"Tandrel Error");
-    EXPECT_EQ(platform.events[0].style, 16);
+    expectBox(kNotFound + u"'Form.\u00A21\u00A4.caption'");
     EXPECT_EQ(stateOf(engine).prpTable->size(), 2u);
 }
 
-TEST(PropertyStore, EmptyNameIsThePlaceholder) {
-    testing::RecordingPlatform platform;
-    MainT engine(platform);
+TEST_F(PropertyStore, EmptyNameIsThePlaceholder) {
     EXPECT_TRUE(engine.get_prp(u"").isEmpty());
     engine.set_prp(u"", u"5");
     EXPECT_EQ(engine.get_prp(u"").textForm(), u"5");
     EXPECT_EQ(stateOf(engine).prpTable->size(), 1u);
-    EXPECT_TRUE(platform.events.empty());
+    expectNoBox();
 }
 
-TEST(PropertyStore, FullStoreFailsEverySetAndGet) {
-    testing::RecordingPlatform platform;
-    MainT engine(platform);
+TEST_F(PropertyStore, FullStoreFailsEverySetAndGet) {
     for (int i = 1; i < 32767; ++i) engine.set_prp(u"p" + fromUtf8(std::to_string(i)), u"1");
     EXPECT_EQ(engine.get_prp(u"p32766").textForm(), u"1");
     engine.set_prp(u"last", u"2");  // the 32767th property still fits
@@ -91,7 +80,7 @@ Text withProperties(MainT& engine, const Text& line) {
     return engine.EvalProp(line).textForm();
 }
 
-TEST(EvalProp, ReplacesReferencesByStoredTexts) {
+TEST_F(EvalProp, ReplacesReferencesByStoredTexts) {
     const LineCase cases[] = {
         {u"", u""},
         {u"1+2 & \"x\"", u"1+2 & \"x\""},
@@ -107,14 +96,13 @@ TEST(EvalProp, ReplacesReferencesByStoredTexts) {
         {u"\"\u00AE1\u00A9n\u00AE1\u00A9\"", u"\"7\""},
     };
     for (const auto& c : cases) {
-        testing::RecordingPlatform platform;
-        MainT engine(platform);
-        EXPECT_EQ(withProperties(engine, c.line), c.expected) << toUtf8(c.line);
-        EXPECT_TRUE(platform.events.empty()) << toUtf8(c.line);
+        testing::EngineOnPlatform fresh;
+        EXPECT_EQ(withProperties(fresh.engine, c.line), c.expected) << toUtf8(c.line);
+        testing::expectNoBox(fresh.platform, toUtf8(c.line));
     }
 }
 
-TEST(EvalProp, LinesThatAreNotWellFormedStayAsTheyAre) {
+TEST_F(EvalProp, LinesThatAreNotWellFormedStayAsTheyAre) {
     const LineCase cases[] = {
         {u"\u00AE1\u00A9n", u"\u00AE1\u00A9n"},                            // unpaired
         {u"\u00AEn\u00AE", u"\u00AEn\u00AE"},                              // no closing character
@@ -125,39 +113,29 @@ TEST(EvalProp, LinesThatAreNotWellFormedStayAsTheyAre) {
         {u"\u00AE2\u00A9n\u00AE1\u00A9", u"\u00AE2\u00A9n\u00AE1\u00A9"},      // mismatched
     };
     for (const auto& c : cases) {
-        testing::RecordingPlatform platform;
-        MainT engine(platform);
-        EXPECT_EQ(withProperties(engine, c.line), c.expected) << toUtf8(c.line);
+        testing::EngineOnPlatform fresh;
+        EXPECT_EQ(withProperties(fresh.engine, c.line), c.expected) << toUtf8(c.line);
     }
 }
 
-TEST(EvalProp, MarkerNumberAbove32767Fails) {
-    testing::RecordingPlatform platform;
-    MainT engine(platform);
+TEST_F(EvalProp, MarkerNumberAbove32767Fails) {
     EXPECT_THROW(engine.EvalProp(u"\u00AE32768\u00A9n\u00AE32768\u00A9"), Failure);
     EXPECT_THROW(engine.EvalProp(u"\u00AE99999999999999999999\u00A9"), Failure);
 }
 
-TEST(EvalProp, AbsentNameIsLookedUpOnceAndLeavesNothing) {
-    testing::RecordingPlatform platform;
-    MainT engine(platform);
+TEST_F(EvalProp, AbsentNameIsLookedUpOnceAndLeavesNothing) {
     Text line = u"1+\u00AE4\u00A9Database.x\u00AE4\u00A9*\u00AE4\u00A9Database.x\u00AE4\u00A9";
     EXPECT_EQ(engine.EvalProp(line).textForm(), u"1+*");
-    ASSERT_EQ(platform.events.size(), 1u);
-    EXPECT_EQ(platform.events[0].text, kNotFound + u"'Database.x'");
+    expectBox(kNotFound + u"'Database.x'");
 }
 
-TEST(EvalProp, StoredValueReadBackNotTheWindow) {
-    testing::RecordingPlatform platform;
-    MainT engine(platform);
+TEST_F(EvalProp, StoredValueReadBackNotTheWindow) {
     storeDirectly(engine, kCaption1, u"\"stored\"");
     EXPECT_EQ(engine.EvalProp(u"\u00AE3\u00A9Form.\u00A21\u00A4.caption\u00AE3\u00A9").textForm(),
               u"\"stored\"");
 }
 
-TEST(EvalProp, ValuesHoldingMarkersEndTheirOwnPass) {
-    testing::RecordingPlatform platform;
-    MainT engine(platform);
+TEST_F(EvalProp, ValuesHoldingMarkersEndTheirOwnPass) {
     // A value that holds its own reference is not expanded again by the same pass (it would
     // never end); a reference of a larger number that a value brings in is still replaced.
     engine.set_prp(u"self", u"\u00AE1\u00A9self\u00AE1\u00A9");
@@ -170,9 +148,7 @@ TEST(EvalProp, ValuesHoldingMarkersEndTheirOwnPass) {
         u"7+7");
 }
 
-TEST(EvalProp, LineLengthLimit) {
-    testing::RecordingPlatform platform;
-    MainT engine(platform);
+TEST_F(EvalProp, LineLengthLimit) {
     EXPECT_EQ(engine.EvalProp(Text(32766, u'1')).textForm().size(), 32766u);
     EXPECT_THROW(engine.EvalProp(Text(32767, u'1')), Failure);
     engine.set_prp(u"big", Text(32760, u'x'));

@@ -191,7 +191,7 @@ bool NumericPlan::lookUp(const NamedStore& variables) {
     return true;
 }
 
-std::optional<Text> NumericPlan::run(const NamedStore& variables) {
+std::optional<ProgramResult> NumericPlan::run(const NamedStore& variables) {
     // A full store makes every lookup fail, which the text path reports.
     if (variables.size() > NamedStore::kMaxEntries || !lookUp(variables)) return std::nullopt;
     values_.resize(variables_.size());
@@ -200,7 +200,7 @@ std::optional<Text> NumericPlan::run(const NamedStore& variables) {
         if (!value || (*value < 0 && variables_[k].afterMinus)) return std::nullopt;
         values_[k] = *value;
     }
-    std::vector<double> groupValues(groups_.size());
+    groupValues_.resize(groups_.size());
     for (std::size_t g = 0; g < groups_.size(); ++g) {
         Group& group = groups_[g];
         holeValues_.clear();
@@ -208,7 +208,7 @@ std::optional<Text> NumericPlan::run(const NamedStore& variables) {
         for (const Element& element : group.elements) {
             if (element.kind == Element::Kind::text) continue;
             double value = element.kind == Element::Kind::variable ? values_[element.index]
-                                                                   : groupValues[element.index];
+                                                                   : groupValues_[element.index];
             if (value < 0) signs |= std::uint64_t{1} << holeValues_.size();
             holeValues_.push_back(value);
         }
@@ -216,10 +216,10 @@ std::optional<Text> NumericPlan::run(const NamedStore& variables) {
         if (!program) return std::nullopt;
         auto result = program->run(holeValues_);
         if (!result) return std::nullopt;
-        if (g + 1 == groups_.size()) return FormulaProgram::textOf(*result);
+        if (g + 1 == groups_.size()) return result;
         // A group's value that is not a number form would be read as other tokens.
         if (result->fixedText || result->minusZero) return std::nullopt;
-        groupValues[g] = result->value;
+        groupValues_[g] = result->value;
     }
     return std::nullopt;
 }

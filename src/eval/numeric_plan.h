@@ -27,9 +27,10 @@ public:
     /// join the variables' texts with the characters around them into other tokens.
     static std::optional<NumericPlan> of(const Text& expression);
 
-    /// The text `Eval2` gives for the expression with the values in `variables`; empty when
-    /// this pass is not one the plan covers.
-    std::optional<Text> run(const NamedStore& variables);
+    /// What `Eval2` gives for the expression with the values in `variables` (its text is
+    /// `FormulaProgram::textOf` of it); empty when this pass is not one the plan covers. A
+    /// fixed text it points to lives as long as the plan.
+    std::optional<ProgramResult> run(const NamedStore& variables);
 
 private:
     /// A part of a group's formula: fixed characters, a variable, or an inner group's value.
@@ -58,6 +59,7 @@ private:
     std::vector<Group> groups_;     // inner groups before the groups that hold them; last the line
     std::uint64_t lookedUpAt_ = 0;  // the store's reset stamp when the positions were found
     std::vector<double> values_;
+    std::vector<double> groupValues_;
     std::vector<double> holeValues_;
 };
 

@@ -132,8 +132,21 @@ private:
     // Eval2 of `expression`, through its plan when the plan covers this pass.
     Value evaluate(const Text& expression, std::optional<NumericPlan>& plan) {
         if (plan)
-            if (auto text = plan->run(*state_.varTable)) return Value(std::move(*text));
+            if (auto result = plan->run(*state_.varTable))
+                return Value(FormulaProgram::textOf(*result));
         return engine_.Eval2(expression);
+    }
+
+    // The truth of a block's condition. A number the plan computed is true when it is not 0,
+    // which is what the truth of its number form's text is.
+    bool conditionHolds(LinePlan& plan) {
+        if (plan.conditionPlan) {
+            if (auto result = plan.conditionPlan->run(*state_.varTable)) {
+                if (result->fixedText) return truthOf(Value(*result->fixedText));
+                return result->value != 0;
+            }
+        }
+        return truthOf(engine_.Eval2(plan.condition));
     }
 
     // "~": the value written with exactly two decimals in the user's format.
@@ -249,7 +262,7 @@ private:
     std::size_t runIf(LinePlan& plan, std::size_t i, std::size_t end, int depth) {
         locateBlock(plan, i, end, exec::kIfPrefix);
         std::size_t thenEnd = plan.elseLine != kNoLine ? plan.elseLine : plan.closeLine;
-        if (truthOf(evaluate(plan.condition, plan.conditionPlan)))
+        if (conditionHolds(plan))
             runNested(i + 1, thenEnd, depth + 1);
         else if (plan.elseLine != kNoLine)
             runNested(plan.elseLine + 1, plan.closeLine, depth + 1);
@@ -260,7 +273,7 @@ private:
     // evaluated once more. The loop line itself comes up next and does nothing.
     std::size_t runWhile(LinePlan& plan, std::size_t i, std::size_t end, int depth) {
         locateBlock(plan, i, end, exec::kWhilePrefix);
-        while (truthOf(evaluate(plan.condition, plan.conditionPlan)) && !state_.stopFlag) {
+        while (conditionHolds(plan) && !state_.stopFlag) {
             runNested(i + 1, plan.closeLine, depth + 1);
             // The while line is reached again for its next test: one more executed line, so
             // a loop with an empty body is interrupted and limited too.

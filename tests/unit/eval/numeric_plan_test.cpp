@@ -15,6 +15,11 @@
 namespace tandrel {
 namespace {
 
+std::optional<Text> textOf(const std::optional<ProgramResult>& result) {
+    if (!result) return std::nullopt;
+    return FormulaProgram::textOf(*result);
+}
+
 class NumericPlans : public ::testing::Test {
 protected:
     // What Eval2 gives, or nothing when it fails; whether it showed a box.
@@ -34,14 +39,14 @@ protected:
     bool compare(const Text& expression) {
         auto plan = NumericPlan::of(expression);
         if (!plan) return false;
-        auto planned = plan->run(*stateOf(engine).varTable);
+        auto planned = textOf(plan->run(*stateOf(engine).varTable));
         bool boxed = false;
         auto expected = textPath(expression, boxed);
         if (!planned) return false;
         EXPECT_FALSE(boxed) << toUtf8(expression);
         EXPECT_EQ(planned, expected) << toUtf8(expression);
         // A second pass runs the compiled formulas.
-        EXPECT_EQ(plan->run(*stateOf(engine).varTable), planned) << toUtf8(expression);
+        EXPECT_EQ(textOf(plan->run(*stateOf(engine).varTable)), planned) << toUtf8(expression);
         return true;
     }
 
@@ -58,18 +63,17 @@ TEST_F(NumericPlans, GiveWhatTheTextPathGives) {
     engine.add_var(u"n%", u"-3");
     engine.add_var(u"z%", u"0");
     const Case cases[] = {
-        {u"(i%<1000000)", u"-1"},  {u"i%+1", u"6"},
-        {u"i%++", u"6"},           {u"-i%", u"-5"},
-        {u"-z%", u"-0"},           {u"5-(n%)", u"8"},
-        {u"(i%|3)==2", u"-1"},     {u"2*(3+(i%-1))", u"14"},
-        {u"(n%)*(n%)", u"9"},      {u"(i%) 7", u"5"},
-        {u"==i%", u"="},           {u"8/2*2", u"2"},
-        {u"i%+(0-(n%))*2", u"11"},   {u"(0-0)", u"0"},
+        {u"(i%<1000000)", u"-1"},  {u"i%+1", u"6"},          {u"i%++", u"6"},
+        {u"-i%", u"-5"},           {u"-z%", u"-0"},          {u"5-(n%)", u"8"},
+        {u"(i%|3)==2", u"-1"},     {u"2*(3+(i%-1))", u"14"}, {u"(n%)*(n%)", u"9"},
+        {u"(i%) 7", u"5"},         {u"==i%", u"="},          {u"8/2*2", u"2"},
+        {u"i%+(0-(n%))*2", u"11"}, {u"(0-0)", u"0"},
     };
     for (const Case& c : cases) {
         auto plan = NumericPlan::of(c.expression);
         ASSERT_TRUE(plan) << toUtf8(c.expression);
-        EXPECT_EQ(plan->run(*stateOf(engine).varTable), Text(c.value)) << toUtf8(c.expression);
+        EXPECT_EQ(textOf(plan->run(*stateOf(engine).varTable)), Text(c.value))
+            << toUtf8(c.expression);
         EXPECT_TRUE(compare(c.expression)) << toUtf8(c.expression);
     }
 }
@@ -81,13 +85,13 @@ TEST_F(NumericPlans, LeaveOtherExpressionsAndPassesToTheTextPath) {
     engine.add_var(u"t$", u"\"x\"");
     // Not planned: literals, "&", commas, keywords, calls, variables running into digits.
     for (const char16_t* expression :
-         {u"\"a\"", u"i% & 1", u"1,5+i%", u"not i%", u"true", u"i%5", u"i%(1)", u"(1)i%",
-          u"i% n%", u"\u01921\u00a3String.length(\"a\")\u01921\u00a3"})
+         {u"\"a\"", u"i% & 1", u"1,5+i%", u"not i%", u"true", u"i%5", u"i%(1)", u"(1)i%", u"i% n%",
+          u"\u01921\u00a3String.length(\"a\")\u01921\u00a3"})
         EXPECT_FALSE(NumericPlan::of(expression)) << toUtf8(expression);
     // Planned, but this pass is the text path's: a missing variable, a value not a whole
     // number in the number form, "--" made with a negative value, a fraction, a failure.
-    for (const char16_t* expression : {u"q%+1", u"h%+1", u"t$", u"i%-n%", u"i%/2", u"1/(i%-5)",
-                                       u"(2)(3)", u"i%^40"}) {
+    for (const char16_t* expression :
+         {u"q%+1", u"h%+1", u"t$", u"i%-n%", u"i%/2", u"1/(i%-5)", u"(2)(3)", u"i%^40"}) {
         auto plan = NumericPlan::of(expression);
         ASSERT_TRUE(plan) << toUtf8(expression);
         EXPECT_FALSE(plan->run(*stateOf(engine).varTable)) << toUtf8(expression);
@@ -100,10 +104,10 @@ TEST_F(NumericPlans, LeaveOtherExpressionsAndPassesToTheTextPath) {
 TEST_F(NumericPlans, AgreeWithTheTextPathOnRandomExpressions) {
     std::mt19937 random(20261223);
     const std::u16string_view names[] = {u"a%", u"b%", u"c%", u"d"};
-    const std::u16string_view pieces[] = {
-        u"a%", u"b%", u"c%", u"d",   u"0",   u"1",  u"7", u"12", u"-",  u"-", u"+",  u"*", u"/",
-        u"\\", u"|",  u"^",  u"!",   u"==",  u"!=", u"<", u">",  u"<=", u"=", u"++", u"--",
-        u"(",  u"(",  u")",  u")",   u" ",   u"."};
+    const std::u16string_view pieces[] = {u"a%", u"b%", u"c%", u"d", u"0", u"1",  u"7", u"12",
+                                          u"-",  u"-",  u"+",  u"*", u"/", u"\\", u"|", u"^",
+                                          u"!",  u"==", u"!=", u"<", u">", u"<=", u"=", u"++",
+                                          u"--", u"(",  u"(",  u")", u")", u" ",  u"."};
     int planned = 0;
     for (int round = 0; round < 40000; ++round) {
         stateOf(engine).varTable->reset();
@@ -116,8 +120,7 @@ TEST_F(NumericPlans, AgreeWithTheTextPathOnRandomExpressions) {
         }
         Text expression;
         std::size_t length = 1 + random() % 9;
-        for (std::size_t k = 0; k < length; ++k)
-            expression += pieces[random() % std::size(pieces)];
+        for (std::size_t k = 0; k < length; ++k) expression += pieces[random() % std::size(pieces)];
         if (compare(expression)) ++planned;
     }
     EXPECT_GT(planned, 4000);  // the comparison reached the compiled path often enough

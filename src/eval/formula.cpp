@@ -12,6 +12,7 @@
 // Tokens are views, not copies: of the formula's characters without its spaces, of a keyword,
 // or of the number form of a computed result. Each token knows which operator it is, so a sweep
 // compares numbers instead of texts, and a sweep whose operator no token is does nothing.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -524,9 +525,9 @@ std::optional<ProgramResult> FormulaProgram::run(std::span<const double> holeVal
         if (token.source == Token::Source::negatedHole) token.value = -holeValues[token.index];
     }
     try {
-        for (int op = 0; op < kSweepCount; ++op)
-            if (present_ & (std::uint32_t{1} << op))
-                runSweep(tokens, op, readCompiledOperand, computedToken);
+        // The sweeps of the operators present, in their order: the lowest bit first.
+        for (std::uint32_t left = present_; left != 0; left &= left - 1)
+            runSweep(tokens, std::countr_zero(left), readCompiledOperand, computedToken);
     } catch (...) {
         return std::nullopt;
     }

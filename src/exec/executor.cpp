@@ -31,15 +31,32 @@ constexpr int kMaxBlockDepth = 1000;
 
 constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 
+// The plan of an expression, made when the expression is evaluated for the second time: one
+// evaluated only once (a line of a straight script) costs less on the text path than planned.
+class PlannedExpression {
+public:
+    /// The plan for this evaluation of `expression`, if it has one.
+    NumericPlan* plan(const Text& expression) {
+        if (evaluations_ < 2 && ++evaluations_ == 2)
+            if (auto made = NumericPlan::of(expression))
+                plan_ = std::make_unique<NumericPlan>(std::move(*made));
+        return plan_.get();
+    }
+
+private:
+    int evaluations_ = 0;
+    std::unique_ptr<NumericPlan> plan_;
+};
+
 // What the tests find in one line. A pure function of the line's text, so it is worked out
 // the first time the line is reached and kept for later passes.
 struct LinePlan {
-    std::optional<Assignment> assignment;           // "~"
-    std::optional<Assignment> textAssignment;       // " << "
-    std::optional<TextAppend> textAppend;           // " << " onto its own target, in place
-    std::optional<NumericPlan> assignmentPlan;      // of the "~" expression
-    std::optional<NumericPlan> textAssignmentPlan;  // of the " << " expression
-    std::optional<StepAction> step;                 // "++" / "--"
+    std::optional<Assignment> assignment;      // "~"
+    std::optional<Assignment> textAssignment;  // " << "
+    std::optional<TextAppend> textAppend;      // " << " onto its own target, in place
+    PlannedExpression assignmentPlan;          // of the "~" expression
+    PlannedExpression textAssignmentPlan;      // of the " << " expression
+    std::optional<StepAction> step;            // "++" / "--"
     Text stepName;
     bool isIf = false;
     bool isWhile = false;
@@ -49,7 +66,7 @@ struct LinePlan {
     // Filled when the block line is first run: its number, its condition and its bounds.
     bool blockKnown = false;
     Text condition;
-    std::optional<NumericPlan> conditionPlan;
+    PlannedExpression conditionPlan;
     std::size_t elseLine = kNoLine;   // else line of an if block, if any
     std::size_t closeLine = kNoLine;  // endif or loop line
 };
@@ -58,11 +75,9 @@ LinePlan planLine(const Text& line) {
     LinePlan plan;
     plan.assignment = exec::splitAssignment(line, kAssignOperator);
     plan.textAssignment = exec::splitAssignment(line, kTextAssignOperator);
-    if (plan.assignment) plan.assignmentPlan = NumericPlan::of(plan.assignment->expression);
     if (plan.textAssignment) {
         plan.textAppend =
             TextAppend::of(plan.textAssignment->target, plan.textAssignment->expression);
-        plan.textAssignmentPlan = NumericPlan::of(plan.textAssignment->expression);
     }
     plan.step = exec::stepAction(line);
     if (plan.step) plan.stepName = exec::stepVariable(line);
@@ -130,8 +145,8 @@ private:
     }
 
     // Eval2 of `expression`, through its plan when the plan covers this pass.
-    Value evaluate(const Text& expression, std::optional<NumericPlan>& plan) {
-        if (plan)
+    Value evaluate(const Text& expression, PlannedExpression& planned) {
+        if (NumericPlan* plan = planned.plan(expression))
             if (auto result = plan->run(*state_.varTable))
                 return Value(FormulaProgram::textOf(*result));
         return engine_.Eval2(expression);
@@ -140,8 +155,8 @@ private:
     // The truth of a block's condition. A number the plan computed is true when it is not 0,
     // which is what the truth of its number form's text is.
     bool conditionHolds(LinePlan& plan) {
-        if (plan.conditionPlan) {
-            if (auto result = plan.conditionPlan->run(*state_.varTable)) {
+        if (NumericPlan* planned = plan.conditionPlan.plan(plan.condition)) {
+            if (auto result = planned->run(*state_.varTable)) {
                 if (result->fixedText) return truthOf(Value(*result->fixedText));
                 return result->value != 0;
             }
@@ -150,7 +165,7 @@ private:
     }
 
     // "~": the value written with exactly two decimals in the user's format.
-    void assignFixed2(const Assignment& a, std::optional<NumericPlan>& plan) {
+    void assignFixed2(const Assignment& a, PlannedExpression& plan) {
         Value v = evaluate(a.expression, plan);
         double number = v.isEmpty() ? 0 : readLocaleNumber(v.textForm(), format_);
         store(a.target, formatLocaleFixed2(number, format_));
@@ -237,7 +252,6 @@ private:
             plan.closeLine = findLine(i + 1, end, loopLine, loopLine, line);
         }
         plan.condition = std::move(header.condition);
-        plan.conditionPlan = NumericPlan::of(plan.condition);
         plan.blockKnown = true;
     }
 

@@ -47,6 +47,7 @@ int runCommand(const Invocation& inv);
 int runcCommand(const Invocation& inv);
 int compileCommand(const Invocation& inv);
 int checkCommand(const Invocation& inv);
+int replCommand(const Invocation& inv);
 int bundleCommand(const Invocation& inv);
 
 /// When this executable carries an appended compiled script, runs it and gives the exit

@@ -1,4 +1,6 @@
 // The tandrel command-line tool: host protocol, script runner, precompiler and bundler.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +31,8 @@ constexpr const char* kUsage =
     "                            report likely mistakes as FILE:LINE:COLUMN: warning: TEXT\n"
     "                            (tandrel check with no file lists the warnings); exit 1\n"
     "                            when there is any\n"
+    "  repl                      type statements and see them run, with line editing and\n"
+    "                            history (also tandrel alone, started on a terminal)\n"
     "  bundle SCRIPT -o PROGRAM [--runner FILE] [--force]\n"
     "                            make a stand-alone program that runs SCRIPT, from the\n"
     "                            runner FILE (default: tandrel-runner beside tandrel)\n"
@@ -60,7 +64,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"serve", serveCommand}, {"call", callCommand},       {"run", runCommand},
     {"runc", runcCommand},   {"compile", compileCommand}, {"bundle", bundleCommand},
-    {"check", checkCommand},
+    {"check", checkCommand}, {"repl", replCommand},
 };
 
 bool endsWith(const std::string& s, const char* suffix) {
@@ -90,6 +94,8 @@ int runTool(int argc, char** argv) {
         i += 2;
     }
     if (i >= argc) {
+        // Started by a person at a terminal: the interactive loop.
+        if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return replCommand(inv);
         std::cerr << kUsage;
         return kExitUsage;
     }

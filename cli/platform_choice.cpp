@@ -92,7 +92,7 @@ std::unique_ptr<Platform> chosenPlatform(const Invocation& inv) {
 
 std::unique_ptr<Platform> batchPlatform(const Invocation& inv) {
     if (inv.uiGiven) return chosenPlatform(inv);
-    return std::make_unique<HeadlessPlatform>(HeadlessPlatform::UnsetLog::discarded);
+    return std::make_unique<HeadlessPlatform>(HeadlessPlatform::Log::fileElseNowhere);
 }
 
 bool isDesktop(const Platform& platform) { return &platform == theDesktop; }

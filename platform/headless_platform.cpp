@@ -37,13 +37,13 @@ private:
 
 }  // namespace
 
-HeadlessPlatform::HeadlessPlatform(UnsetLog unsetLog) {
+HeadlessPlatform::HeadlessPlatform(Log log) {
     const char* logName = std::getenv("TANDREL_UI_LOG");
-    if (logName && *logName) {
+    if (log != Log::nowhere && logName && *logName) {
         log_ = std::fopen(logName, "a");
         ownsLog_ = log_ != nullptr;
     }
-    if (!log_ && unsetLog == UnsetLog::standardError) log_ = stderr;
+    if (!log_ && log == Log::fileElseStandardError) log_ = stderr;
     if (const char* answersName = std::getenv("TANDREL_UI_ANSWERS")) {
         std::ifstream in(answersName);
         std::string line;

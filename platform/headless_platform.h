@@ -14,10 +14,11 @@ namespace tandrel {
 /// file named by TANDREL_UI_ANSWERS, one line per box in the order the boxes appear.
 class HeadlessPlatform : public EnvironmentPlatform {
 public:
-    /// Where the log goes when TANDREL_UI_LOG is unset.
-    enum class UnsetLog { standardError, discarded };
+    /// Where the log goes: the file named by TANDREL_UI_LOG, else standard error or nowhere;
+    /// or nowhere at all, for an engine that only works for a tool.
+    enum class Log { fileElseStandardError, fileElseNowhere, nowhere };
 
-    explicit HeadlessPlatform(UnsetLog unsetLog = UnsetLog::standardError);
+    explicit HeadlessPlatform(Log log = Log::fileElseStandardError);
     ~HeadlessPlatform() override;
     HeadlessPlatform(const HeadlessPlatform&) = delete;
     HeadlessPlatform& operator=(const HeadlessPlatform&) = delete;

@@ -153,6 +153,9 @@ public:
     /// stores, until it is called with nullptr (also from inside the observer). The observer
     /// must outlive its use. Cannot fail.
     void setExecutionObserver(ExecutionObserver* observer);
+    /// Tool helper: the variables of the variable store in the order they were first stored,
+    /// with their stored texts. Cannot fail.
+    std::vector<NamedValue> storedVariables() const;
     /// Tool helper: clears the stop flag an exit line left, as every run does when it starts,
     /// for tools that execute entries one after another with `Exec`. Cannot fail.
     void clearStopFlag();

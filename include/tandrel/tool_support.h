@@ -38,6 +38,13 @@ struct PrecompilationReport {
     std::vector<std::pair<Text, Text>> names;
     /// The constant table: each constant's name and value text.
     std::vector<std::pair<Text, Text>> constants;
+    /// The if and while blocks still open after the last line (below 0 when more were closed
+    /// than opened): a script cut off inside a block has positive depths.
+    int openIfBlocks = 0;
+    int openWhileBlocks = 0;
+    /// Whether every line was translated, so that a refusal, if any, is about the block
+    /// balance alone.
+    bool allLinesTranslated = false;
 };
 
 /// How a library call text fares against the table of functions of its library.
@@ -76,6 +83,9 @@ struct CompiledLineUse {
     std::vector<Text> textComparisons;
     /// Whether its condition holds an assignment: a single "=" written where "==" was meant.
     bool assignsInCondition = false;
+    /// Whether the line is a call line made of one library call alone, so that expanding its
+    /// calls gives that call's value.
+    bool isOneCall = false;
     /// Whether the line is a statement that no test of the executor takes: neither empty nor
     /// an assignment, step, block, call or exit line.
     bool doesNothing = false;

@@ -87,7 +87,7 @@ public:
             taken = true;
         }
         if (!line.empty() && line.front() == kCallMarker.open) {
-            withoutCalls(line);
+            use_.isOneCall = withoutCalls(line) == kStandIn;
             taken = true;
         }
         use_.doesNothing =

@@ -94,6 +94,8 @@ public:
         into.compiledLines = std::move(compiledOrigins_);
         into.names = std::move(names_);
         into.constants = std::move(constants_);
+        into.openIfBlocks = depths_.ifDepth;
+        into.openWhileBlocks = depths_.whileDepth;
     }
 
 private:
@@ -328,6 +330,7 @@ std::optional<std::string> precompile(MainT& engine, const Text& arq_origem,
         refusal = r;
     }
     compilation.report(st.precompilation);
+    st.precompilation.allLinesTranslated = !refusal;
     replaceFile(toPath(arq_destino), compiled, FileKind::script);
     if (!refusal) refusal = compilation.balance();
     if (!refusal) return compiled;

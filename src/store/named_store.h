@@ -33,6 +33,8 @@ public:
     void store(const Text& name, Text value);
 
     std::size_t size() const { return elements_.size(); }
+    /// Every element in store order, the placeholder first.
+    const std::vector<NamedValue>& elements() const { return elements_; }
     const NamedValue& back() const { return elements_.back(); }
 
     /// The position of `name`, or empty. Positions hold until the next reset.

@@ -59,4 +59,9 @@ Value MainT::get_var(const Text& nome) {
                           nome);
 }
 
+std::vector<NamedValue> MainT::storedVariables() const {
+    const std::vector<NamedValue>& elements = state_->varTable->elements();
+    return std::vector<NamedValue>(elements.begin() + 1, elements.end());
+}
+
 }  // namespace tandrel

@@ -3,6 +3,7 @@
 the pane shows every box and window line, and the key typed comes back as the answer. And
 `serve` started on a terminal, which answers at once unless a terminal backend is asked for.
 And an endless script, run by the tool and as a stand-alone program: Ctrl-C interrupts it.
+And the REPL, typed into as a person would.
 
 usage: terminal_tmux_test.py TANDREL
 """
@@ -30,13 +31,15 @@ class Tmux:
     """tandrel (or `program`) with `args` in a tmux pane, in a fresh folder holding `files`
     (name: bytes, made executable so that a program among them can be started), standard
     input from `stdin` (a text) and standard output to a file: redirected as under a host, so
-    that the boxes use the terminal itself."""
+    that the boxes use the terminal itself; with `interactive`, standard input and output are
+    the pane's own terminal instead."""
 
-    def __init__(self, *args, stdin="", files=None, program=None):
+    def __init__(self, *args, stdin="", files=None, program=None, interactive=False):
         self.args = args
         self.stdin = stdin
         self.files = files or {}
         self.program = program or TANDREL
+        self.redirections = "" if interactive else "<stdin >stdout"
 
     def __enter__(self):
         self.dir = tempfile.mkdtemp(prefix="tandrel-tmux-")
@@ -49,8 +52,9 @@ class Tmux:
             with open(os.path.join(self.dir, name), "wb") as f:
                 f.write(data)
             os.chmod(os.path.join(self.dir, name), 0o755)
-        command = "cd %s && env -u DISPLAY -u WAYLAND_DISPLAY -u TANDREL_UI %s %s <stdin >stdout; echo $? >%s" % (
-            self.dir, self.program, " ".join(shlex.quote(a) for a in self.args), self.status)
+        command = "cd %s && env -u DISPLAY -u WAYLAND_DISPLAY -u TANDREL_UI %s %s %s; echo $? >%s" % (
+            self.dir, self.program, " ".join(shlex.quote(a) for a in self.args),
+            self.redirections, self.status)
         # bash goes on when its child ends by itself after Ctrl-C, as an interactive shell
         # does; a plain sh would end together with the child.
         self.tmux("new-session", "-d", "-x", "120", "-y", "40", "bash", "-c", command + "; sleep 60")
@@ -161,6 +165,56 @@ class CtrlCInTmux(unittest.TestCase):
             t.wait_for(": interrupted")
             self.assertRegex(t.pane(), r"prog:\d: interrupted")
             self.assertEqual(temp_files(), [])
+
+
+class ReplInTmux(unittest.TestCase):
+    def lines(self, t):
+        return [l.rstrip() for l in t.pane().splitlines()]
+
+    def enter(self, t, text, shows):
+        """Types `text` and Enter, and waits until the pane shows the line `shows` once more
+        (the pane keeps no spaces at the ends of its lines)."""
+        shows = shows.rstrip()
+        before = self.lines(t).count(shows)
+        if text:
+            t.tmux("send-keys", "-l", text)
+        t.tmux("send-keys", "Enter")
+        deadline = time.monotonic() + TIMEOUT
+        while self.lines(t).count(shows) <= before:
+            if time.monotonic() > deadline:
+                raise AssertionError("%r not shown after %r:\n%s" % (shows, text, t.pane()))
+            time.sleep(0.05)
+
+    def test_entries_keep_their_variables_and_blocks_run_when_closed(self):
+        with Tmux("--ui", "headless", "repl", interactive=True) as t:
+            t.wait_for("tandrel>")
+            self.enter(t, "x% = 41", "tandrel> x% = 41")
+            self.enter(t, "x%++", "tandrel> x%++")
+            self.enter(t, "x%", "42")
+            self.enter(t, "1+2*3", "7")
+            self.enter(t, "i% = 0", "tandrel> i% = 0")
+            self.enter(t, "while (i% < 3)", "   ...> ")
+            self.enter(t, "  i%++", "   ...>   i%++")
+            self.enter(t, "loop", "tandrel> ")
+            self.enter(t, "i%", "3")
+            self.enter(t, 'y% = String.left(1, "q")', "run-time failure: Type mismatch: 'q' is not a number")
+            self.enter(t, "x% + i%", "45")
+            # Edited in the line: the cursor goes back over "*3", forward over "*", and the
+            # "5" before it is taken back and replaced.
+            t.tmux("send-keys", "-l", "2+5*3")
+            t.tmux("send-keys", "Left", "Left", "Left", "Right", "BSpace")
+            self.enter(t, "4", "14")
+            # Ctrl-C drops the entry being typed; Up brings back the line before.
+            t.tmux("send-keys", "-l", "while (")
+            t.tmux("send-keys", "C-c")
+            self.enter(t, "5*5", "25")
+            t.tmux("send-keys", "Up")
+            self.enter(t, "", "25")
+            self.enter(t, ":vars", "i% = 3")
+            self.assertIn("x% = 42", self.lines(t))
+            t.tmux("send-keys", "-l", ":quit")
+            t.tmux("send-keys", "Enter")
+            self.assertEqual(t.wait_for_exit(), 0)
 
 
 if __name__ == "__main__":

@@ -17,6 +17,7 @@ struct UseCase {
     Texts textComparisons;
     bool assignsInCondition = false;
     bool doesNothing = false;
+    bool isOneCall = false;
 };
 
 // Marker characters: ‹ › block, ƒ £ call, ® © property, æ,Ø argument separator.
@@ -35,6 +36,14 @@ TEST(LineAnalysis, FindsWhatEachLineKindDoesWithNames) {
         {u"if\u20391\u203A (a% << 1)", {u"a%"}, {}, {}, {}, true},
         {u"\u01921\u00A3System.messagebox(\"hi\" \u00E6,\u00D8 t$)\u01921\u00A3",
          {u"t$"},
+         {},
+         {},
+         {},
+         false,
+         false,
+         true},
+        {u"\u01921\u00A3Numeric.rnd()\u01921\u00A3+\u01921\u00A3Numeric.rnd()\u01921\u00A3",
+         {},
          {},
          {},
          {}},
@@ -67,6 +76,7 @@ TEST(LineAnalysis, FindsWhatEachLineKindDoesWithNames) {
         EXPECT_EQ(use.textComparisons, c.textComparisons) << toUtf8(c.line);
         EXPECT_EQ(use.assignsInCondition, c.assignsInCondition) << toUtf8(c.line);
         EXPECT_EQ(use.doesNothing, c.doesNothing) << toUtf8(c.line);
+        EXPECT_EQ(use.isOneCall, c.isOneCall) << toUtf8(c.line);
     }
     EXPECT_TRUE(platform.events.empty());
 }

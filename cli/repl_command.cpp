@@ -1,0 +1,241 @@
+// The repl command: statements typed with line editing and history, each precompiled as a
+// source of its own and run on one engine whose variables persist.
+#include <editline/readline.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "platform/headless_platform.h"
+#include "posix_file.h"
+#include "sigint_interrupt.h"
+#include "tandrel/engine.h"
+#include "tandrel/failure.h"
+
+namespace tandrel::cli {
+namespace {
+
+constexpr const char* kPrompt = "tandrel> ";
+constexpr const char* kContinuationPrompt = "   ...> ";
+
+constexpr const char* kHelp =
+    "Type statements as in a script; each runs at once on the same engine, so variables,\n"
+    "declarations, constants and windows stay from one entry to the next.\n"
+    "  if/while blocks   are collected until their endif/loop, then run\n"
+    "  an expression     such as 1+2*3 or String.left(\"abc\", 2) shows its value\n"
+    "  :vars             the variables and their stored values\n"
+    "  :help             this help\n"
+    "  :quit             leave (also Ctrl-D)\n"
+    "Left, Right, Backspace and the other editing keys work in the line; Up and Down go\n"
+    "through the lines typed before. Ctrl-C interrupts a running entry.\n";
+
+/// One entry as the precompiler made it.
+struct CompiledEntry {
+    /// A block is open: the entry goes on with the next line.
+    bool needsMore = false;
+    /// What the precompiler refused the entry with.
+    std::optional<Text> refusal;
+    /// The compiled lines that came from the entry itself.
+    LineList lines;
+    /// The entry's own source lines, the places of its failures.
+    std::vector<SourceLine> origins;
+    /// Whether it declared names, constants or aliases that later entries may use.
+    bool definesNames = false;
+};
+
+/// Set by a Ctrl-C at the prompt, which drops the entry being typed instead of ending.
+volatile std::sig_atomic_t promptInterrupted = 0;
+
+void onPromptInterrupt(int) { promptInterrupted = 1; }
+
+/// While alive, a SIGINT makes the line being read come back empty (the read is not resumed),
+/// so that Ctrl-C at the prompt drops the entry, as shells do.
+class PromptInterrupts {
+public:
+    PromptInterrupts() {
+        struct sigaction action {};
+        action.sa_handler = onPromptInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previous_);
+    }
+    ~PromptInterrupts() { sigaction(SIGINT, &previous_, nullptr); }
+    PromptInterrupts(const PromptInterrupts&) = delete;
+    PromptInterrupts& operator=(const PromptInterrupts&) = delete;
+
+private:
+    struct sigaction previous_ {};
+};
+
+class Repl {
+public:
+    explicit Repl(MainT& engine) : engine_(engine) {}
+
+    int run() {
+        using_history();
+        // libedit leaves SIGINT to the program: the handler above.
+        rl_catch_signals = 0;
+        PromptInterrupts prompt;
+        std::cout << "Tandrel " << toUtf8(engine_.GetVersion())
+                  << ": type :help for help, :quit to leave.\n";
+        std::vector<std::string> entry;
+        while (true) {
+            promptInterrupted = 0;  // a Ctrl-C during the entry before is no longer news
+            char* raw = readline(entry.empty() ? kPrompt : kContinuationPrompt);
+            if (promptInterrupted) {
+                promptInterrupted = 0;
+                std::free(raw);
+                entry.clear();
+                std::cout << "\n";
+                continue;
+            }
+            if (!raw) break;
+            std::string line(raw);
+            std::free(raw);
+            std::string trimmed = trimmedBlanks(line);
+            if (!trimmed.empty()) add_history(line.c_str());
+            if (entry.empty() && trimmed.empty()) continue;
+            // No statement begins with ":", so a command is one also inside a block.
+            if (!trimmed.empty() && trimmed.front() == ':') {
+                if (!command(trimmed)) return kExitOk;
+                continue;
+            }
+            entry.push_back(line);
+            CompiledEntry compiled = compile(entry);
+            if (compiled.needsMore) continue;
+            entry.clear();
+            if (compiled.refusal)
+                std::cout << "refused: " << toUtf8(*compiled.refusal) << "\n";
+            else
+                execute(compiled);
+        }
+        if (!entry.empty()) std::cout << "\n(the unfinished block was not run)";
+        std::cout << "\n";
+        return kExitOk;
+    }
+
+private:
+    /// Runs a REPL command; false for :quit.
+    bool command(const std::string& text) {
+        if (text == ":quit" || text == ":q") return false;
+        if (text == ":help")
+            std::cout << kHelp;
+        else if (text == ":vars")
+            showVariables();
+        else
+            std::cout << "unknown command " << text << " (try :help)\n";
+        return true;
+    }
+
+    void showVariables() {
+        std::vector<NamedValue> variables = engine_.storedVariables();
+        if (variables.empty()) std::cout << "(no variables)\n";
+        for (const NamedValue& v : variables)
+            std::cout << toUtf8(v.name) << " = " << toUtf8(v.value.textForm()) << "\n";
+    }
+
+    /// Precompiles the lines that defined names so far and then the entry, with an engine of
+    /// its own that shows no box (its refusals are printed instead), and keeps the compiled
+    /// lines of the entry.
+    CompiledEntry compile(const std::vector<std::string>& entry) {
+        std::string source;
+        for (const std::string& line : context_) source += line + "\r\n";
+        for (const std::string& line : entry) source += encodeCp1252(fromUtf8(line)) + "\r\n";
+        std::ofstream(source_.name(), std::ios::binary | std::ios::trunc) << source;
+
+        CompiledEntry result;
+        Text sourceName = fromUtf8(source_.name());
+        bool written = compiler_.PreCompiler(sourceName, fromUtf8(compiled_.name()));
+        const PrecompilationReport& report = compiler_.lastPrecompilation();
+        if (!written) {
+            bool blockOpen = report.openIfBlocks > 0 || report.openWhileBlocks > 0;
+            result.needsMore = blockOpen && report.allLinesTranslated;
+            std::optional<PrecompilerRefusal> refusal = compiler_.lastPrecompilerRefusal();
+            result.refusal = refusal ? refusal->message : Text(u"the entry was refused");
+            return result;
+        }
+        LineList lines;
+        compiler_.SplitFile(fromUtf8(compiled_.name()), lines);
+        bool fromOtherFiles = false;
+        for (std::size_t i = 0; i < lines.size() && i < report.compiledLines.size(); ++i) {
+            const SourceLine& origin = report.compiledLines[i];
+            bool own = origin.file != sourceName;
+            fromOtherFiles = fromOtherFiles || own;
+            if (own || origin.line > static_cast<int>(context_.size())) {
+                result.lines.push_back(lines[i]);
+                result.origins.push_back(origin);
+            }
+        }
+        std::size_t names = report.names.size() + report.constants.size();
+        if (names > contextNames_ && !fromOtherFiles) {
+            for (const std::string& line : entry) context_.push_back(encodeCp1252(fromUtf8(line)));
+            contextNames_ = names;
+        }
+        return result;
+    }
+
+    /// Runs an entry; a lone expression or call shows its value. A run-time failure is
+    /// printed and the engine goes on with what it holds.
+    void execute(CompiledEntry& entry) {
+        LineList statements;
+        for (const Text& line : entry.lines)
+            if (!line.empty()) statements.push_back(line);
+        try {
+            SigintInterrupts sigint(engine_);
+            if (statements.size() == 1 && showsValue(statements.front())) return;
+            if (!entry.lines.empty()) engine_.Exec(entry.lines, true);
+        } catch (const Failure& failure) {
+            std::cout << "run-time failure: " << failure.what() << "\n";
+            std::optional<SourceLine> place = engine_.lastFailureLocation();
+            if (place && place->line > 0 &&
+                static_cast<std::size_t>(place->line) <= entry.origins.size())
+                std::cout << "    " << trimmedBlanks(toUtf8(entry.origins[place->line - 1].text))
+                          << "\n";
+        }
+        engine_.clearStopFlag();
+    }
+
+    /// Evaluates and prints a line that is an expression or a single call; false for any
+    /// other statement.
+    bool showsValue(const Text& line) {
+        CompiledLineUse use = engine_.analyzeCompiledLine(line);
+        std::optional<Value> value;
+        if (use.doesNothing)
+            value = engine_.Eval2(line);
+        else if (use.isOneCall && use.stores.empty())
+            value = engine_.EvalFunc(line);  // as the executor runs a call line
+        if (!value) return false;
+        if (!value->isEmpty()) std::cout << toUtf8(value->textForm()) << "\n";
+        return true;
+    }
+
+    MainT& engine_;
+    HeadlessPlatform quiet_{HeadlessPlatform::Log::nowhere};
+    MainT compiler_{quiet_};
+    TemporaryFile source_{".wccj"};
+    TemporaryFile compiled_{".wj"};
+    /// Earlier entries that declared names, constants or aliases, as Windows-1252 lines.
+    std::vector<std::string> context_;
+    std::size_t contextNames_ = 0;
+};
+
+}  // namespace
+
+int replCommand(const Invocation& inv) {
+    if (!inv.args.empty()) {
+        std::cerr << "usage: tandrel repl\n";
+        return kExitUsage;
+    }
+    auto platform = chosenPlatform(inv);
+    if (!platform) return kExitUsage;
+    MainT engine(*platform);
+    int status = Repl(engine).run();
+    platform->waitForWindows();
+    return status;
+}
+
+}  // namespace tandrel::cli

@@ -1,5 +1,8 @@
 // The C interface: engine handles, UTF-8 texts and lists, statuses instead of exceptions.
+#include <algorithm>
+#include <chrono>
 #include <deque>
+#include <limits>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -384,6 +387,21 @@ tandrel_status tandrel_DelCollection(tandrel_engine* e, tandrel_list* col) {
 tandrel_status tandrel_GetVersion(tandrel_engine* e, const char** result) {
     return call(e,
                 [&](tandrel::MainT& engine, Results& r) { put(r, engine.GetVersion(), result); });
+}
+
+tandrel_bool tandrel_interrupt(tandrel_engine* e) { return e ? boolean(e->engine.interrupt()) : 0; }
+
+tandrel_status tandrel_set_limits(tandrel_engine* e, uint64_t max_steps, uint64_t timeout_ms) {
+    return call(e, [&](tandrel::MainT& engine, Results&) {
+        tandrel::RunLimits limits;
+        if (max_steps > 0) limits.maxSteps = max_steps;
+        // A timeout past what the clock can count is no bound in practice; kept in range.
+        using Milliseconds = std::chrono::milliseconds;
+        constexpr auto kLongest =
+            static_cast<uint64_t>(std::numeric_limits<Milliseconds::rep>::max());
+        if (timeout_ms > 0) limits.timeout = Milliseconds(std::min(timeout_ms, kLongest));
+        engine.setLimits(limits);
+    });
 }
 
 }  // extern "C"

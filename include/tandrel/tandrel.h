@@ -169,6 +169,16 @@ tandrel_status tandrel_AClear(tandrel_engine* e, tandrel_list* matriz);
 tandrel_status tandrel_DelCollection(tandrel_engine* e, tandrel_list* col);
 tandrel_status tandrel_GetVersion(tandrel_engine* e, const char** result);
 
+/* Host control, not interface methods. tandrel_interrupt ends the run under way (Run, RunC or
+   Exec) with the run-time failure "interrupted" before it executes its next line; it may be
+   called from any thread, from a signal handler and from a platform callback, and answers -1
+   when a run was under way, else 0 (doing nothing). */
+tandrel_bool tandrel_interrupt(tandrel_engine* e);
+/* Bounds every later run of the engine: at most `max_steps` executed lines and `timeout_ms`
+   milliseconds of wall time (0: no bound). A run that passes one fails with "step limit: ..."
+   or "time limit: ...". */
+tandrel_status tandrel_set_limits(tandrel_engine* e, uint64_t max_steps, uint64_t timeout_ms);
+
 #ifdef __cplusplus
 }
 #endif

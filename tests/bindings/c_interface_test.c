@@ -35,6 +35,7 @@ typedef struct recorder {
     int window;
     tandrel_engine* engine;
     tandrel_status nested_status;
+    tandrel_bool interrupted;
 } recorder;
 
 static int record_box(void* user, const char* text, const char* title, int style) {
@@ -184,6 +185,50 @@ static void failures_and_misuse(void) {
     tandrel_destroy(NULL);
 }
 
+static int interrupt_engine(void* user, const char* text, const char* title, int style) {
+    (void)text;
+    (void)title;
+    (void)style;
+    recorder* r = (recorder*)user;
+    r->interrupted = tandrel_interrupt(r->engine);
+    return 1;
+}
+
+/* Host control: step limits, and an interrupt from a callback that ends the run. */
+static void run_control(void) {
+    recorder r;
+    tandrel_engine* e = recorded_engine(&r, 1);
+    const char* endless[] = {
+        "while\xe2\x80\xb9"
+        "1\xe2\x80\xba (-1)",
+        "loop\xe2\x80\xb9"
+        "1\xe2\x80\xba"};
+    tandrel_list lines = {endless, 2};
+    CHECK(tandrel_set_limits(e, 100, 0) == TANDREL_OK);
+    CHECK(tandrel_Exec(e, &lines, 0) == TANDREL_FAILURE);
+    CHECK(strstr(tandrel_failure(e), "step limit") != NULL);
+    CHECK(tandrel_set_limits(e, 0, 0) == TANDREL_OK);
+    CHECK(tandrel_interrupt(e) == 0);
+    tandrel_destroy(e);
+
+    tandrel_platform p;
+    memset(&p, 0, sizeof p);
+    p.user = &r;
+    p.message_box = interrupt_engine;
+    e = new_engine(&p);
+    r.engine = e;
+    const char* boxed[] = {
+        "\xc6\x92"
+        "1\xc2\xa3System.messagebox(\"stop\")\xc6\x92"
+        "1\xc2\xa3",
+        "after% << 1"};
+    tandrel_list two = {boxed, 2};
+    CHECK(tandrel_Exec(e, &two, 0) == TANDREL_FAILURE);
+    CHECK_TEXT(tandrel_failure(e), "interrupted");
+    CHECK(r.interrupted == -1);
+    tandrel_destroy(e);
+}
+
 /* Without a platform, boxes go to the headless backend's log. */
 static void headless_default(const char* log_name) {
     tandrel_engine* e = new_engine(NULL);
@@ -207,6 +252,7 @@ int main(int argc, char** argv) {
     remove(argv[1]);
     variables_and_lines();
     failures_and_misuse();
+    run_control();
     headless_default(argv[1]);
     if (failures) fprintf(stderr, "%d checks failed\n", failures);
     return failures ? 1 : 0;

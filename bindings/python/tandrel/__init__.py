@@ -14,6 +14,7 @@ The library is the file named by the environment variable TANDREL_LIBRARY, else
 libtandrel-c.so.0 as the system's loader finds it.
 """
 import ctypes
+import math
 import os
 
 __all__ = ["Engine", "Failure"]
@@ -137,6 +138,10 @@ def _lib():
         lib.tandrel_failure.restype = ctypes.c_char_p
         lib.tandrel_reply_text.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
         lib.tandrel_reply_text.restype = None
+        lib.tandrel_interrupt.argtypes = [ctypes.c_void_p]
+        lib.tandrel_interrupt.restype = ctypes.c_int16
+        lib.tandrel_set_limits.argtypes = [ctypes.c_void_p, ctypes.c_uint64, ctypes.c_uint64]
+        lib.tandrel_set_limits.restype = ctypes.c_int
         for interface_name, _, params, result in _METHODS:
             function = getattr(lib, "tandrel_" + interface_name)
             function.argtypes = ([ctypes.c_void_p] + [_ARGUMENT_TYPES[p[1]] for p in params]
@@ -266,6 +271,24 @@ class Engine:
     def __del__(self):
         if getattr(self, "_handle", None) is not None:
             self.close()
+
+    def interrupt(self):
+        """Host control: ends the run under way (Run, RunC or Exec) with the Failure
+        "interrupted" before its next line. Safe from another thread and from a callback;
+        True when a run was under way, else False (and nothing is done)."""
+        if self._handle is None:
+            return False
+        return _lib().tandrel_interrupt(self._handle) != 0
+
+    def set_limits(self, max_steps=None, timeout=None):
+        """Host control: bounds every later run by `max_steps` executed lines and `timeout`
+        seconds of wall time (None: no bound); a run that passes one raises Failure."""
+        if self._handle is None:
+            raise ValueError("the engine has been closed")
+        steps = 0 if max_steps is None else max(int(max_steps), 1)
+        milliseconds = 0 if timeout is None else max(math.ceil(timeout * 1000), 1)
+        if _lib().tandrel_set_limits(self._handle, steps, milliseconds) != _OK:
+            raise RuntimeError(_decode(_lib().tandrel_failure(self._handle)))
 
     def _call(self, interface_name, params, result_kind, args):
         if self._handle is None:

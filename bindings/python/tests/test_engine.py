@@ -4,6 +4,8 @@ import os
 import shutil
 import subprocess
 import sys
+import threading
+import time
 import venv
 
 import pytest
@@ -145,6 +147,27 @@ def test_the_number_format_callback(tmp_path):
     with tandrel.Engine(application_dir=str(tmp_path),
                         number_format=lambda: (",", "", True)) as e:
         assert e.execute_numeric('Numeric.sqr("2,25")') == "1,5"
+
+
+ENDLESS = ["while\u20391\u203a (-1)", "loop\u20391\u203a"]
+
+
+def test_limits_and_interrupt(engine):
+    engine.set_limits(max_steps=100)
+    with pytest.raises(tandrel.Failure, match="step limit"):
+        engine.Exec(list(ENDLESS))
+    engine.set_limits(timeout=60)  # ends the loop should the interrupt go astray
+    assert engine.interrupt() is False
+
+    def interrupt_once_running():
+        while not engine.interrupt():
+            time.sleep(0.01)
+    interrupter = threading.Thread(target=interrupt_once_running)
+    interrupter.start()
+    with pytest.raises(tandrel.Failure, match="^interrupted$"):
+        engine.Exec(list(ENDLESS))
+    interrupter.join()
+    assert engine.eval2("1+1") == "2"
 
 
 def test_headless_by_default(tmp_path, monkeypatch):

@@ -81,6 +81,7 @@ std::string backendProblem(const std::string& ui) {
     if (ui == "terminal")
         return "the terminal backend needs a terminal (/dev/tty cannot be opened)";
     if (ui == "gui") return desktopProblem;
+    if (ui == "client") return "the client backend answers boxes over serve only";
     return "unknown backend '" + ui + "' (choose gui, terminal or headless)";
 }
 

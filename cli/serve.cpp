@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client_platform.h"
 #include "commands.h"
 #include "host_methods.h"
 #include "limit_options.h"
@@ -28,6 +29,9 @@ constexpr int kParseError = -32700;
 constexpr int kInvalidRequest = -32600;
 constexpr int kMethodNotFound = -32601;
 constexpr int kInvalidParams = -32602;
+
+/// The backend of `serve` whose boxes the client answers.
+constexpr const char* kClientBackend = "client";
 
 /// The method that sets the run limits for the rest of the connection, and the member of a
 /// request that sets them for that request alone.
@@ -207,15 +211,21 @@ int serveCommand(const Invocation& inv) {
     if (!takeLimitOptions(args, limits)) return kExitUsage;
     auto maxBytes = maxRequestLineBytes(args);
     if (!maxBytes) return kExitUsage;
+    ServeConnection connection(STDIN_FILENO, *maxBytes);
     // A host talks to the server through pipes and cannot answer a box on a terminal or a
-    // desktop, so those are used only when asked for with --ui.
+    // desktop, so those are used only when asked for with --ui; with --ui client the host
+    // answers them itself.
     Invocation served = inv;
     if (!inv.uiGiven) served.ui = "headless";
-    auto platform = chosenPlatform(served);
+    std::unique_ptr<Platform> platform;
+    if (served.ui == kClientBackend)
+        platform = std::make_unique<ClientPlatform>(connection);
+    else
+        platform = chosenPlatform(served);
     if (!platform) return kExitUsage;
     MainT engine(*platform);
     Session session(engine, limits, *maxBytes);
-    ServeConnection connection(STDIN_FILENO, *maxBytes, engine);
+    connection.start(engine);
     while (auto request = connection.next()) {
         connection.started(request->idKey);
         Reply reply = session.answer(*request);

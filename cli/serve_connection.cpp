@@ -32,14 +32,17 @@ bool isCancellation(const json::Value& message) {
 
 }  // namespace
 
-ServeConnection::ServeConnection(int inputFd, std::size_t maxLineBytes, MainT& engine)
-    : engine_(engine),
-      reader_([this, inputFd, maxLineBytes] { readLines(inputFd, maxLineBytes); }) {}
+ServeConnection::~ServeConnection() {
+    if (reader_.joinable()) reader_.join();
+}
 
-ServeConnection::~ServeConnection() { reader_.join(); }
+void ServeConnection::start(MainT& engine) {
+    engine_ = &engine;
+    reader_ = std::thread([this] { readLines(); });
+}
 
-void ServeConnection::readLines(int inputFd, std::size_t maxLineBytes) {
-    RequestLineReader lines(inputFd, maxLineBytes);
+void ServeConnection::readLines() {
+    RequestLineReader lines(inputFd_, maxLineBytes_);
     while (auto line = lines.next()) take(std::move(*line));
     std::lock_guard lock(mutex_);
     inputEnded_ = true;
@@ -87,7 +90,7 @@ void ServeConnection::cancel(const std::string& idKey) {
     // interrupt() reaches only a run under way: the request may not have started its run
     // yet, so ask until it has, or until the request has ended by itself.
     std::uint64_t serial = runningSerial_;
-    while (running_ && runningSerial_ == serial && !engine_.interrupt()) {
+    while (running_ && runningSerial_ == serial && !engine_->interrupt()) {
         lock.unlock();
         std::this_thread::sleep_for(kInterruptRetry);
         lock.lock();
@@ -124,7 +127,7 @@ bool ServeConnection::runningCancelled() {
 ClientAnswer ServeConnection::ask(const std::string& method, json::Value params) {
     std::string id = "ui-" + std::to_string(++lastClientRequest_);
     std::unique_lock lock(mutex_);
-    if (runningCancelled_) return {ClientAnswer::cancelled, nullptr};
+    if (runningCancelled_) return {ClientAnswer::cancelled, nullptr, id};
     awaitedId_ = json::quote(id);
     awaitedResponse_.reset();
     lock.unlock();
@@ -132,12 +135,13 @@ ClientAnswer ServeConnection::ask(const std::string& method, json::Value params)
     lock.lock();
     changed_.wait(lock, [this] { return awaitedResponse_ || inputEnded_ || runningCancelled_; });
     awaitedId_.reset();
-    if (runningCancelled_) return {ClientAnswer::cancelled, nullptr};
-    if (!awaitedResponse_) return {ClientAnswer::inputEnded, nullptr};
+    if (runningCancelled_) return {ClientAnswer::cancelled, nullptr, id};
+    if (!awaitedResponse_) return {ClientAnswer::inputEnded, nullptr, id};
     json::Value response = std::move(*awaitedResponse_);
     awaitedResponse_.reset();
-    if (const json::Value* error = response.member("error")) return {ClientAnswer::error, *error};
-    return {ClientAnswer::result, *response.member("result")};
+    if (const json::Value* error = response.member("error"))
+        return {ClientAnswer::error, *error, id};
+    return {ClientAnswer::result, *response.member("result"), id};
 }
 
 void ServeConnection::send(const json::Value& message) {

@@ -34,6 +34,8 @@ struct ClientAnswer {
     Kind kind = inputEnded;
     /// The result, or the error object.
     json::Value value;
+    /// The id of the server's request.
+    std::string id;
 };
 
 /// Reads request lines on its own thread. `$/cancelRequest` notifications take effect at
@@ -42,12 +44,15 @@ struct ClientAnswer {
 /// Everything else waits in order for the calling thread, which answers it.
 class ServeConnection {
 public:
-    /// Starts reading `inputFd`; `engine` is the one whose runs a cancellation interrupts.
-    ServeConnection(int inputFd, std::size_t maxLineBytes, MainT& engine);
+    ServeConnection(int inputFd, std::size_t maxLineBytes)
+        : inputFd_(inputFd), maxLineBytes_(maxLineBytes) {}
     /// Waits for the reader, which ends with the input.
     ~ServeConnection();
     ServeConnection(const ServeConnection&) = delete;
     ServeConnection& operator=(const ServeConnection&) = delete;
+
+    /// Starts reading; `engine` is the one whose runs a cancellation interrupts.
+    void start(MainT& engine);
 
     /// The next request in order; nothing once the input has ended and every request is
     /// taken.
@@ -60,17 +65,20 @@ public:
     bool runningCancelled();
 
     /// Sends a request `method` with `params` to the client and waits for its response, the
-    /// end of the input, or a cancellation of the running request.
+    /// end of the input, or a cancellation of the running request. The answer's `id` is the
+    /// id the request went out with.
     ClientAnswer ask(const std::string& method, json::Value params);
     /// Writes one message (a response or a notification) as a line on standard output.
     void send(const json::Value& message);
 
 private:
-    void readLines(int inputFd, std::size_t maxLineBytes);
+    void readLines();
     void take(RequestLine line);
     void cancel(const std::string& idKey);
 
-    MainT& engine_;
+    int inputFd_;
+    std::size_t maxLineBytes_;
+    MainT* engine_ = nullptr;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<QueuedRequest> queue_;

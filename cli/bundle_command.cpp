@@ -53,13 +53,16 @@ std::optional<std::string> programDestinationProblem(const fs::path& program, bo
 }
 
 // Precompiles `source` into a temporary compiled script and gives its bytes; empty when the
-// precompiler refuses the script (its boxes have been shown and the refusal printed by then).
-std::optional<std::string> precompiled(const fs::path& source, const std::string& ui) {
-    auto platform = makePlatform(ui);
-    if (!platform) throw Failure(backendProblem(ui));
+// precompiler refuses the script (the refusal printed by then). As for compile, no box waits
+// for a click unless --ui names a backend.
+std::optional<std::string> precompiled(const fs::path& source, const Invocation& inv) {
+    auto platform = batchPlatform(inv);
+    if (!platform) throw Failure(backendProblem(inv.ui));
     TemporaryFile compiled(kCompiledExt);
     MainT engine(*platform);
-    if (!engine.PreCompiler(fromUtf8(source.string()), fromUtf8(compiled.name()))) {
+    bool written = engine.PreCompiler(fromUtf8(source.string()), fromUtf8(compiled.name()));
+    warnAboutMissingIncludes(engine);
+    if (!written) {
         reportRefusal(engine);
         return std::nullopt;
     }
@@ -182,7 +185,7 @@ int bundleCommand(const Invocation& inv) {
     if (!acceptScriptFile(args->script.string())) return kExitUsage;
     std::optional<std::string> script;
     if (extension == kSourceExt) {
-        script = precompiled(args->script, inv.ui);
+        script = precompiled(args->script, inv);
         if (!script) {
             std::cerr << "tandrel: the precompiler refused " << terminalSafe(args->script.string())
                       << "\n";

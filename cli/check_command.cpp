@@ -66,7 +66,7 @@ std::string inQuotes(const Text& text) { return "'" + toUtf8(text) + "'"; }
 
 bool isWordCharacter(char16_t c) {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
-           c == u'_' || c == u'.';
+           c == u'_';
 }
 
 /// The 1-based column of the first `needle` outside the string literals of `line` (standing

@@ -9,6 +9,13 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Runs, precompiles and bundles Tandrel scripts, serves the engine to other processes, and
 lets C, C++ and Python programs embed it.")
 set(CPACK_GENERATOR DEB)
+# The packages install where the build was configured to, so that the tool and every bundled
+# program find the installed runner and desktop plugin where they were told to look.
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  message(STATUS "Debian packages install into ${CMAKE_INSTALL_PREFIX}; configure with "
+                 "-DCMAKE_INSTALL_PREFIX=/usr for packages in Debian's layout")
+endif()
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)

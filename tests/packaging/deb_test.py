@@ -2,7 +2,7 @@
 """Builds the Debian packages with CPack, checks their file lists and dependencies, unpacks
 them into a temporary root with dpkg -x and runs the unpacked tool there.
 
-usage: deb_test.py --build BUILD_DIR [--desktop] [unittest options]
+usage: deb_test.py --build BUILD_DIR --prefix PREFIX --libdir LIBDIR [--desktop] [unittest options]
 """
 import argparse
 import os
@@ -17,13 +17,22 @@ DESKTOP = False
 VERSION = "0.0.1"
 EXAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples",
                        "hello.wccj")
-BASE_FILES = ["usr/bin/tandrel", "usr/lib/tandrel/tandrel-runner", "usr/lib/libtandrel.a",
-              "usr/lib/libtandrel-c.so.0", "usr/include/tandrel/engine.h",
-              "usr/include/tandrel/tandrel.h", "usr/lib/pkgconfig/tandrel.pc",
-              "usr/lib/pkgconfig/tandrel-c.pc", "usr/lib/cmake/Tandrel/TandrelConfig.cmake",
-              "usr/lib/cmake/Tandrel/TandrelTargets.cmake", "usr/share/man/man1/tandrel.1",
-              "usr/share/doc/tandrel/examples/hello.wccj"]
-DESKTOP_FILES = ["usr/lib/tandrel/tandrel-desktop.so"]
+# Where the packages install: the build's prefix and library folder, without the leading "/".
+PREFIX = LIBDIR = None
+
+
+def base_files():
+    return [PREFIX + "/" + name for name in [
+        "bin/tandrel", LIBDIR + "/tandrel/tandrel-runner", LIBDIR + "/libtandrel.a",
+        LIBDIR + "/libtandrel-c.so.0", "include/tandrel/engine.h", "include/tandrel/tandrel.h",
+        LIBDIR + "/pkgconfig/tandrel.pc", LIBDIR + "/pkgconfig/tandrel-c.pc",
+        LIBDIR + "/cmake/Tandrel/TandrelConfig.cmake",
+        LIBDIR + "/cmake/Tandrel/TandrelTargets.cmake", "share/man/man1/tandrel.1",
+        "share/doc/tandrel/examples/hello.wccj"]]
+
+
+def desktop_files():
+    return [PREFIX + "/" + LIBDIR + "/tandrel/tandrel-desktop.so"]
 
 
 class DebianPackages(WorkFolderTest):
@@ -47,9 +56,9 @@ class DebianPackages(WorkFolderTest):
         return run(["dpkg-deb", "-f", package, name]).stdout.strip()
 
     def test_file_lists(self):
-        packages = [(self.base, BASE_FILES, DESKTOP_FILES)]
+        packages = [(self.base, base_files(), desktop_files())]
         if DESKTOP:
-            packages.append((self.desktop, DESKTOP_FILES, BASE_FILES))
+            packages.append((self.desktop, desktop_files(), base_files()))
         for package, present, absent in packages:
             files = self.contents(package)
             for name in present:
@@ -70,7 +79,7 @@ class DebianPackages(WorkFolderTest):
             self.assertIn("libqt6widgets6", desktop)
 
     def test_unpacked_tool_runs_and_bundles(self):
-        tool = os.path.join(self.root, "usr/bin/tandrel")
+        tool = os.path.join(self.root, PREFIX, "bin/tandrel")
         self.assertEqual(run([tool, "--version"]).stdout, "tandrel %s\n" % VERSION)
         script = shutil.copy(EXAMPLE, self.work)
         log = os.path.join(self.work, "ui.log")
@@ -78,7 +87,8 @@ class DebianPackages(WorkFolderTest):
         run([tool, "run", script], env=env)
         program = os.path.join(self.work, "hello")
         run([tool, "bundle", script, "-o", program], env=env)
-        self.assertBundledFrom(program, os.path.join(self.root, "usr/lib/tandrel/tandrel-runner"))
+        self.assertBundledFrom(program,
+                               os.path.join(self.root, PREFIX, LIBDIR, "tandrel/tandrel-runner"))
         run([program], env=env)
         with open(log) as f:
             self.assertEqual(f.read().count('"text":"Hello, world!"'), 2)
@@ -87,7 +97,10 @@ class DebianPackages(WorkFolderTest):
 if __name__ == "__main__":
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--build", required=True)
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("--libdir", required=True)
     parser.add_argument("--desktop", action="store_true")
     options, rest = parser.parse_known_args()
     BUILD, DESKTOP = os.path.abspath(options.build), options.desktop
+    PREFIX, LIBDIR = options.prefix.strip("/"), options.libdir
     unittest.main(argv=[sys.argv[0]] + rest)

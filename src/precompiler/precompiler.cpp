@@ -3,7 +3,9 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "engine/boxes.h"
 #include "engine/limits.h"
@@ -19,6 +21,55 @@
 
 namespace tandrel {
 namespace {
+
+// Replacements of whole words, applied in the order they were made, each to the text that the
+// ones before it left. Replace3 gives back a text that does not hold its word at all as it is,
+// so only replacements whose word occurs in the text are applied: they are found through an
+// index of the words, looked up with every part of the text as long as some word. The text is
+// looked at again after each replacement that changed it, for the later ones.
+class WordReplacements {
+public:
+    void add(Text word, Text replacement) {
+        if (std::find(lengths_.begin(), lengths_.end(), word.size()) == lengths_.end())
+            lengths_.push_back(word.size());
+        positions_[word].push_back(entries_.size());
+        entries_.emplace_back(std::move(word), std::move(replacement));
+    }
+
+    /// `s` after the replacements, `replace(s, word, replacement)` doing each.
+    template <typename Replace>
+    Text applyTo(Text s, Replace replace) const {
+        for (std::size_t next = 0;;) {
+            std::size_t k = firstOccurring(s, next);
+            if (k == kNone) return s;
+            s = replace(s, entries_[k].first, entries_[k].second);
+            next = k + 1;
+        }
+    }
+
+    std::vector<std::pair<Text, Text>> take() { return std::move(entries_); }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    // The first replacement from `from` on whose word is a part of `s`.
+    std::size_t firstOccurring(const Text& s, std::size_t from) const {
+        std::size_t first = kNone;
+        for (std::size_t length : lengths_) {
+            for (std::size_t at = 0; length != 0 && at + length <= s.size(); ++at) {
+                auto found = positions_.find(s.substr(at, length));
+                if (found == positions_.end()) continue;
+                auto k = std::lower_bound(found->second.begin(), found->second.end(), from);
+                if (k != found->second.end()) first = std::min(first, *k);
+            }
+        }
+        return first;
+    }
+
+    std::vector<std::pair<Text, Text>> entries_;
+    std::unordered_map<Text, std::vector<std::size_t>> positions_;
+    std::vector<std::size_t> lengths_;  // the lengths of the words, each once
+};
 
 /// Source keywords that open a declaration line and a constant line, each followed by a space.
 constexpr std::u16string_view kDeclareKeyword = u"declare";
@@ -92,8 +143,8 @@ public:
     /// written so far and the name and constant tables.
     void report(PrecompilationReport& into) {
         into.compiledLines = std::move(compiledOrigins_);
-        into.names = std::move(names_);
-        into.constants = std::move(constants_);
+        into.names = names_.take();
+        into.constants = constants_.take();
         into.openIfBlocks = depths_.ifDepth;
         into.openWhileBlocks = depths_.whileDepth;
     }
@@ -137,8 +188,11 @@ private:
         std::size_t comment = findOutsideLiterals(s, u"//");
         if (comment != Text::npos) s.erase(comment);
         if (s.empty()) return;
-        for (const auto& [name, replacement] : names_) s = replaceWords(s, name, replacement);
-        for (const auto& [name, value] : constants_) s = replaceWords(s, name, value);
+        auto replaceWord = [this](const Text& text, const Text& word, const Text& with) {
+            return replaceWords(text, word, with);
+        };
+        s = names_.applyTo(std::move(s), replaceWord);
+        s = constants_.applyTo(std::move(s), replaceWord);
         splitOneLineIf(s, depths_, flags);
         s = rewriteOperators(s);
         noteBlockEnds(s, flags);
@@ -179,7 +233,7 @@ private:
         for (const Text& part : splitAt(trimSpaces(s.substr(kDeclareKeyword.size())), u',')) {
             Text element = trimSpaces(part);
             Text base = element.empty() ? Text() : element.substr(0, element.size() - 1);
-            names_.emplace_back(base, element);
+            names_.add(base, element);
             switch (typeCodeOf(element)) {
                 case TypeCode::text: result = base + u"=\"\";" + result; break;
                 case TypeCode::number: result = base + u"=0;" + result; break;
@@ -197,7 +251,7 @@ private:
             Text element = trimSpaces(part);
             std::size_t eq = element.find(u'=');
             if (eq == Text::npos) refuse(kDeclarationType);  // an element that defines nothing
-            constants_.emplace_back(element.substr(0, eq), element.substr(eq + 1));
+            constants_.add(element.substr(0, eq), element.substr(eq + 1));
         }
         return Text();
     }
@@ -217,7 +271,7 @@ private:
         Text item = trimSpaces(code.substr(0, at));
         Text kind = trimSpaces(code.substr(at + kAliasOperator.size()));
         if (kind == u"Form") kind = Text(kFormPrefix) + markerText(kInstanceMarker, ++formAliases_);
-        names_.emplace_back(item, kind);
+        names_.add(item, kind);
         return Text();
     }
 
@@ -284,8 +338,8 @@ private:
     std::size_t index_ = 0;
     std::size_t current_ = 0;  // the line being translated, where a block comment began
     int counter_ = 0;
-    std::vector<std::pair<Text, Text>> names_;
-    std::vector<std::pair<Text, Text>> constants_;
+    WordReplacements names_;
+    WordReplacements constants_;
     int formAliases_ = 0;
     BlockDepths depths_;
     int calls_ = 0;

@@ -356,7 +356,10 @@ const Method* find(const std::string& name) {
 json::Value schema(const std::string& kind) {
     using json::Object;
     if (kind == "text") return Object{{"type", "string"}};
-    if (kind == "int") return Object{{"type", "integer"}, {"minimum", -32768}, {"maximum", 32767}};
+    if (kind == "int")
+        return Object{{"type", "integer"},
+                      {"minimum", std::numeric_limits<int16_t>::min()},
+                      {"maximum", std::numeric_limits<int16_t>::max()}};
     // Booleans are answered as -1 and 0; a request may also give them as true and false.
     if (kind == "bool")
         return Object{{"type", json::Array{"integer", "boolean"}},

@@ -69,7 +69,8 @@ void appendIncludeLine(JoinedScript& joined, const SourceLine& includeLine, cons
 }  // namespace
 
 void failTooManyLines() {
-    throw Failure("16-bit overflow: the joined script has more than 32767 lines");
+    throw Failure("16-bit overflow: the joined script has more than " +
+                  std::to_string(kMaxJoinedLines) + " lines");
 }
 
 void JoinedScript::append(Text line, SourceLine origin) {

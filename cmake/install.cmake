@@ -15,6 +15,13 @@ install(TARGETS ${tandrel_libraries} EXPORT TandrelTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Unspecified)
 install(DIRECTORY include/tandrel DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# An install with stripping (`cmake --install --strip`, and the packages) strips the static
+# library's debug information too, which install(TARGETS) leaves in archives.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:tandrel>\")
+  endif()")
 
 install(EXPORT TandrelTargets NAMESPACE Tandrel:: DESTINATION ${TANDREL_CMAKE_DIR})
 configure_package_config_file(cmake/TandrelConfig.cmake.in

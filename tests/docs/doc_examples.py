@@ -43,6 +43,8 @@ import sys
 import tempfile
 
 RESULT_KINDS = ("shows", "compiled")
+# The info string given to a block whose closing fence is missing.
+UNCLOSED = "(unclosed)"
 
 
 def blocks_of(path):
@@ -61,6 +63,8 @@ def blocks_of(path):
         while i < len(lines) and not re.match(r"^\s*```\s*$", lines[i]):
             body.append(lines[i][indent:] if lines[i][:indent].strip() == "" else lines[i])
             i += 1
+        if i >= len(lines):
+            info = UNCLOSED
         i += 1
         yield start, info, "\n".join(body)
 
@@ -213,7 +217,7 @@ def answered(request):
 def check_serve(tandrel, text, helpers):
     requests = [l[2:] for l in text.split("\n") if l.startswith("→ ")]
     expected = [l for l in text.split("\n") if l.strip() and not l.startswith("→ ")]
-    got = []
+    got, shown = [], []
     with tempfile.TemporaryDirectory(prefix="tandrel-doc-") as work:
         for name, helper in helpers:
             write_script(os.path.join(work, name), helper)
@@ -222,9 +226,11 @@ def check_serve(tandrel, text, helpers):
             for request in requests:
                 response, events = server.exchange(request, answered(request))
                 got += (["← " + response] if response is not None else []) + events
+                shown.append("→ " + request)
+                shown += (["← " + response] if response is not None else []) + events
         finally:
             server.close()
-    return got, expected
+    return got, expected, shown
 
 
 def check_eval(tandrel, text):
@@ -257,7 +263,9 @@ def check_file(path, repo, tandrel):
         kind = words[0] if words else ""
         attrs = dict(w.split("=", 1) for w in words[1:] if "=" in w)
         where = "%s:%d" % (os.path.relpath(path, repo), line)
-        if kind == "tandrel":
+        if info == UNCLOSED:
+            problems.append("%s: the block that opens here is never closed" % where)
+        elif kind == "tandrel":
             if "name" in attrs:
                 helpers.append((attrs["name"], text))
                 continue
@@ -276,10 +284,10 @@ def check_file(path, repo, tandrel):
                 problems.append("%s: the example gives\n%s" % (where, "\n".join(got)))
             pending_script, helpers = None, []
         elif kind == "serve":
-            got, expected = check_serve(tandrel, text, helpers)
+            got, expected, shown = check_serve(tandrel, text, helpers)
             count += 1
             if got != expected:
-                problems.append("%s: the conversation gives\n%s" % (where, "\n".join(got)))
+                problems.append("%s: the conversation gives\n%s" % (where, "\n".join(shown)))
             pending_script, helpers = None, []
         elif kind == "eval":
             rows, bad = check_eval(tandrel, text)

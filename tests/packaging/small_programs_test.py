@@ -75,16 +75,30 @@ class SmallProgram(unittest.TestCase):
             if select.select([terminal], [], [], 0.1)[0]:
                 screen += os.read(terminal, 4096)
         self.assertIn(b"Hello, world!", screen)
-        os.write(terminal, b"\r")
-        while select.select([terminal], [], [], TIMEOUT)[0]:
-            try:
-                if not os.read(terminal, 4096):
-                    break
-            except OSError:  # the program ended and closed the terminal
-                break
-        _, status = os.waitpid(pid, 0)
+        status = self.press_return_until_it_ends(pid, terminal)
         os.close(terminal)
-        self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+        self.assertEqual(status, 0)
+
+    @staticmethod
+    def press_return_until_it_ends(pid, terminal):
+        """Presses Return until the program ends and gives its exit status (None if it never
+        ended). The key is pressed again because a key typed while the box is still setting
+        the terminal up can be flushed away; the program is killed at the deadline."""
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            try:
+                os.write(terminal, b"\r")
+                while select.select([terminal], [], [], 0.5)[0]:
+                    if not os.read(terminal, 4096):
+                        break
+            except OSError:  # the program ended and closed the terminal
+                pass
+            done, status = os.waitpid(pid, os.WNOHANG)
+            if done:
+                return os.waitstatus_to_exitcode(status)
+        os.kill(pid, 9)
+        os.waitpid(pid, 0)
+        return None
 
     def test_on_the_desktop_with_the_plugin_beside_it(self):
         if not PLUGIN:

@@ -3,7 +3,8 @@
 
 Expressions come from the Eval2/FormatEval/EvalEQ/Resolve requests of the fixtures and from the
 right-hand sides of compiled script lines; exec seeds are the compiled scripts (lines split at
-LF), precompiler seeds the source scripts, json seeds the request lines. At most LIMIT files
+LF), precompiler seeds the source scripts, json seeds the request lines, plan seeds the
+expressions followed by values of the plan fuzzer's variables. At most LIMIT files
 per harness, smallest first.
 """
 import hashlib
@@ -17,16 +18,22 @@ FIXTURES = ROOT / "tests" / "fixtures"
 CORPUS = ROOT / "fuzz" / "corpus"
 
 
+def fixture_files(pattern):
+    """The fixture files matching `pattern` (a fixture may hold a folder named like a script)."""
+    return (path for path in FIXTURES.rglob(pattern) if path.is_file())
+
+
 def cp1252(text):
     return text.encode("cp1252", errors="replace")
 
 
 def requests(methods):
-    for path in FIXTURES.rglob("requests.jsonl"):
-        for line in path.read_text(encoding="utf-8").splitlines():
+    for path in fixture_files("requests.jsonl"):
+        # Some fixtures send lines that are not UTF-8 or not JSON on purpose: no seeds there.
+        for line in path.read_bytes().splitlines():
             try:
-                request = json.loads(line)
-            except json.JSONDecodeError:
+                request = json.loads(line.decode("utf-8"))
+            except (UnicodeDecodeError, json.JSONDecodeError):
                 continue
             if not isinstance(request, dict):
                 continue
@@ -36,7 +43,7 @@ def requests(methods):
 
 
 def compiled_lines():
-    for path in FIXTURES.rglob("*.wj"):
+    for path in fixture_files("*.wj"):
         for line in path.read_bytes().split(b"\r\n"):
             yield line
 
@@ -59,8 +66,26 @@ def text_utils():
             yield struct.pack("<hh", i % 3, i % 4 - 1) + line + b"\0" + finds[i % 5] + b"\0" + b"yy"
 
 
+# Values of a%, b%, c%, d, t$ for the plan fuzzer's two passes: small, negative, zero, near
+# the 32-bit and 15-digit limits, and texts that are not whole numbers in the number form.
+PLAN_VALUES = [
+    [b"5", b"-3", b"0", b"7", b'"x"', b"-5", b"3"],
+    [b"1", b"2", b"3", b"4", b'"ab"', b"-1", b"", b"", b"", b"12"],
+    [b"2147483648", b"-999999999999999", b"999999999999999", b"-0", b'""', b"1.5", b"007"],
+    [b"1e3", b" 4", b"-2", b"12", b"ab", b"3", b"-3", b"0", b"-0", b'"y"'],
+]
+# Expressions of the plans' kinds that the fixtures may not hold.
+PLAN_EXPRESSIONS = [b"a%+(0-(b%))*2", b"(a%|3)==2", b"2*(3+(a%-1))", b"a%-b%", b"(b%)*(b%)+d",
+                    b"-c%", b"t$ & a% & \"x\"", b"t$ & t$", b"a%++"]
+
+
+def plan_inputs():
+    for i, expression in enumerate([*PLAN_EXPRESSIONS, *expressions()]):
+        yield b"\n".join([expression, *PLAN_VALUES[i % len(PLAN_VALUES)]])
+
+
 def request_lines():
-    for path in FIXTURES.rglob("requests.jsonl"):
+    for path in fixture_files("requests.jsonl"):
         yield from path.read_bytes().splitlines()
 
 
@@ -77,9 +102,10 @@ def main():
     write("eval", expressions())
     write("formula", expressions())
     write("text_utils", text_utils())
-    write("exec", (p.read_bytes().replace(b"\r\n", b"\n") for p in FIXTURES.rglob("*.wj")))
-    write("precompiler", (p.read_bytes() for p in FIXTURES.rglob("*.wccj")))
+    write("exec", (p.read_bytes().replace(b"\r\n", b"\n") for p in fixture_files("*.wj")))
+    write("precompiler", (p.read_bytes() for p in fixture_files("*.wccj")))
     write("json", request_lines())
+    write("plan", plan_inputs())
 
 
 if __name__ == "__main__":

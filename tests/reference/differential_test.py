@@ -15,14 +15,16 @@ message boxes it showed, in order (title, text, style); for PreCompiler also the
 compiled file (the precompiler suite writes each random source script as a Windows-1252 CR LF
 file into the run's temporary folder). Other UI events (windows) are not compared. The
 executor suites start every case with RunC of a blank script, which empties the stores and
-clears the stop flag, so that cases do not see each other's variables.
+clears the stop flag, so that cases do not see each other's variables. The engine runs with
+the step limit of executor.py (`serve --max-steps`), which the model counts too, so a loop
+that never ends is compared as well: both fail at the same line with the same boxes before it.
 
 What the models cover:
 - formula: tokens, the joining pass, every operator sweep, the number form, the formula box;
 - parentheses: depth markers, surplus and missing parentheses, groups replaced by their value;
 - expression: variable substitution, stretches and their replacements, "&", FormatEval's quotes;
 - statements and blocks: "~", " << ", steps, if/else/endif, while/loop, exit and the stop flag,
-  the variable store's conversion box and boolean rule;
+  the variable store's conversion box and boolean rule, the step limit;
 - calls: the marker passes, identical calls run once, prefixes without routines taking the
   latest result, String.length with its argument list, unknown methods;
 - properties: the marker passes with the property store;
@@ -69,7 +71,7 @@ from state import ERROR_STYLE, ModelState
 DEFAULT_CASES = 7000
 # Requests sent to one engine process; the batch's output is read when the process ends.
 REQUESTS_PER_BATCH = 5000
-# A batch that takes longer is taken for an engine that does not stop (a loop the model ends).
+# A batch that takes longer is taken for an engine that does not stop.
 BATCH_TIMEOUT_SECONDS = 300
 MISMATCHES_SHOWN = 5
 # Engine processes running at once, beside the model.
@@ -372,13 +374,9 @@ def model_observation(state, method, params):
 
 
 def model_observations(state, requests):
-    """The observations of the requests of a case and the state after them; None when the case
-    never ends."""
+    """The observations of the requests of a case and the state after them."""
     after = state.copy()
-    try:
-        return [model_observation(after, method, params) for method, params in requests], after
-    except executor.NeverEnds:
-        return None
+    return [model_observation(after, method, params) for method, params in requests], after
 
 
 # ---- The engine side.
@@ -396,7 +394,8 @@ def run_engine(tandrel, env, requests):
     lines = [json.dumps({'jsonrpc': '2.0', 'id': i, 'method': method, 'params': params})
              for i, (method, params) in enumerate(requests)]
     try:
-        done = subprocess.run([tandrel, 'serve'], input='\n'.join(lines) + '\n',
+        done = subprocess.run([tandrel, 'serve', '--max-steps', str(executor.STEP_LIMIT)],
+                              input='\n'.join(lines) + '\n',
                               capture_output=True, text=True, encoding='utf-8', env=env,
                               cwd=env['HOME'], timeout=BATCH_TIMEOUT_SECONDS)
     except subprocess.TimeoutExpired:
@@ -426,7 +425,7 @@ def run_engine(tandrel, env, requests):
 # ---- Running the suites.
 
 Mismatch = collections.namedtuple('Mismatch', 'suite requests engine model')
-Tally = collections.namedtuple('Tally', 'compared dropped mismatches')
+Tally = collections.namedtuple('Tally', 'compared mismatches')
 
 
 def batches(suite, rng, cases):
@@ -444,16 +443,13 @@ def batches(suite, rng, cases):
 
 
 def model_batch(suite, batch):
-    """The model's observations of the set-up requests, the cases it can finish with theirs, and
-    the count of cases dropped because they never end."""
+    """The model's observations of the set-up requests, and the cases with theirs."""
     setup, state = model_observations(ModelState(), suite.setup)
     kept = []
     for case in batch:
-        modelled = model_observations(state, case)
-        if modelled is not None:
-            observations, state = modelled
-            kept.append((case, observations))
-    return setup, kept, len(batch) - len(kept)
+        observations, state = model_observations(state, case)
+        kept.append((case, observations))
+    return setup, kept
 
 
 def compare_batch(suite, setup, kept, got, mismatches, complaints):
@@ -477,10 +473,8 @@ def run_suite(suite, seed, cases, tandrel, env, pool, mismatches, complaints):
     run while the model works on the next batches."""
     rng = random.Random(f'{seed}:{suite.name}')
     pending = []
-    dropped = 0
     for batch in batches(suite, rng, cases):
-        setup, kept, batch_dropped = model_batch(suite, batch)
-        dropped += batch_dropped
+        setup, kept = model_batch(suite, batch)
         requests = suite.setup + [r for case, _ in kept for r in case]
         pending.append((setup, kept, pool.submit(run_engine, tandrel, env, requests)))
     compared = differing = 0
@@ -490,7 +484,7 @@ def run_suite(suite, seed, cases, tandrel, env, pool, mismatches, complaints):
             complaints.append(f'{suite.name}: {complaint}')
         compared += len(kept)
         differing += compare_batch(suite, setup, kept, got, mismatches, complaints)
-    return Tally(compared, dropped, differing)
+    return Tally(compared, differing)
 
 
 def describe(observation):
@@ -535,14 +529,12 @@ def main():
         env = engine_environment(home)
         print(f'reference models against {args.tandrel}: seed {args.seed}, '
               f'{args.cases} cases per suite')
-        total = Tally(0, 0, 0)
+        total = Tally(0, 0)
         for suite in suites:
             tally = run_suite(suite, args.seed, args.cases, tandrel, env, pool, mismatches,
                               complaints)
             total = Tally(*(a + b for a, b in zip(total, tally)))
-            dropped = f', {tally.dropped} dropped (never end)' if tally.dropped else ''
-            print(f'  {suite.name:12} {tally.compared:6} compared, '
-                  f'{tally.mismatches} mismatches{dropped}')
+            print(f'  {suite.name:12} {tally.compared:6} compared, {tally.mismatches} mismatches')
 
     for complaint in complaints:
         print('ENGINE: ' + complaint)

@@ -6,30 +6,28 @@ import expression
 from failure import RuntimeFailure
 from number_texts import fixed2_form, general_form, read_locale_number, read_truth_value
 
-# Cases whose lines are visited more often than this are dropped: their loops most likely never
-# end, in the engine either (the random cases that end take well under 200 visits). A loop pass
-# that starts from the same stores as the pass before is dropped at once.
-MAX_VISITS = 1000
+# The step limit every run of the executor suites has, in the engine (`serve --max-steps`) and
+# here: a run fails before the line that would be one more, and a while line counts again for
+# every test of its condition after the first. So every random case ends, a loop that would not
+# with this failure. Nearly all cases that end by themselves take under 25 lines, a few some
+# hundreds; 200 lets a loop go round dozens of times while the model stays quick.
+STEP_LIMIT = 200
 
 BLOCK_OPEN, BLOCK_CLOSE = '‹', '›'
 _WORD_CHARACTER = re.compile(r'[A-Za-z0-9_$%@]')
 
 
-class NeverEnds(Exception):
-    """The lines did not finish within MAX_VISITS."""
-
-
 class Run:
-    """One top-level Exec call: the engine state and the count of visits."""
+    """One top-level Exec call: the engine state and the count of executed lines."""
 
     def __init__(self, state):
         self.state = state
-        self.visits = 0
+        self.steps = 0
 
-    def visit(self):
-        self.visits += 1
-        if self.visits > MAX_VISITS:
-            raise NeverEnds
+    def count_line(self):
+        self.steps += 1
+        if self.steps > STEP_LIMIT:
+            raise RuntimeFailure(f'step limit: the run executed more than {STEP_LIMIT} lines')
 
 
 def position_outside_literals(line, pattern):
@@ -99,6 +97,10 @@ def block_line(keyword, number):
     return f'{keyword}{BLOCK_OPEN}{number}{BLOCK_CLOSE}'
 
 
+# The work lists of blocks begin with one empty line.
+BLOCK_PADDING = 1
+
+
 def collect_until(lines, start, *ends):
     """The lines from `start` up to the first that begins with one of `ends`, copied into a
     work list, and that line's index. Every work list starts with an empty line, so an empty
@@ -124,9 +126,9 @@ def run_if(run, lines, i):
     if lines[stop].startswith(otherwise):
         else_lines, stop = collect_until(lines, stop + 1, endif)
     if read_truth_value(expression.eval2(run.state, condition)):
-        execute_lines(run, then_lines)
+        execute_lines(run, then_lines, BLOCK_PADDING)
     else:
-        execute_lines(run, else_lines)
+        execute_lines(run, else_lines, BLOCK_PADDING)
     return stop
 
 
@@ -136,15 +138,9 @@ def run_while(run, lines, i):
     the loop line: the loop line comes up next and goes through the tests like any other."""
     number, condition = block_header(lines[i], 'while' + BLOCK_OPEN)
     body, loop_line = collect_until(lines, i + 1, block_line('loop', number))
-    before_pass = None
     while read_truth_value(expression.eval2(run.state, condition)) and not run.state.stopped:
-        # A pass that starts from the stores of the pass before does the same again, forever.
-        stores = (run.state.variables, run.state.properties)
-        if stores == before_pass:
-            raise NeverEnds
-        before_pass = (dict(run.state.variables), dict(run.state.properties))
-        execute_lines(run, body)
-        run.visit()
+        execute_lines(run, body, BLOCK_PADDING)
+        run.count_line()
     run.state.stopped = False
     return loop_line - 1
 
@@ -178,18 +174,21 @@ def run_line(run, lines, i):
     return last
 
 
-def execute_lines(run, lines):
+def execute_lines(run, lines, padding=0):
+    """Runs `lines`; the first `padding` of them are the empty line a work list starts with,
+    which is not one of the script's lines and does not count as an executed line."""
     if not lines:
         raise RuntimeFailure('Exec of a list without elements')
     i = 0
     while i < len(lines):
-        run.visit()
         # After an exit every later line of every running level is skipped.
         if not run.state.stopped:
+            if i >= padding:
+                run.count_line()
             i = run_line(run, lines, i)
         i += 1
 
 
 def execute(state, lines):
-    """Exec: raises NeverEnds when the lines run for too long."""
+    """Exec, within the step limit."""
     execute_lines(Run(state), lines)

@@ -80,15 +80,33 @@ void fill(BoxKeepingEngine& e, const std::vector<std::optional<Text>>& values, b
     e.platform.boxes.clear();
 }
 
-/// Where the plan gives a value, Eval2 gives the same one without a box or a failure.
+/// The text of a plan's result, or empty when the plan left this pass to the text path.
+std::optional<Text> textOf(const std::optional<ProgramResult>& result) {
+    if (!result) return std::nullopt;
+    return FormulaProgram::textOf(*result);
+}
+
+/// Where the plan gives a value, Eval2 gives the same one without a box or a failure; as a
+/// condition, its number is true exactly when the text it stands for reads as true.
 void comparePlan(BoxKeepingEngine& e, std::optional<NumericPlan>& plan, const Text& expression) {
     if (!plan) return;
-    std::optional<Text> planned = plan->run(*stateOf(e.engine).varTable);
-    if (!planned) return;
+    std::optional<ProgramResult> result = plan->run(*stateOf(e.engine).varTable);
+    if (!result) return;
+    const Text planned = FormulaProgram::textOf(*result);
     Outcome text = outcomeOf(e, [&] { return e.engine.Eval2(expression).textForm(); });
     require(text == Outcome{planned, {}}, "the whole-number plan", expression);
+    if (!result->fixedText) {
+        bool truth = false;
+        try {
+            truth = readTruthValue(planned, e.platform.numberFormat());
+        } catch (const Failure&) {
+            require(false, "the truth of the plan's number", expression);
+        }
+        require((result->value != 0) == truth, "the truth of the plan's number", expression);
+    }
     // A second run takes the formulas compiled by the first.
-    require(plan->run(*stateOf(e.engine).varTable) == planned, "the plan's second run", expression);
+    require(textOf(plan->run(*stateOf(e.engine).varTable)) == planned, "the plan's second run",
+            expression);
 }
 
 /// The in-place join of `t$ << expression` against Eval2 and add_var on a twin engine.

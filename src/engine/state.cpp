@@ -2,6 +2,7 @@
 // only names.
 #include "engine/state.h"
 
+#include "lib/call_readings.h"
 #include "lib/frm_base.h"
 #include "store/named_store.h"
 
@@ -10,6 +11,7 @@ namespace tandrel {
 EngineState::EngineState(Platform& platformIn)
     : varTable(std::make_unique<NamedStore>()),
       prpTable(std::make_unique<NamedStore>()),
+      callReadings(std::make_unique<CallReadings>()),
       platform(platformIn) {}
 
 EngineState::~EngineState() = default;

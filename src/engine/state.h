@@ -14,6 +14,7 @@
 
 namespace tandrel {
 
+class CallReadings;
 class NamedStore;
 class frmBase;
 
@@ -28,6 +29,8 @@ struct EngineState {
     /// The variable store and the property store.
     std::unique_ptr<NamedStore> varTable;
     std::unique_ptr<NamedStore> prpTable;
+    /// Library call texts already read against their tables.
+    std::unique_ptr<CallReadings> callReadings;
     /// Script windows by window number; an empty slot holds no window yet.
     std::vector<std::unique_ptr<frmBase>> frmTable;
     Text swapDir;

@@ -6,6 +6,7 @@
 
 #include "engine/boxes.h"
 #include "engine/numbers.h"
+#include "lib/call_readings.h"
 
 namespace tandrel {
 namespace {
@@ -101,24 +102,38 @@ float readLocaleSingle(const Text& text, const NumberFormat& format) {
     return static_cast<float>(value);
 }
 
-Value runLibrary(MainT& engine, std::span<const LibraryEntry> entries, const Text& callText,
-                 int16_t instance) {
+CallReading readCall(MainT& engine, std::span<const LibraryEntry> entries, const Text& callText) {
+    CallReading reading;
     for (const LibraryEntry& entry : entries) {
         if (!matches(entry, callText)) continue;
-        ArgList args;
+        reading.entry = &entry;
         if (entry.prefix) {
             std::size_t open = std::u16string_view(entry.text).size() - 1;
-            int16_t count = engine.get_args(callText.substr(open), args);
-            if (count < entry.minArgs || count > entry.maxArgs) {
-                showErrorBox(stateOf(engine), u"Argumentos inválidos: '" + callText + u"'",
-                             kTitleTandrelError, BoxIcon::Error);
-                return entry.wrongCount();
-            }
+            reading.count = engine.get_args(callText.substr(open), reading.args);
         }
-        return entry.routine(LibraryCall{engine, callText, args, instance});
+        break;
     }
-    showErrorBox(stateOf(engine), u"Método não existente: " + callText, kTitleErro, BoxIcon::Error);
-    return Value(kErrorValue);
+    return reading;
+}
+
+// The reading is kept alive for the whole call: the routine's arguments are evaluated while
+// it runs, and their calls may make the memory start afresh.
+Value runLibrary(MainT& engine, std::span<const LibraryEntry> entries, const Text& callText,
+                 int16_t instance) {
+    std::shared_ptr<const CallReading> reading =
+        stateOf(engine).callReadings->read(engine, entries, callText);
+    const LibraryEntry* entry = reading->entry;
+    if (!entry) {
+        showErrorBox(stateOf(engine), u"Método não existente: " + callText, kTitleErro,
+                     BoxIcon::Error);
+        return Value(kErrorValue);
+    }
+    if (entry->prefix && (reading->count < entry->minArgs || reading->count > entry->maxArgs)) {
+        showErrorBox(stateOf(engine), u"Argumentos inválidos: '" + callText + u"'",
+                     kTitleTandrelError, BoxIcon::Error);
+        return entry->wrongCount();
+    }
+    return entry->routine(LibraryCall{engine, callText, reading->args, instance});
 }
 
 }  // namespace tandrel

@@ -1,0 +1,24 @@
+// The memory of call texts read against library tables.
+#include "lib/call_readings.h"
+
+#include <utility>
+
+namespace tandrel {
+
+std::shared_ptr<const CallReading> CallReadings::read(MainT& engine,
+                                                      std::span<const LibraryEntry> entries,
+                                                      const Text& callText) {
+    auto known = readings_.find(callText);
+    if (known != readings_.end() && known->second.table == entries.data())
+        return known->second.reading;
+    auto reading = std::make_shared<const CallReading>(readCall(engine, entries, callText));
+    if (known != readings_.end()) {
+        known->second = Remembered{entries.data(), reading};
+        return reading;
+    }
+    if (readings_.size() >= kMaxReadings) readings_.clear();
+    readings_.emplace(callText, Remembered{entries.data(), reading});
+    return reading;
+}
+
+}  // namespace tandrel

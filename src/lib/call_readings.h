@@ -1,0 +1,55 @@
+// Call texts read against a library's table once and remembered for the calls that follow.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <unordered_map>
+
+#include "tandrel/value.h"
+
+namespace tandrel {
+
+class MainT;
+struct LibraryEntry;
+
+/// What a call text is to one library's table: the entry it matches (none when no entry does)
+/// and, for a prefix entry, its argument texts as `get_args` splits them and their count.
+struct CallReading {
+    const LibraryEntry* entry = nullptr;
+    ArgList args;
+    int16_t count = 0;
+};
+
+/// The reading of a call text against a table is a function of the two alone, so a call that
+/// runs on every pass of a loop is read once: its text is found again by its characters. A
+/// reading is shared with the calls running it, so dropping the remembered ones while an
+/// argument of a call is being evaluated leaves that call its own.
+class CallReadings {
+public:
+    /// Readings kept at most; more distinct call texts start the memory afresh. A script has
+    /// far fewer distinct calls, while a host sending ever new call texts stays bounded.
+    static constexpr std::size_t kMaxReadings = 4096;
+
+    /// The reading of `callText` against `entries`, remembered or made now.
+    std::shared_ptr<const CallReading> read(MainT& engine, std::span<const LibraryEntry> entries,
+                                            const Text& callText);
+
+    /// The number of readings remembered.
+    std::size_t size() const { return readings_.size(); }
+
+private:
+    struct Remembered {
+        const LibraryEntry* table;
+        std::shared_ptr<const CallReading> reading;
+    };
+    std::unordered_map<Text, Remembered> readings_;
+};
+
+/// The reading of `callText` against `entries`, made from the texts: the first entry that
+/// matches (entries exclude one another) and, for a prefix entry, the arguments of the text
+/// from the entry's "(" to the end.
+CallReading readCall(MainT& engine, std::span<const LibraryEntry> entries, const Text& callText);
+
+}  // namespace tandrel

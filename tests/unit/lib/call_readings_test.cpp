@@ -1,0 +1,100 @@
+// Remembered readings of call texts: the same results, boxes and failures as reading afresh.
+#include "lib/call_readings.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/state.h"
+#include "engine/text_ops.h"
+#include "engine_test.h"
+#include "lib/library.h"
+#include "tandrel/engine.h"
+
+namespace tandrel::testing {
+namespace {
+
+/// What one call of a routine gave: its result's text or its failure, and its boxes.
+struct Outcome {
+    std::string result;
+    std::vector<Text> boxes;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome runOn(EngineOnPlatform& on, bool numeric, const Text& callText) {
+    on.platform.events.clear();
+    Outcome outcome;
+    try {
+        Value value =
+            numeric ? on.engine.Execute_Numeric(callText) : on.engine.Execute_String(callText);
+        outcome.result = toUtf8(value.textForm());
+    } catch (const Failure& failure) {
+        outcome.result = std::string("failure: ") + failure.what();
+    }
+    outcome.boxes = on.platform.boxTexts();
+    return outcome;
+}
+
+// Call texts of the String and Numeric names (known, misspelt, of the other library, with and
+// without parentheses) and arguments of texts, numbers, formulas, blanks and empty pieces.
+Text randomCallText(std::mt19937& random) {
+    static const std::vector<Text> names = {
+        u"String.mid(",     u"String.left(",      u"String.right(",   u"String.length(",
+        u"String.find(",    u"String.asc(",       u"String.compare(", u"String.chr(",
+        u"String.isEmpty(", u"String.toNumeric(", u"String.()",       u"String.Mid(",
+        u"Numeric.sqr(",    u"Numeric.toString(", u"Numeric.()",      u"Numeric.sqrt(",
+        u"String.left"};
+    static const std::vector<Text> arguments = {
+        u"\"abcdefghij\"", u"\"\"", u"\"a, b\"", u"3", u"0",         u"-2",  u"2.6",   u"0.4",
+        u"(1+2)*2",        u"7|3",  u"",         u" ", u"\"x\" & 5", u"1/0", u"\"7\"", u"1,5"};
+    Text text = names[random() % names.size()];
+    if (text.back() != u'(') return text;
+    std::size_t count = random() % 4;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) text += u" \u00E6,\u00D8 ";
+        text += arguments[random() % arguments.size()];
+    }
+    return text + (random() % 8 == 0 ? u"" : u")");
+}
+
+TEST(CallReadings, AgreeWithReadingAfreshOnRandomCalls) {
+    std::mt19937 random(20261224);
+    std::vector<Text> pool;
+    for (int i = 0; i < 300; ++i) pool.push_back(randomCallText(random));
+    EngineOnPlatform remembering;
+    for (int i = 0; i < 4000; ++i) {
+        const Text& callText = pool[random() % pool.size()];
+        bool numeric = random() % 4 == 0;
+        EngineOnPlatform fresh;
+        EXPECT_EQ(runOn(remembering, numeric, callText), runOn(fresh, numeric, callText))
+            << toUtf8(callText) << (numeric ? " (Numeric)" : " (String)");
+    }
+}
+
+TEST(CallReadings, StartAfreshPastTheirLimit) {
+    EngineOnPlatform on;
+    CallReadings readings;
+    auto length = [](std::size_t i) {
+        return u"String.length(\"" + Text(i % 7 + 1, u'a') + u"\" & " +
+               decimalText(static_cast<long long>(i)) + u")";
+    };
+    std::shared_ptr<const CallReading> first = readings.read(on.engine, stringEntries(), length(0));
+    for (std::size_t i = 1; i < CallReadings::kMaxReadings; ++i)
+        readings.read(on.engine, stringEntries(), length(i));
+    EXPECT_EQ(readings.size(), CallReadings::kMaxReadings);
+    EXPECT_EQ(readings.read(on.engine, stringEntries(), length(0)), first);
+    EXPECT_EQ(readings.size(), CallReadings::kMaxReadings);
+
+    auto past = readings.read(on.engine, stringEntries(), length(CallReadings::kMaxReadings));
+    EXPECT_EQ(readings.size(), 1u);
+    ASSERT_NE(past->entry, nullptr);
+    EXPECT_EQ(Text(past->entry->text), u"String.length(");
+    EXPECT_EQ(past->args, (ArgList{u"\"aa\" & 4096"}));
+    // A reading handed out before stays whole for the call still running it.
+    EXPECT_EQ(first->args, (ArgList{u"\"a\" & 0"}));
+}
+
+}  // namespace
+}  // namespace tandrel::testing

@@ -16,7 +16,11 @@ std::shared_ptr<const CallReading> CallReadings::read(MainT& engine,
         known->second = Remembered{entries.data(), reading};
         return reading;
     }
-    if (readings_.size() >= kMaxReadings) readings_.clear();
+    if (readings_.size() >= kMaxReadings || characters_ + callText.size() > kMaxCharacters) {
+        readings_.clear();
+        characters_ = 0;
+    }
+    characters_ += callText.size();
     readings_.emplace(callText, Remembered{entries.data(), reading});
     return reading;
 }

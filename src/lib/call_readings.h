@@ -31,6 +31,9 @@ public:
     /// Readings kept at most; more distinct call texts start the memory afresh. A script has
     /// far fewer distinct calls, while a host sending ever new call texts stays bounded.
     static constexpr std::size_t kMaxReadings = 4096;
+    /// Characters of call texts kept at most (their arguments take no more again): long call
+    /// texts from a host hold the memory to about a megabyte as well.
+    static constexpr std::size_t kMaxCharacters = std::size_t{1} << 18;
 
     /// The reading of `callText` against `entries`, remembered or made now.
     std::shared_ptr<const CallReading> read(MainT& engine, std::span<const LibraryEntry> entries,
@@ -38,6 +41,8 @@ public:
 
     /// The number of readings remembered.
     std::size_t size() const { return readings_.size(); }
+    /// The characters of the call texts remembered.
+    std::size_t characters() const { return characters_; }
 
 private:
     struct Remembered {
@@ -45,6 +50,7 @@ private:
         std::shared_ptr<const CallReading> reading;
     };
     std::unordered_map<Text, Remembered> readings_;
+    std::size_t characters_ = 0;
 };
 
 /// The reading of `callText` against `entries`, made from the texts: the first entry that

@@ -96,5 +96,27 @@ TEST(CallReadings, StartAfreshPastTheirLimit) {
     EXPECT_EQ(first->args, (ArgList{u"\"a\" & 0"}));
 }
 
+TEST(CallReadings, StartAfreshPastTheirCharacters) {
+    EngineOnPlatform on;
+    CallReadings readings;
+    constexpr std::size_t kLength = 256;
+    auto sized = [](std::size_t i, std::size_t length) {
+        Text text = u"String.length(" + decimalText(static_cast<long long>(i)) + u")";
+        return text.insert(text.size() - 1, length - text.size(), u' ');
+    };
+    constexpr std::size_t kFitting = CallReadings::kMaxCharacters / kLength;
+    for (std::size_t i = 0; i < kFitting; ++i)
+        readings.read(on.engine, stringEntries(), sized(i, kLength));
+    EXPECT_EQ(readings.characters(), CallReadings::kMaxCharacters);
+    EXPECT_EQ(readings.size(), kFitting);
+
+    // The last of them filled the memory exactly; one character more starts it afresh.
+    const Text one = u"String.length(x)";
+    auto past = readings.read(on.engine, stringEntries(), one);
+    EXPECT_EQ(readings.size(), 1u);
+    EXPECT_EQ(readings.characters(), one.size());
+    EXPECT_EQ(past->args, (ArgList{u"x"}));
+}
+
 }  // namespace
 }  // namespace tandrel::testing

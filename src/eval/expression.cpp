@@ -7,6 +7,7 @@
 #include "engine/limits.h"
 #include "engine/state.h"
 #include "engine/text_ops.h"
+#include "eval/format_eval.h"
 #include "eval/scan_rules.h"
 #include "eval/text_append.h"
 #include "exec/compiled_format.h"
@@ -279,12 +280,13 @@ bool TextAppend::run(MainT& engine) {
 }
 
 // Only the outermost pair of quotes goes; a lone quote has no text between its quotes.
-Text MainT::FormatEval(const Text& expr) {
-    Text result = Eval2(expr).textForm();
+Text withoutOuterQuotes(Text result) {
     if (result.empty() || result.front() != kQuote || result.back() != kQuote) return result;
     if (result.size() == 1)
         throw Failure("the result is a lone double quote: there is no text between its quotes");
     return result.substr(1, result.size() - 2);
 }
+
+Text MainT::FormatEval(const Text& expr) { return withoutOuterQuotes(Eval2(expr).textForm()); }
 
 }  // namespace tandrel

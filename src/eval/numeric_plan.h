@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "eval/formula_program.h"
@@ -61,6 +63,24 @@ private:
     std::vector<double> values_;
     std::vector<double> groupValues_;
     std::vector<double> holeValues_;
+};
+
+/// The plan of one expression that is evaluated again and again (a line's expression, a
+/// call's argument), made when the expression is evaluated for the second time: one evaluated
+/// only once (a line of a straight script) costs less on the text path than planned.
+class PlannedExpression {
+public:
+    /// The plan for this evaluation of `expression`, if it has one.
+    NumericPlan* plan(const Text& expression) {
+        if (evaluations_ < 2 && ++evaluations_ == 2)
+            if (auto made = NumericPlan::of(expression))
+                plan_ = std::make_unique<NumericPlan>(std::move(*made));
+        return plan_.get();
+    }
+
+private:
+    int evaluations_ = 0;
+    std::unique_ptr<NumericPlan> plan_;
 };
 
 }  // namespace tandrel

@@ -31,23 +31,6 @@ constexpr int kMaxBlockDepth = 1000;
 
 constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 
-// The plan of an expression, made when the expression is evaluated for the second time: one
-// evaluated only once (a line of a straight script) costs less on the text path than planned.
-class PlannedExpression {
-public:
-    /// The plan for this evaluation of `expression`, if it has one.
-    NumericPlan* plan(const Text& expression) {
-        if (evaluations_ < 2 && ++evaluations_ == 2)
-            if (auto made = NumericPlan::of(expression))
-                plan_ = std::make_unique<NumericPlan>(std::move(*made));
-        return plan_.get();
-    }
-
-private:
-    int evaluations_ = 0;
-    std::unique_ptr<NumericPlan> plan_;
-};
-
 // What the tests find in one line. A pure function of the line's text, so it is worked out
 // the first time the line is reached and kept for later passes.
 struct LinePlan {

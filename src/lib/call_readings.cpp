@@ -5,13 +5,13 @@
 
 namespace tandrel {
 
-std::shared_ptr<const CallReading> CallReadings::read(MainT& engine,
-                                                      std::span<const LibraryEntry> entries,
-                                                      const Text& callText) {
+std::shared_ptr<CallReading> CallReadings::read(MainT& engine,
+                                                std::span<const LibraryEntry> entries,
+                                                const Text& callText) {
     auto known = readings_.find(callText);
     if (known != readings_.end() && known->second.table == entries.data())
         return known->second.reading;
-    auto reading = std::make_shared<const CallReading>(readCall(engine, entries, callText));
+    auto reading = std::make_shared<CallReading>(readCall(engine, entries, callText));
     if (known != readings_.end()) {
         known->second = Remembered{entries.data(), reading};
         return reading;

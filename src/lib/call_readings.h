@@ -6,7 +6,9 @@
 #include <memory>
 #include <span>
 #include <unordered_map>
+#include <vector>
 
+#include "eval/numeric_plan.h"
 #include "tandrel/value.h"
 
 namespace tandrel {
@@ -15,11 +17,13 @@ class MainT;
 struct LibraryEntry;
 
 /// What a call text is to one library's table: the entry it matches (none when no entry does)
-/// and, for a prefix entry, its argument texts as `get_args` splits them and their count.
+/// and, for a prefix entry, its argument texts as `get_args` splits them and their count,
+/// with a plan for each argument, made when the call runs for the second time.
 struct CallReading {
     const LibraryEntry* entry = nullptr;
     ArgList args;
     int16_t count = 0;
+    std::vector<PlannedExpression> argumentPlans;
 };
 
 /// The reading of a call text against a table is a function of the two alone, so a call that
@@ -36,8 +40,8 @@ public:
     static constexpr std::size_t kMaxCharacters = std::size_t{1} << 18;
 
     /// The reading of `callText` against `entries`, remembered or made now.
-    std::shared_ptr<const CallReading> read(MainT& engine, std::span<const LibraryEntry> entries,
-                                            const Text& callText);
+    std::shared_ptr<CallReading> read(MainT& engine, std::span<const LibraryEntry> entries,
+                                      const Text& callText);
 
     /// The number of readings remembered.
     std::size_t size() const { return readings_.size(); }
@@ -47,7 +51,7 @@ public:
 private:
     struct Remembered {
         const LibraryEntry* table;
-        std::shared_ptr<const CallReading> reading;
+        std::shared_ptr<CallReading> reading;
     };
     std::unordered_map<Text, Remembered> readings_;
     std::size_t characters_ = 0;

@@ -6,7 +6,10 @@
 
 #include "engine/boxes.h"
 #include "engine/numbers.h"
+#include "engine/state.h"
+#include "eval/format_eval.h"
 #include "lib/call_readings.h"
+#include "store/named_store.h"
 
 namespace tandrel {
 namespace {
@@ -83,11 +86,28 @@ std::vector<Text> MainT::libraryFunctions() {
     return names;
 }
 
+namespace {
+
+// What Eval2 gives for argument `index` when its plan covers this pass; nothing otherwise,
+// and the plan has then done nothing that can be seen.
+std::optional<Text> plannedArgument(const LibraryCall& call, std::size_t index) {
+    if (index >= call.argumentPlans.size()) return std::nullopt;
+    NumericPlan* plan = call.argumentPlans[index].plan(call.args[index]);
+    if (!plan) return std::nullopt;
+    auto result = plan->run(*stateOf(call.engine).varTable);
+    if (!result) return std::nullopt;
+    return FormulaProgram::textOf(*result);
+}
+
+}  // namespace
+
 Text argumentText(const LibraryCall& call, std::size_t index) {
+    if (auto planned = plannedArgument(call, index)) return withoutOuterQuotes(std::move(*planned));
     return call.engine.FormatEval(call.args.at(index));
 }
 
 Text argumentValueText(const LibraryCall& call, std::size_t index) {
+    if (auto planned = plannedArgument(call, index)) return std::move(*planned);
     return call.engine.Eval2(call.args.at(index)).textForm();
 }
 
@@ -110,6 +130,7 @@ CallReading readCall(MainT& engine, std::span<const LibraryEntry> entries, const
         if (entry.prefix) {
             std::size_t open = std::u16string_view(entry.text).size() - 1;
             reading.count = engine.get_args(callText.substr(open), reading.args);
+            reading.argumentPlans.resize(reading.args.size());
         }
         break;
     }
@@ -120,7 +141,7 @@ CallReading readCall(MainT& engine, std::span<const LibraryEntry> entries, const
 // it runs, and their calls may make the memory start afresh.
 Value runLibrary(MainT& engine, std::span<const LibraryEntry> entries, const Text& callText,
                  int16_t instance) {
-    std::shared_ptr<const CallReading> reading =
+    std::shared_ptr<CallReading> reading =
         stateOf(engine).callReadings->read(engine, entries, callText);
     const LibraryEntry* entry = reading->entry;
     if (!entry) {
@@ -133,7 +154,8 @@ Value runLibrary(MainT& engine, std::span<const LibraryEntry> entries, const Tex
                      kTitleTandrelError, BoxIcon::Error);
         return entry->wrongCount();
     }
-    return entry->routine(LibraryCall{engine, callText, reading->args, instance});
+    return entry->routine(
+        LibraryCall{engine, callText, reading->args, instance, reading->argumentPlans});
 }
 
 }  // namespace tandrel

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include "eval/numeric_plan.h"
 #include "exec/compiled_format.h"
 #include "tandrel/engine.h"
 
@@ -12,12 +13,14 @@ namespace tandrel {
 
 /// What a routine receives when its entry matches: the engine, the call text as received,
 /// the raw argument texts (not evaluated: a function evaluates each when it uses it) and the
-/// window number (1 for libraries that have none).
+/// window number (1 for libraries that have none), and the arguments' plans (one for each
+/// argument, or none), which the evaluation of an argument takes when they cover its pass.
 struct LibraryCall {
     MainT& engine;
     const Text& callText;
     const ArgList& args;
     int16_t instance;
+    std::vector<PlannedExpression>& argumentPlans;
 };
 
 /// One function of a library. An exact entry matches only the whole call text; a prefix

@@ -11,6 +11,7 @@
 #include "engine/text_ops.h"
 #include "engine_test.h"
 #include "lib/library.h"
+#include "library_test_support.h"
 #include "tandrel/engine.h"
 
 namespace tandrel::testing {
@@ -73,6 +74,62 @@ TEST(CallReadings, AgreeWithReadingAfreshOnRandomCalls) {
     }
 }
 
+// Arguments of whole-number expressions take their plans from the second call on; with the
+// variables holding whole numbers, fractions, texts, exponent forms or nothing, every call
+// gives what the text path of a fresh engine gives.
+TEST(CallReadings, PlannedArgumentsAgreeWithTheTextPathOnRandomValues) {
+    std::mt19937 random(20261225);
+    const std::vector<Text> names = {u"i%", u"n%", u"m%"};
+    const std::vector<Text> values = {u"0",
+                                      u"1",
+                                      u"3",
+                                      u"-2",
+                                      u"7",
+                                      u"12",
+                                      u"-15",
+                                      u"2.5",
+                                      u"-.5",
+                                      u"1E+20",
+                                      u"\"4\"",
+                                      u"true",
+                                      u"99999999999999999"};
+    const std::vector<Text> arguments = {
+        u"(i%|5)+1", u"i%", u"3",        u"i%-n%", u"-i%",    u"i%*2+1", u"(i%+n%)*(i%-1)", u"i%/2",
+        u"1/0",      u"m%", u"n% - -i%", u"(n%)",  u"i%==n%", u"i% < 3", u"2*(i%+(n%|3))"};
+    std::vector<Text> calls;
+    for (int i = 0; i < 40; ++i) {
+        auto argument = [&] { return arguments[random() % arguments.size()]; };
+        switch (random() % 4) {
+            case 0:
+                calls.push_back(u"String.mid(\"abcdefghij\"" + kSep + argument() + kSep +
+                                argument() + u")");
+                break;
+            case 1: calls.push_back(u"String.chr(" + argument() + u"+64)"); break;
+            case 2:
+                calls.push_back(u"String.compare(" + argument() + kSep + argument() + u")");
+                break;
+            default: calls.push_back(u"String.left(\"abc\"" + kSep + argument() + u")");
+        }
+    }
+    EngineOnPlatform remembering;
+    for (int i = 0; i < 3000; ++i) {
+        EngineOnPlatform fresh;
+        for (const Text& name : names) {
+            if (random() % 4 != 0) continue;
+            Text value = values[random() % values.size()];
+            if (random() % 3 != 0) value = decimalText(static_cast<long long>(random() % 21) - 8);
+            remembering.engine.add_var(name, value);
+        }
+        for (const Text& name : names)
+            if (auto stored = remembering.engine.get_var(name).textForm(); !stored.empty())
+                fresh.engine.add_var(name, stored);
+        remembering.platform.events.clear();
+        const Text& callText = calls[random() % calls.size()];
+        EXPECT_EQ(runOn(remembering, false, callText), runOn(fresh, false, callText))
+            << toUtf8(callText) << " pass " << i;
+    }
+}
+
 TEST(CallReadings, StartAfreshPastTheirLimit) {
     EngineOnPlatform on;
     CallReadings readings;
@@ -80,7 +137,7 @@ TEST(CallReadings, StartAfreshPastTheirLimit) {
         return u"String.length(\"" + Text(i % 7 + 1, u'a') + u"\" & " +
                decimalText(static_cast<long long>(i)) + u")";
     };
-    std::shared_ptr<const CallReading> first = readings.read(on.engine, stringEntries(), length(0));
+    std::shared_ptr<CallReading> first = readings.read(on.engine, stringEntries(), length(0));
     for (std::size_t i = 1; i < CallReadings::kMaxReadings; ++i)
         readings.read(on.engine, stringEntries(), length(i));
     EXPECT_EQ(readings.size(), CallReadings::kMaxReadings);

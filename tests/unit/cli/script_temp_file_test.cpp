@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "scratch_folder.h"
 #include "tandrel/failure.h"
 
 namespace tandrel::cli {
@@ -19,14 +20,9 @@ namespace fs = std::filesystem;
 class ScriptTempFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("tandrel-tempfile-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
         fs::create_directories(root_ / "first");
         fs::create_directories(root_ / "second");
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     static std::string contents(const fs::path& file) {
         std::ifstream in(file, std::ios::binary);
@@ -35,7 +31,8 @@ protected:
         return bytes.str();
     }
 
-    fs::path root_;
+    testing::ScratchFolder scratch_{"tandrel-tempfile"};
+    const fs::path& root_ = scratch_.path;
 };
 
 TEST_F(ScriptTempFileTest, HoldsTheScriptAndCrLfWithOwnerOnlyAccessUntilDestroyed) {

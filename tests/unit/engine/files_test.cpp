@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
 #include "tandrel/failure.h"
 
 namespace tandrel {
@@ -23,15 +24,6 @@ namespace fs = std::filesystem;
 
 class Files : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("tandrel-files-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     fs::path write(const std::string& name, const std::string& bytes) {
         std::ofstream(dir / name, std::ios::binary) << bytes;
         return dir / name;
@@ -54,7 +46,8 @@ protected:
         return found;
     }
 
-    fs::path dir;
+    testing::ScratchFolder scratch{"tandrel-files"};
+    const fs::path& dir = scratch.path;
 };
 
 TEST_F(Files, ReplaceFileGivesTheKindsModeLessTheUmask) {

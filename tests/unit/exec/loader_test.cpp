@@ -1,6 +1,5 @@
 // The loader and the list operations: line ends, trimming, list sizes and the 16-bit limit.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +7,7 @@
 
 #include "engine/text_convert.h"
 #include "engine_test.h"
+#include "scratch_folder.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
@@ -15,20 +15,13 @@ namespace {
 
 class Loader : public testing::EngineTest {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("tandrel-loader-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
     Text write(const std::string& name, const std::string& bytes) {
         std::ofstream(dir / name, std::ios::binary) << bytes;
         return fromPath(dir / name);
     }
 
-    std::filesystem::path dir;
+    testing::ScratchFolder scratch{"tandrel-loader"};
+    const std::filesystem::path& dir = scratch.path;
 };
 
 TEST_F(Loader, LineEndsAndTrimming) {

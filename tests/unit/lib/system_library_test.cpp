@@ -1,11 +1,11 @@
 // The System library: date and time, message and input boxes, and file deletion.
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 
 #include "engine/text_convert.h"
 #include "library_test_support.h"
+#include "scratch_folder.h"
 
 namespace tandrel::testing {
 namespace {
@@ -112,18 +112,15 @@ TEST_F(SystemLibrary, InputBoxQuotesTheTypedText) {
 
 class SystemDelete : public SystemLibrary {
 protected:
-    fs::path dir = fs::temp_directory_path() /
-                   ("tandrel-delete-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    testing::ScratchFolder scratch{"tandrel-delete"};
+    const fs::path& dir = scratch.path;
 
     void SetUp() override {
-        fs::remove_all(dir);
         fs::create_directories(dir / "sub.txt");
         for (const char* name : {"a.txt", "b.txt", "ab.txt", ".hidden.txt", "c.log", "a.txt.bak"})
             std::ofstream(dir / name) << "x";
         fs::create_directory_symlink(dir / "sub.txt", dir / "link.txt");
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     Value deletePath(const std::string& tail) {
         return call(u"System.delete(\"" + fromPath(dir) + u"/" + fromUtf8(tail) + u"\")");

@@ -2,7 +2,6 @@
 // files it reads and writes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "recording_platform.h"
+#include "scratch_folder.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
@@ -17,14 +17,7 @@ namespace {
 
 class Precompile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("tandrel-precompile-" + std::to_string(::getpid()) + "-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::create_directories(dir);
-        platform.appDir = dir;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void SetUp() override { platform.appDir = dir; }
 
     bool compile(const std::string& source) {
         write("s.wccj", source);
@@ -48,7 +41,8 @@ protected:
         return out;
     }
 
-    std::filesystem::path dir;
+    testing::ScratchFolder scratch{"tandrel-precompile"};
+    const std::filesystem::path& dir = scratch.path;
     testing::RecordingPlatform platform;
     std::unique_ptr<MainT> engine_;
 };

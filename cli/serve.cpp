@@ -11,6 +11,7 @@
 #include "client_platform.h"
 #include "commands.h"
 #include "host_methods.h"
+#include "json_rpc.h"
 #include "limit_options.h"
 #include "platform/json.h"
 #include "request_lines.h"
@@ -21,14 +22,14 @@
 namespace tandrel::cli {
 namespace {
 
-/// JSON-RPC error codes; 1 is the engine's run-time failure, -32800 a cancelled request (the
-/// language-server code).
+using rpc::kInvalidParams;
+using rpc::kInvalidRequest;
+using rpc::kMethodNotFound;
+using rpc::kParseError;
+using rpc::kRequestCancelled;
+
+/// The error code of the engine's run-time failure.
 constexpr int kRuntimeFailure = 1;
-constexpr int kRequestCancelled = -32800;
-constexpr int kParseError = -32700;
-constexpr int kInvalidRequest = -32600;
-constexpr int kMethodNotFound = -32601;
-constexpr int kInvalidParams = -32602;
 
 /// The backend of `serve` whose boxes the client answers.
 constexpr const char* kClientBackend = "client";
@@ -41,12 +42,6 @@ constexpr const char* kLimitsProblem =
     "limits are an object of maxSteps (a whole number from 1) and timeout (seconds above 0), "
     "each a number or null";
 
-json::Value errorMessage(const json::Value& id, int code, const std::string& message) {
-    return json::Object{{"jsonrpc", "2.0"},
-                        {"id", id},
-                        {"error", json::Object{{"code", code}, {"message", message}}}};
-}
-
 /// The answer to one request line: the message, whether it is sent (requests with an id
 /// only), and its error code (0 for a result).
 struct Reply {
@@ -56,7 +51,7 @@ struct Reply {
 };
 
 Reply error(const json::Value& id, int code, const std::string& message, bool send = true) {
-    return {errorMessage(id, code, message), send, code};
+    return {rpc::error(id, code, message), send, code};
 }
 
 std::optional<double> numberOf(const json::Value& value) {
@@ -124,22 +119,14 @@ public:
             return error(nullptr, kInvalidRequest,
                          "request line longer than " + std::to_string(maxLineBytes_) + " bytes");
         if (!queued.message) return error(nullptr, kParseError, "parse error");
-        const json::Value& request = *queued.message;
-        const json::Value* id = request.member("id");
-        bool idValid = !id || id->isNull() || id->string() || id->number();
-        // The id goes back as the client wrote it (a number with its very digits); one that
-        // is not a string, a number or null cannot be answered, so the error names none.
-        json::Value idValue = id && idValid ? *id : json::Value();
-        const json::Value* version = request.member("jsonrpc");
-        const json::Value* method = request.member("method");
-        const json::Value* params = request.member("params");
-        if (!request.object() || !version || !version->string() || *version->string() != "2.0" ||
-            !method || !method->string() ||
-            (params && !params->array() && !params->object() && !params->isNull()) || !idValid)
-            return error(idValue, kInvalidRequest, "invalid request");
-        bool send = id != nullptr;
+        const json::Value& message = *queued.message;
+        json::Value idValue;
+        std::optional<rpc::Request> request = rpc::readRequest(message, idValue);
+        if (!request) return error(idValue, kInvalidRequest, "invalid request");
+        bool send = request->answered;
         if (queued.cancelled) return error(idValue, kRequestCancelled, "request cancelled", send);
-        const std::string& name = *method->string();
+        const json::Value* params = request->params.isNull() ? nullptr : &request->params;
+        const std::string& name = request->method;
         // The reader has acted on a cancellation already; one sent with an id is answered.
         if (name == "$/cancelRequest") return {result(idValue, nullptr), send};
         if (name == kSetLimitsMethod) {
@@ -155,7 +142,7 @@ public:
             return error(idValue, kInvalidParams,
                          "params must be positional (an array in interface order)", send);
         RunLimits own = limits_;
-        const json::Value* limits = request.member(kLimitsMember);
+        const json::Value* limits = message.member(kLimitsMember);
         if (limits && !readLimits(*limits, own))
             return error(idValue, kInvalidParams, kLimitsProblem, send);
         RequestLimits restore(engine_, limits_);
@@ -174,7 +161,7 @@ public:
 
 private:
     static json::Value result(const json::Value& id, json::Value value) {
-        return json::Object{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(value)}};
+        return rpc::result(id, std::move(value));
     }
 
     MainT& engine_;

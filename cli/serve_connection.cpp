@@ -4,6 +4,8 @@
 #include <chrono>
 #include <iostream>
 
+#include "json_rpc.h"
+
 namespace tandrel::cli {
 namespace {
 
@@ -14,10 +16,7 @@ constexpr const char* kCancelMethod = "$/cancelRequest";
 /// stop again: the gap between taking a request and starting its run is far shorter.
 constexpr auto kInterruptRetry = std::chrono::milliseconds(1);
 
-std::string idKeyOf(const json::Value* id) {
-    if (!id || (!id->string() && !id->number())) return std::string();
-    return json::write(*id);
-}
+using rpc::idKeyOf;
 
 // A response, not a request: no method, and a result or an error.
 bool isResponse(const json::Value& message) {
@@ -131,7 +130,7 @@ ClientAnswer ServeConnection::ask(const std::string& method, json::Value params)
     awaitedId_ = json::quote(id);
     awaitedResponse_.reset();
     lock.unlock();
-    send(json::Object{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}});
+    send(rpc::request(id, method, std::move(params)));
     lock.lock();
     changed_.wait(lock, [this] { return awaitedResponse_ || inputEnded_ || runningCancelled_; });
     awaitedId_.reset();

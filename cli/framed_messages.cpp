@@ -1,0 +1,111 @@
+// Reading and writing messages framed by a Content-Length header.
+#include "framed_messages.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <thread>
+
+#include "request_lines.h"
+#include "tandrel/files.h"
+
+namespace tandrel::cli {
+namespace {
+
+constexpr std::string_view kLengthHeader = "content-length:";
+
+std::string lowered(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+/// The length a header line gives, when it is a Content-Length line with a valid number.
+std::optional<std::size_t> contentLength(const std::string& line) {
+    std::string lower = lowered(line);
+    if (!lower.starts_with(kLengthHeader)) return std::nullopt;
+    std::size_t start = line.find_first_not_of(' ', kLengthHeader.size());
+    if (start == std::string::npos) return std::nullopt;
+    std::size_t length = 0;
+    std::size_t end = line.find_last_not_of(" \r") + 1;
+    auto read = std::from_chars(line.data() + start, line.data() + end, length);
+    if (read.ec != std::errc() || read.ptr != line.data() + end) return std::nullopt;
+    return length;
+}
+
+/// The next message of `reader`; nothing at the end of the input.
+std::optional<FramedMessage> readMessage(RequestLineReader& reader, std::size_t maxBytes) {
+    std::optional<std::size_t> length;
+    bool badHeader = false;
+    bool anyHeader = false;
+    while (true) {
+        std::optional<RequestLine> line = reader.next();
+        if (!line) return std::nullopt;
+        std::string& text = line->text;
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        if (!line->tooLong && text.empty()) {
+            if (anyHeader) break;
+            continue;  // blank lines between messages are tolerated
+        }
+        anyHeader = true;
+        if (line->tooLong) badHeader = true;
+        if (auto n = contentLength(text)) length = n;
+        else if (lowered(text).starts_with(kLengthHeader)) badHeader = true;
+    }
+    if (!length || badHeader) return FramedMessage{std::nullopt, "no valid Content-Length header"};
+    if (*length > maxBytes) {
+        if (!reader.bytes(*length, nullptr)) return std::nullopt;
+        return FramedMessage{std::nullopt,
+                             "message longer than " + std::to_string(maxBytes) + " bytes"};
+    }
+    std::string body;
+    if (!reader.bytes(*length, &body)) return std::nullopt;
+    std::optional<json::Value> value = json::parse(body);
+    if (!value) return FramedMessage{std::nullopt, "parse error"};
+    return FramedMessage{std::move(value), ""};
+}
+
+std::mutex outputMutex;
+
+}  // namespace
+
+FramedMessageQueue::FramedMessageQueue(int fd, std::size_t maxBytes)
+    : shared_(std::make_shared<Shared>()) {
+    // The thread may outlive the queue (it waits on the input, which a client may keep open
+    // after its last message), so it holds the shared state itself.
+    std::thread([fd, maxBytes, shared = shared_] {
+        RequestLineReader reader(fd, kMaxHeaderLineBytes);
+        while (auto message = readMessage(reader, maxBytes)) {
+            std::lock_guard lock(shared->mutex);
+            shared->messages.push_back(std::move(*message));
+            shared->changed.notify_all();
+        }
+        std::lock_guard lock(shared->mutex);
+        shared->ended = true;
+        shared->changed.notify_all();
+    }).detach();
+}
+
+FramedMessageQueue::Wait FramedMessageQueue::next(
+    FramedMessage& out, std::optional<std::chrono::steady_clock::time_point> deadline) {
+    std::unique_lock lock(shared_->mutex);
+    auto ready = [this] { return !shared_->messages.empty() || shared_->ended; };
+    if (deadline) {
+        if (!shared_->changed.wait_until(lock, *deadline, ready)) return Wait::timeout;
+    } else {
+        shared_->changed.wait(lock, ready);
+    }
+    if (shared_->messages.empty()) return Wait::ended;
+    out = std::move(shared_->messages.front());
+    shared_->messages.pop_front();
+    return Wait::message;
+}
+
+void sendFramed(const json::Value& message) {
+    std::string body = json::write(message);
+    std::string framed = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::lock_guard lock(outputMutex);
+    writeAll(STDOUT_FILENO, framed);
+}
+
+}  // namespace tandrel::cli

@@ -1,0 +1,59 @@
+// Messages framed by a Content-Length header, as the language server and the debug adapter
+// speak them on standard input and output: read on a thread of their own, written whole.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/json.h"
+
+namespace tandrel::cli {
+
+/// The largest message body taken. The editor sends whole documents in one message, so this
+/// leaves room for a script at the precompiler's line limit with long lines, escaped as JSON;
+/// a longer body is read past, not kept, and answered with an error.
+inline constexpr std::size_t kMaxFramedMessageBytes = 64 * 1024 * 1024;
+/// The longest header line taken; real headers are a few dozen bytes.
+inline constexpr std::size_t kMaxHeaderLineBytes = 1024;
+
+/// One message read: its JSON value, or why it could not be read.
+struct FramedMessage {
+    std::optional<json::Value> value;
+    /// Empty when `value` holds the message; else a short description of the fault.
+    std::string problem;
+};
+
+/// Reads framed messages from `fd` on a thread of its own, so that a message (a pause, a
+/// cancellation) arrives while the caller is busy. The thread ends with the input.
+class FramedMessageQueue {
+public:
+    explicit FramedMessageQueue(int fd, std::size_t maxBytes = kMaxFramedMessageBytes);
+    FramedMessageQueue(const FramedMessageQueue&) = delete;
+    FramedMessageQueue& operator=(const FramedMessageQueue&) = delete;
+
+    enum class Wait { message, timeout, ended };
+    /// Takes the next message into `out`, waiting for it until `deadline` (for ever when
+    /// empty); `ended` once the input has ended and every message is taken.
+    Wait next(FramedMessage& out,
+              std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
+
+private:
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<FramedMessage> messages;
+        bool ended = false;
+    };
+    std::shared_ptr<Shared> shared_;
+};
+
+/// Writes `message` on standard output with its Content-Length header; safe from any thread.
+void sendFramed(const json::Value& message);
+
+}  // namespace tandrel::cli

@@ -49,6 +49,7 @@ int compileCommand(const Invocation& inv);
 int checkCommand(const Invocation& inv);
 int replCommand(const Invocation& inv);
 int bundleCommand(const Invocation& inv);
+int lspCommand(const Invocation& inv);
 
 /// When this executable carries an appended compiled script, runs it and gives the exit
 /// status; otherwise nothing.

@@ -51,7 +51,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"serve", serveCommand}, {"call", callCommand},       {"run", runCommand},
     {"runc", runcCommand},   {"compile", compileCommand}, {"bundle", bundleCommand},
-    {"check", checkCommand}, {"repl", replCommand},
+    {"check", checkCommand}, {"repl", replCommand},       {"lsp", lspCommand},
 };
 
 bool endsWith(const std::string& s, const char* suffix) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <iostream>
 #include <thread>
 
 #include "request_lines.h"
@@ -52,17 +53,17 @@ std::optional<FramedMessage> readMessage(RequestLineReader& reader, std::size_t 
         if (auto n = contentLength(text)) length = n;
         else if (lowered(text).starts_with(kLengthHeader)) badHeader = true;
     }
-    if (!length || badHeader) return FramedMessage{std::nullopt, "no valid Content-Length header"};
-    if (*length > maxBytes) {
-        if (!reader.bytes(*length, nullptr)) return std::nullopt;
-        return FramedMessage{std::nullopt,
-                             "message longer than " + std::to_string(maxBytes) + " bytes"};
-    }
+    if (!length) return FramedMessage{std::nullopt, "no valid Content-Length header", false};
+    bool tooLong = *length > maxBytes;
     std::string body;
-    if (!reader.bytes(*length, &body)) return std::nullopt;
+    if (!reader.bytes(*length, tooLong || badHeader ? nullptr : &body)) return std::nullopt;
+    if (badHeader) return FramedMessage{std::nullopt, "malformed header", false};
+    if (tooLong)
+        return FramedMessage{std::nullopt,
+                             "message longer than " + std::to_string(maxBytes) + " bytes", false};
     std::optional<json::Value> value = json::parse(body);
-    if (!value) return FramedMessage{std::nullopt, "parse error"};
-    return FramedMessage{std::move(value), ""};
+    if (!value) return FramedMessage{std::nullopt, "parse error", true};
+    return FramedMessage{std::move(value), "", false};
 }
 
 std::mutex outputMutex;
@@ -99,6 +100,27 @@ FramedMessageQueue::Wait FramedMessageQueue::next(
     out = std::move(shared_->messages.front());
     shared_->messages.pop_front();
     return Wait::message;
+}
+
+bool takeMaxMessageBytesOption(std::vector<std::string>& args, std::size_t& bytes) {
+    constexpr std::string_view kOption = "--max-message-bytes";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != kOption) continue;
+        std::size_t value = 0;
+        const std::string* n = i + 1 < args.size() ? &args[i + 1] : nullptr;
+        auto read = n ? std::from_chars(n->data(), n->data() + n->size(), value)
+                      : std::from_chars_result{nullptr, std::errc::invalid_argument};
+        if (!n || read.ec != std::errc() || read.ptr != n->data() + n->size() || value == 0) {
+            std::cerr << "tandrel: " << kOption
+                      << " needs the largest message body in bytes, a whole number from 1\n";
+            return false;
+        }
+        bytes = value;
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        return true;
+    }
+    return true;
 }
 
 void sendFramed(const json::Value& message) {

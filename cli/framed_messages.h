@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/json.h"
 
@@ -27,6 +28,8 @@ struct FramedMessage {
     std::optional<json::Value> value;
     /// Empty when `value` holds the message; else a short description of the fault.
     std::string problem;
+    /// Whether the fault is a body that is no JSON (else the framing is at fault).
+    bool notJson = false;
 };
 
 /// Reads framed messages from `fd` on a thread of its own, so that a message (a pause, a
@@ -52,6 +55,10 @@ private:
     };
     std::shared_ptr<Shared> shared_;
 };
+
+/// Takes the option "--max-message-bytes BYTES" out of `args` into `bytes` (a whole number
+/// from 1); false, after printing why, when it is given wrong.
+bool takeMaxMessageBytesOption(std::vector<std::string>& args, std::size_t& bytes);
 
 /// Writes `message` on standard output with its Content-Length header; safe from any thread.
 void sendFramed(const json::Value& message);

@@ -32,6 +32,10 @@ using Clock = std::chrono::steady_clock;
 /// goes on meanwhile, and only the last text of a burst of changes is checked.
 constexpr auto kCheckDelay = std::chrono::milliseconds(150);
 
+/// The exit status the protocol gives a server that ends without a shutdown request first
+/// (at an exit notification or at the end of its input).
+constexpr int kExitWithoutShutdown = 1;
+
 /// The protocol's own error codes.
 constexpr int kServerNotInitialized = -32002;
 
@@ -192,14 +196,15 @@ public:
         while (true) {
             FramedMessage message;
             FramedMessageQueue::Wait got = input.next(message, nextCheck());
-            if (got == FramedMessageQueue::Wait::ended) return kExitFailure;
+            if (got == FramedMessageQueue::Wait::ended) return kExitWithoutShutdown;
             checkDueDocuments();
             if (got == FramedMessageQueue::Wait::timeout) continue;
             if (!message.value) {
-                sendFramed(rpc::error(nullptr, rpc::kParseError, message.problem));
+                int code = message.notJson ? rpc::kParseError : rpc::kInvalidRequest;
+                sendFramed(rpc::error(nullptr, code, message.problem));
                 continue;
             }
-            if (answer(*message.value)) return shutDown_ ? kExitOk : kExitFailure;
+            if (answer(*message.value)) return shutDown_ ? kExitOk : kExitWithoutShutdown;
         }
     }
 
@@ -663,11 +668,16 @@ private:
 }  // namespace
 
 int lspCommand(const Invocation& inv) {
-    if (!inv.args.empty() && inv.args != std::vector<std::string>{"--stdio"}) {
-        std::cerr << "usage: tandrel lsp [--stdio]\n";
+    std::vector<std::string> args = inv.args;
+    std::size_t maxBytes = kMaxFramedMessageBytes;
+    if (!takeMaxMessageBytesOption(args, maxBytes)) return kExitUsage;
+    // Editors that start servers with "--stdio" name the transport; it is the only one.
+    std::erase(args, "--stdio");
+    if (!args.empty()) {
+        std::cerr << "usage: tandrel lsp [--stdio] [--max-message-bytes BYTES]\n";
         return kExitUsage;
     }
-    FramedMessageQueue input(STDIN_FILENO);
+    FramedMessageQueue input(STDIN_FILENO, maxBytes);
     return LanguageServer().serve(input);
 }
 

@@ -30,6 +30,7 @@ constexpr const char* kUsage =
     "  serve [LIMITS] [--max-request-bytes BYTES]\n"
     "                                   JSON-RPC 2.0 host protocol on stdin/stdout\n"
     "  call METHOD [ARG...]             call one engine method on a fresh engine\n"
+    "  lsp                              language server for editors on stdin/stdout\n"
     "  --version | --help\n"
     "\n"
     "RUN: LIMITS, --trace[=N] (executed lines and stored values on stderr).\n"

@@ -1,5 +1,4 @@
-// The check command: a linter that precompiles each script with the real precompiler and
-// reports what is almost always a mistake, as FILE:LINE:COLUMN: warning: TEXT.
+// The check command: the linter's findings for each script, as FILE:LINE:COLUMN: warning: TEXT.
 #include <algorithm>
 #include <iostream>
 #include <map>
@@ -13,11 +12,18 @@
 #include "commands.h"
 #include "script_check.h"
 #include "tandrel/engine.h"
+#include "tandrel/failure.h"
 
 namespace tandrel::cli {
 namespace {
 
 constexpr const char* kUsage = "usage: tandrel check [--disable NAME[,NAME...]] FILE.wccj...\n";
+
+bool isWarningKind(const std::string& name) {
+    const std::vector<WarningKind>& kinds = warningKinds();
+    return std::any_of(kinds.begin(), kinds.end(),
+                       [&](const WarningKind& kind) { return name == kind.name; });
+}
 
 struct Options {
     std::set<std::string> disabled;

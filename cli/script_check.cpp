@@ -1,11 +1,16 @@
-// The checks of `tandrel check`: the precompilation's report and every compiled line, read as
-// the executor and the evaluator would, against the mistakes people make.
+// The linter behind the check command: each script precompiled with the real precompiler, and
+// what is almost always a mistake found in its compiled lines.
 #include "script_check.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
+#include <set>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "closest_name.h"
 #include "posix_file.h"
 #include "tandrel/failure.h"
 
@@ -16,7 +21,6 @@ namespace {
 /// followed by names only those.
 constexpr std::u16string_view kSilencer = u"check:ignore";
 
-/// The warnings, each with the name that turns it off.
 const std::vector<WarningKind> kWarningKinds = {
     {"undeclared-word", "a word that is no declared name, variable, number, keyword or call"},
     {"text-comparison", "texts compared with ==, != or <> in a condition"},
@@ -73,43 +77,6 @@ Place placeOf(const Text& line, std::initializer_list<Text> needles, bool wholeW
     return {first == Text::npos ? 1 : static_cast<int>(first + 1), 0, -1};
 }
 
-/// The edit distance of two words, a swap of neighbours counting as one edit, as typing
-/// mistakes go.
-std::size_t editDistance(std::u16string_view a, std::u16string_view b) {
-    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-        }
-    }
-    return d[a.size()][b.size()];
-}
-
-/// The candidate closest to `word` when it is close enough to be a typing mistake: one edit
-/// for words of up to five characters, two for longer ones, none for one or two characters
-/// (and an exact match of a variable written without its type character always).
-Text closest(const Text& word, const std::vector<Text>& candidates) {
-    std::size_t allowed = word.size() <= 2 ? 0 : word.size() <= 5 ? 1 : 2;
-    Text best;
-    std::size_t bestDistance = allowed + 1;
-    for (const Text& candidate : candidates) {
-        Text base = candidate;
-        if (!base.empty() && (base.back() == u'$' || base.back() == u'%' || base.back() == u'@'))
-            base.pop_back();
-        std::size_t distance = base == word ? 0 : editDistance(word, base);
-        if (distance < bestDistance && candidate != word) {
-            best = candidate;
-            bestDistance = distance;
-        }
-    }
-    return best;
-}
-
 /// The names a line's comment silences: empty optional when it has no silencing comment, an
 /// empty set when it silences everything.
 std::optional<std::set<std::string>> silencedOn(const Text& line) {
@@ -140,6 +107,16 @@ std::string argumentCountText(const LibraryCallCheck& check) {
 }
 
 Text functionName(const Text& callText) { return callText.substr(0, callText.find(u'(')); }
+
+const NameSuggestions& libraryFunctionSuggestions() {
+    static const NameSuggestions suggestions = [] {
+        std::vector<Text> names;
+        for (const Text& function : MainT::libraryFunctions())
+            names.push_back(functionName(function));
+        return NameSuggestions(names);
+    }();
+    return suggestions;
+}
 
 /// The linter of one script: what the precompilation reported and the findings so far.
 class ScriptCheck {
@@ -192,6 +169,7 @@ private:
         }
         std::sort(candidates_.begin(), candidates_.end());
         candidates_.erase(std::unique(candidates_.begin(), candidates_.end()), candidates_.end());
+        suggestions_.emplace(candidates_);
     }
 
     void checkLine(const Text& line, const SourceLine& origin, const std::string& mainFile) {
@@ -208,10 +186,7 @@ private:
                  inQuotes(op) +
                      " compares numbers only; compare texts with String.compare(a, b), "
                      "which gives true when they are equal");
-        if (use.doesNothing)
-            warn(origin, "no-effect", {}, false,
-                 "this statement does nothing: it is no assignment, step, block line, library "
-                 "call (those begin with System., Numeric., String., Form. or Printer.) or exit");
+        if (use.doesNothing) noEffect(origin, line);
         if (use.assignsInCondition)
             warn(origin, "assignment-in-condition", {u"="}, false,
                  "a single '=' in a condition is an assignment; compare with '=='");
@@ -226,6 +201,31 @@ private:
         assigned_.insert(use.stores.begin(), use.stores.end());
     }
 
+    /// A line the executor passes over. The one made of a step after "then" gets its own
+    /// words: there the step is read as "+1" or "-1" in an expression, which is the usual
+    /// surprise.
+    void noEffect(const SourceLine& origin, const Text& line) {
+        std::size_t then = origin.text.find(u" then ");
+        bool step = then != Text::npos && (line.ends_with(u"+1") || line.ends_with(u"-1")) &&
+                    (origin.text.find(u"++", then) != Text::npos ||
+                     origin.text.find(u"--", then) != Text::npos);
+        if (step) {
+            Text name = line.substr(0, line.size() - 2);
+            std::string sign = line.ends_with(u"+1") ? "+" : "-";
+            warn(origin, "no-effect", {u"++", u"--"}, false,
+                 "this step does nothing: after 'then' a step is read as the expression " +
+                     inQuotes(line) + ", whose value is dropped; write 'then " + toUtf8(name) +
+                     " = " + toUtf8(name) + " " + sign +
+                     " 1', or put the step on a line of its "
+                     "own inside an if block");
+            return;
+        }
+        warn(origin, "no-effect", {}, false,
+             "this statement does nothing: it is no assignment, step, block line, library call "
+             "(those begin with System., Numeric., String., Form. or Printer.) or exit, so its "
+             "value is worked out and dropped; assign it (name = ...) or remove the line");
+    }
+
     static bool isIncludeLine(const Text& text) {
         std::size_t first = text.find_first_not_of(u" \t");
         return first != Text::npos && text.compare(first, 9, u"#include ") == 0;
@@ -235,7 +235,9 @@ private:
         std::string text = inQuotes(word) +
                            " is no declared name and no variable (a variable ends in its type "
                            "character: $ text, % number, @ boolean)";
-        Text suggestion = closest(word, candidates_);
+        auto [known, added] = suggested_.try_emplace(word);
+        if (added) known->second = suggestions_->closestTo(word);
+        const Text& suggestion = known->second;
         if (!suggestion.empty()) text += "; did you mean " + inQuotes(suggestion) + "?";
         warn(origin, "undeclared-word", {word}, true, text, {suggestion});
     }
@@ -249,10 +251,7 @@ private:
             case CallVerdict::unknownFunction: {
                 std::string text =
                     inQuotes(name) + " is not a function of the " + toUtf8(library) + " library";
-                std::vector<Text> known;
-                for (const Text& function : MainT::libraryFunctions())
-                    known.push_back(functionName(function));
-                Text suggestion = closest(name, known);
+                Text suggestion = libraryFunctionSuggestions().closestTo(name);
                 if (!suggestion.empty()) text += "; did you mean " + inQuotes(suggestion) + "?";
                 // The suggestion takes the place of what was found: the whole name, or the
                 // function's name after its library's.
@@ -295,6 +294,9 @@ private:
     const std::set<std::string>& disabled_;
     std::vector<Finding> findings_;
     std::vector<Text> candidates_;
+    std::optional<NameSuggestions> suggestions_;
+    /// The suggestion for each undeclared word met so far: a word is looked up once.
+    std::map<Text, Text> suggested_;
     std::set<Text> assigned_;
     std::set<Text> warnedReads_;
 };
@@ -302,11 +304,6 @@ private:
 }  // namespace
 
 const std::vector<WarningKind>& warningKinds() { return kWarningKinds; }
-
-bool isWarningKind(const std::string& name) {
-    return std::any_of(kWarningKinds.begin(), kWarningKinds.end(),
-                       [&](const WarningKind& kind) { return name == kind.name; });
-}
 
 std::vector<Finding> checkScript(MainT& engine, const std::string& file,
                                  const std::set<std::string>& disabled) {

@@ -1,5 +1,5 @@
-// What `tandrel check` finds in a script, with the real precompiler: shared by the check
-// command and the language server.
+// The linter behind `tandrel check`: what a script's compiled lines show to be almost always a
+// mistake, at the lines and columns of the user's own files.
 #pragma once
 
 #include <set>
@@ -10,16 +10,14 @@
 
 namespace tandrel::cli {
 
-/// A warning that the check can give, with the name that turns it off.
+/// A kind of warning, with the name that turns it off.
 struct WarningKind {
     const char* name;
     const char* summary;
 };
 
-/// Every warning kind, in the order `tandrel check` lists them.
+/// Every kind of warning, in the order the usage lists them.
 const std::vector<WarningKind>& warningKinds();
-/// Whether `name` names a warning kind.
-bool isWarningKind(const std::string& name);
 
 /// One thing to report, at a line and column of the user's files.
 struct Finding {
@@ -37,9 +35,9 @@ struct Finding {
     std::string suggestion;
 };
 
-/// Precompiles `file` on `engine` and gives what is almost always a mistake in it, leaving out
-/// the warnings named in `disabled` and those a line's silencing comment names, in the order
-/// they were found.
+/// Precompiles `file` on `engine` and gives what it finds, warnings of the `disabled` kinds
+/// left out, in the order found. What the precompiler refuses, and a file it cannot read,
+/// are errors.
 std::vector<Finding> checkScript(MainT& engine, const std::string& file,
                                  const std::set<std::string>& disabled);
 

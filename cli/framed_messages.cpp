@@ -61,9 +61,15 @@ std::optional<FramedMessage> readMessage(RequestLineReader& reader, std::size_t 
     if (tooLong)
         return FramedMessage{std::nullopt,
                              "message longer than " + std::to_string(maxBytes) + " bytes", false};
-    std::optional<json::Value> value = json::parse(body);
-    if (!value) return FramedMessage{std::nullopt, "parse error", true};
-    return FramedMessage{std::move(value), "", false};
+    json::ParseOptions options;
+    options.maxValues = kMaxMessageValues;
+    json::ParseResult parsed = json::parse(body, options);
+    if (parsed.status == json::ParseResult::Status::tooManyValues)
+        return FramedMessage{std::nullopt,
+                             "message of more than " + std::to_string(kMaxMessageValues) + " values",
+                             true};
+    if (!parsed.value) return FramedMessage{std::nullopt, "parse error", true};
+    return FramedMessage{std::move(parsed.value), "", false};
 }
 
 std::mutex outputMutex;
@@ -77,7 +83,9 @@ FramedMessageQueue::FramedMessageQueue(int fd, std::size_t maxBytes)
     std::thread([fd, maxBytes, shared = shared_] {
         RequestLineReader reader(fd, kMaxHeaderLineBytes);
         while (auto message = readMessage(reader, maxBytes)) {
-            std::lock_guard lock(shared->mutex);
+            std::unique_lock lock(shared->mutex);
+            shared->changed.wait(
+                lock, [&] { return shared->messages.size() < kMaxWaitingMessages; });
             shared->messages.push_back(std::move(*message));
             shared->changed.notify_all();
         }
@@ -99,6 +107,7 @@ FramedMessageQueue::Wait FramedMessageQueue::next(
     if (shared_->messages.empty()) return Wait::ended;
     out = std::move(shared_->messages.front());
     shared_->messages.pop_front();
+    shared_->changed.notify_all();
     return Wait::message;
 }
 
@@ -123,9 +132,9 @@ bool takeMaxMessageBytesOption(std::vector<std::string>& args, std::size_t& byte
     return true;
 }
 
-void sendFramed(const json::Value& message) {
-    std::string body = json::write(message);
-    std::string framed = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+void sendFramed(std::string_view body) {
+    std::string framed = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    framed += body;
     std::lock_guard lock(outputMutex);
     writeAll(STDOUT_FILENO, framed);
 }

@@ -22,13 +22,21 @@ namespace tandrel::cli {
 inline constexpr std::size_t kMaxFramedMessageBytes = 64 * 1024 * 1024;
 /// The longest header line taken; real headers are a few dozen bytes.
 inline constexpr std::size_t kMaxHeaderLineBytes = 1024;
+/// The most JSON values one message may hold. A parsed value takes some tens of bytes whatever
+/// its text, so this bounds the memory of a message of short values; a document is a single
+/// string, and the longest lists an editor sends (a code action's diagnostics) are far shorter.
+inline constexpr std::size_t kMaxMessageValues = 1 << 20;
+/// The messages that may wait to be taken. While they are this many the reader reads no more
+/// input, so that a client writing faster than the server answers waits instead of filling
+/// the memory.
+inline constexpr std::size_t kMaxWaitingMessages = 256;
 
 /// One message read: its JSON value, or why it could not be read.
 struct FramedMessage {
     std::optional<json::Value> value;
     /// Empty when `value` holds the message; else a short description of the fault.
     std::string problem;
-    /// Whether the fault is a body that is no JSON (else the framing is at fault).
+    /// Whether the fault is the body (no JSON, or too many values), not the framing.
     bool notJson = false;
 };
 
@@ -60,7 +68,8 @@ private:
 /// from 1); false, after printing why, when it is given wrong.
 bool takeMaxMessageBytesOption(std::vector<std::string>& args, std::size_t& bytes);
 
-/// Writes `message` on standard output with its Content-Length header; safe from any thread.
-void sendFramed(const json::Value& message);
+/// Writes the JSON text `body` on standard output with its Content-Length header; safe from
+/// any thread.
+void sendFramed(std::string_view body);
 
 }  // namespace tandrel::cli

@@ -12,12 +12,12 @@
 
 #include "commands.h"
 #include "framed_messages.h"
-#include "json_rpc.h"
 #include "library_reference.h"
 #include "lsp_document.h"
 #include "lsp_outline.h"
 #include "platform/headless_platform.h"
 #include "posix_file.h"
+#include "rpc_envelope.h"
 #include "script_check.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
@@ -201,7 +201,7 @@ public:
             if (got == FramedMessageQueue::Wait::timeout) continue;
             if (!message.value) {
                 int code = message.notJson ? rpc::kParseError : rpc::kInvalidRequest;
-                sendFramed(rpc::error(nullptr, code, message.problem));
+                sendFramed(rpc::errorLine(rpc::kNullId, code, message.problem));
                 continue;
             }
             if (answer(*message.value)) return shutDown_ ? kExitOk : kExitWithoutShutdown;
@@ -211,31 +211,30 @@ public:
 private:
     /// Answers one message; true when it was the exit notification.
     bool answer(const json::Value& message) {
-        json::Value id;
-        std::optional<rpc::Request> request = rpc::readRequest(message, id);
-        if (!request) {
+        rpc::Envelope request = rpc::readEnvelope(message, "");
+        if (!request.valid) {
             // A response to a request of the server's own (it sends none) is dropped.
             if (message.member("result") || message.member("error")) return false;
-            sendFramed(rpc::error(id, rpc::kInvalidRequest, "invalid request"));
+            sendFramed(rpc::errorLine(request.idText, rpc::kInvalidRequest, "invalid request"));
             return false;
         }
-        if (request->method == "exit") return true;
+        const std::string& method = *request.method;
+        if (method == "exit") return true;
+        auto refuse = [&](int code, const std::string& why) {
+            if (!request.notification) sendFramed(rpc::errorLine(request.idText, code, why));
+        };
         try {
-            json::Value result = dispatch(*request);
-            if (request->answered) sendFramed(rpc::result(request->id, std::move(result)));
+            json::Value params = request.params ? *request.params : json::Value();
+            json::Value result = dispatch(method, params, request.notification);
+            if (!request.notification) sendFramed(rpc::resultLine(request.idText, result));
         } catch (const UnknownRequest&) {
-            if (request->answered)
-                sendFramed(rpc::error(request->id, rpc::kMethodNotFound,
-                                      "unknown method " + request->method));
+            refuse(rpc::kMethodNotFound, "unknown method " + method);
         } catch (const NotInitialized&) {
-            if (request->answered)
-                sendFramed(rpc::error(request->id, kServerNotInitialized, "not initialized"));
+            refuse(kServerNotInitialized, "not initialized");
         } catch (const BadRequest& e) {
-            if (request->answered)
-                sendFramed(rpc::error(request->id, rpc::kInvalidParams, e.what()));
+            refuse(rpc::kInvalidParams, e.what());
         } catch (const std::exception& e) {
-            if (request->answered)
-                sendFramed(rpc::error(request->id, rpc::kInvalidRequest, e.what()));
+            refuse(rpc::kInternalError, e.what());
         }
         return false;
     }
@@ -243,9 +242,7 @@ private:
     struct UnknownRequest {};
     struct NotInitialized {};
 
-    json::Value dispatch(const rpc::Request& request) {
-        const std::string& method = request.method;
-        const json::Value& params = request.params;
+    json::Value dispatch(const std::string& method, const json::Value& params, bool notification) {
         if (method == "initialize") return initialize();
         if (!initialized_) throw NotInitialized();
         if (method == "initialized" || method == "$/cancelRequest" || method == "$/setTrace")
@@ -266,7 +263,7 @@ private:
         if (method == "textDocument/documentSymbol") return symbols(params);
         if (method == "textDocument/foldingRange") return folding(params);
         if (method == "textDocument/codeAction") return codeActions(params);
-        if (!request.answered) return nullptr;  // notifications the server has no use for
+        if (notification) return nullptr;  // notifications the server has no use for
         throw UnknownRequest();
     }
 
@@ -331,7 +328,7 @@ private:
     json::Value closed(const json::Value& params) {
         const std::string& uri = stringMember(member(params, "textDocument"), "uri");
         if (documents_.erase(uri))
-            sendFramed(rpc::notification(
+            sendFramed(rpc::notificationLine(
                 "textDocument/publishDiagnostics",
                 json::Object{{"uri", uri}, {"diagnostics", json::Array{}}}));
         return nullptr;
@@ -388,7 +385,7 @@ private:
                                         json::Object{{"suggestion", finding.suggestion}});
             diagnostics.emplace_back(std::move(diagnostic));
         }
-        sendFramed(rpc::notification(
+        sendFramed(rpc::notificationLine(
             "textDocument/publishDiagnostics",
             json::Object{
                 {"uri", uri}, {"version", document.version}, {"diagnostics", diagnostics}}));

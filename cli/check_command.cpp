@@ -12,13 +12,17 @@
 
 #include "commands.h"
 #include "posix_file.h"
+#include "script_arguments.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
+#include "tool_engine.h"
 
 namespace tandrel::cli {
 namespace {
 
-constexpr const char* kUsage = "usage: tandrel check [--disable NAME[,NAME...]] FILE.wccj...\n";
+constexpr const char* kUsage =
+    "usage: tandrel check [--disable NAME[,NAME...]] [--encoding cp1252|utf-8] "
+    "[--set NAME=VALUE]... FILE.wccj...\n";
 
 /// The comment that silences the warnings of its own line: alone it silences all of them,
 /// followed by names only those.
@@ -50,6 +54,9 @@ bool isWarningKind(const std::string& name) {
 struct Options {
     std::set<std::string> disabled;
     std::vector<std::string> files;
+    SourceReading reading = kEditorSourceReading;
+    /// Variables that --set gives a value before the run, as `run --set` would.
+    std::vector<NamedValue> setVariables;
 };
 
 /// One thing to report, at a line and column of the user's files.
@@ -58,7 +65,8 @@ struct Finding {
     int line = 0;
     int column = 0;
     bool error = false;
-    std::string kind;  // the warning's name; empty for errors
+    bool note = false;  // what the source reading converted: neither warning nor error
+    std::string kind;   // the warning's name; empty for errors and notes
     std::string text;
 };
 
@@ -173,10 +181,19 @@ public:
         try {
             written = engine_.PreCompiler(fromUtf8(file), fromUtf8(compiled.name()));
         } catch (const Failure& failure) {
-            findings_.push_back({file, 0, 0, true, "", failure.what()});
+            const auto& unreadable = engine_.lastPrecompilation().unreadableSource;
+            if (unreadable)
+                findings_.push_back({toUtf8(unreadable->file), unreadable->problem.line,
+                                     unreadable->problem.column, true, false, "",
+                                     unreadable->problem.description});
+            else
+                findings_.push_back({file, 0, 0, true, false, "", failure.what()});
             return findings_;
         }
         const PrecompilationReport& report = engine_.lastPrecompilation();
+        for (const SourceConversion& conversion : report.conversions) noteConversion(conversion);
+        // The command line of run sets these before the first line: they count as assigned.
+        for (const NamedValue& variable : options_.setVariables) assigned_.insert(variable.name);
         for (const MissingInclude& missing : report.missingIncludes)
             warn(missing.includeLine, "missing-include", {missing.name}, false,
                  "the include file " + inQuotes(missing.name) +
@@ -191,12 +208,28 @@ public:
     }
 
 private:
+    void noteConversion(const SourceConversion& c) {
+        std::string file = toUtf8(c.file);
+        if (c.interpreterLineSkipped)
+            findings_.push_back({file, 1, 1, false, true, "", "the #! line is skipped"});
+        if (c.fromUtf8)
+            findings_.push_back({file, 0, 0, false, true, "",
+                                 "read as UTF-8 and converted to Windows-1252 (choose with "
+                                 "--encoding cp1252|utf-8)"});
+        if (c.lineFeedLines > 0)
+            findings_.push_back({file, 0, 0, false, true, "",
+                                 std::to_string(c.lineFeedLines) +
+                                     (c.lineFeedLines == 1 ? " line ends" : " lines end") +
+                                     " with LF alone; read as lines"});
+    }
+
     void refused(const std::string& file) {
         std::optional<PrecompilerRefusal> refusal = engine_.lastPrecompilerRefusal();
         if (!refusal) return;
         std::string where = refusal->file.empty() ? file : toUtf8(refusal->file);
         int column = refusal->line > 0 ? 1 : 0;
-        findings_.push_back({where, refusal->line, column, true, "", toUtf8(refusal->message)});
+        findings_.push_back(
+            {where, refusal->line, column, true, false, "", toUtf8(refusal->message)});
     }
 
     /// The names a word may have been meant as: the declared names, the constants and the
@@ -296,7 +329,7 @@ private:
             silenced && (silenced->empty() || silenced->count(kind)))
             return;
         findings_.push_back({toUtf8(origin.file), origin.line,
-                             columnOf(origin.text, needles, wholeWord), false, kind, text});
+                             columnOf(origin.text, needles, wholeWord), false, false, kind, text});
     }
 
     MainT& engine_;
@@ -307,8 +340,10 @@ private:
     std::set<Text> warnedReads_;
 };
 
-std::optional<Options> parseOptions(const std::vector<std::string>& args) {
+std::optional<Options> parseOptions(std::vector<std::string> args) {
     Options options;
+    if (!takeEncodingOption(args, options.reading) || !takeSetOptions(args, options.setVariables))
+        return std::nullopt;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string list;
         if (args[i] == "--disable" && i + 1 < args.size())
@@ -352,7 +387,10 @@ void printUsage() {
 void print(const Finding& finding) {
     std::cerr << terminalSafe(finding.file);
     if (finding.line > 0) std::cerr << ":" << finding.line << ":" << finding.column;
-    std::cerr << (finding.error ? ": error: " : ": warning: ") << terminalSafe(finding.text);
+    std::cerr << (finding.error  ? ": error: "
+                  : finding.note ? ": note: "
+                                 : ": warning: ")
+              << terminalSafe(finding.text);
     if (!finding.kind.empty()) std::cerr << " [" << finding.kind << "]";
     std::cerr << "\n";
 }
@@ -371,6 +409,7 @@ int checkCommand(const Invocation& inv) {
     for (const std::string& file : options->files) {
         if (!acceptScriptFile(file)) return kExitUsage;
         MainT engine(*platform);
+        prepareToolEngine(engine, options->reading);
         std::vector<Finding> findings = ScriptCheck(engine, *options).run(file);
         // In the order of the files and lines they are about, each once.
         std::map<std::string, std::size_t> fileOrder;
@@ -382,7 +421,8 @@ int checkCommand(const Invocation& inv) {
         std::set<std::tuple<std::string, int, int, std::string>> printed;
         for (const Finding& f : findings)
             if (printed.insert({f.file, f.line, f.column, f.text}).second) print(f);
-        clean = clean && findings.empty();
+        clean = clean && std::all_of(findings.begin(), findings.end(),
+                                     [](const Finding& f) { return f.note; });
     }
     return clean ? kExitOk : kExitRefused;
 }

@@ -17,6 +17,7 @@
 #include "serve_connection.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
+#include "tool_engine.h"
 
 namespace tandrel::cli {
 namespace {
@@ -224,6 +225,7 @@ int serveCommand(const Invocation& inv) {
         platform = chosenPlatform(served);
     if (!platform) return kExitUsage;
     MainT engine(*platform);
+    engine.setIntermediateDir(userIntermediateFolder());
     Session session(engine, limits, *maxBytes);
     connection.start(engine);
     while (auto request = connection.next()) {
@@ -280,6 +282,7 @@ int callCommand(const Invocation& inv) {
     auto platform = chosenPlatform(inv);
     if (!platform) return kExitUsage;
     MainT engine(*platform);
+    engine.setIntermediateDir(userIntermediateFolder());
     try {
         std::cout << json::write(callMethod(engine, method, params)) << "\n";
     } catch (const UnknownMethod& e) {

@@ -64,7 +64,7 @@ void MainT::RunC(const Text& file) {
     LineList lines;
     try {
         SplitFile(file, lines);
-        ResetStores();
+        ResetStoresForRun();
         // A run starts unstopped: an exit line at the top level of an earlier run leaves the
         // flag set (only a while loop clears it), which would otherwise skip every line of
         // this run.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <string_view>
 
 #include "tandrel/failure.h"
 #include "tandrel/platform.h"
@@ -204,6 +205,10 @@ public:
     /// those bytes: `file` then only names it in messages and locations (include names are
     /// still looked up as `Run` looks them up).
     void runInMemory(const Text& file, const std::string* sourceBytes = nullptr);
+    /// Tool helper: runs `script`, the bytes of a compiled script, exactly as `RunC` runs a file
+    /// holding them, without any file; a failure is located in the file `name`. For runners
+    /// that hold their script in memory, so that no file another user could replace is read.
+    void runCompiledScript(std::string_view script, const Text& name);
 
 private:
     /// The engine's own subsystems reach its state through this (engine/state.h).
@@ -216,6 +221,8 @@ private:
     /// `sourceBytes` when given), then runs the lines it compiled.
     void runSource(const Text& file, const std::optional<Text>& compiledFile,
                    const std::string* sourceBytes);
+    /// `RunC` of `file`, or of the compiled script `script` with failures located in `file`.
+    void runCompiled(const Text& file, std::optional<std::string_view> script);
 
     std::unique_ptr<EngineState> state_;
 };

@@ -35,6 +35,13 @@ std::size_t byteOffsetOf(std::string_view line, int character) {
     return std::min(i, line.size());
 }
 
+std::size_t byteOffsetOfCharacter(std::string_view line, int index) {
+    std::size_t i = 0;
+    for (int n = 0; n < index && i < line.size(); ++n)
+        i += sequenceLength(static_cast<unsigned char>(line[i]));
+    return std::min(i, line.size());
+}
+
 void EditorDocument::replace(std::string text) {
     text_ = std::move(text);
     lineStarts_.assign(1, 0);

@@ -47,6 +47,10 @@ private:
     std::vector<std::size_t> lineStarts_;
 };
 
+/// The byte offset in the UTF-8 `line` of its character (code point) `index`, counted from 0
+/// (its length when past its end).
+std::size_t byteOffsetOfCharacter(std::string_view line, int index);
+
 /// The byte offset in the UTF-8 `line` of the UTF-16 offset `character` (its length when
 /// past its end; the start of a code point when inside one).
 std::size_t byteOffsetOf(std::string_view line, int character);

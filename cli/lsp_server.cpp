@@ -19,6 +19,7 @@
 #include "posix_file.h"
 #include "rpc_envelope.h"
 #include "script_check.h"
+#include "tool_engine.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
 #include "tandrel/files.h"
@@ -363,12 +364,17 @@ private:
     /// what it found.
     void check(const std::string& uri, OpenDocument& document) {
         std::vector<std::string_view> lines = document.text.lines();
+        // The editor's text is UTF-8 whatever the file's encoding, and is read as the tool
+        // reads source files that editors save.
         TemporaryFile script(".wccj");
-        std::string bytes;
-        for (std::string_view line : lines) bytes += encodeCp1252(fromUtf8(line)) + "\r\n";
-        replaceFile(script.name(), bytes, FileKind::script);
+        replaceFile(script.name(), document.text.text(), FileKind::script);
         MainT engine(platform_);
+        SourceReading reading = kEditorSourceReading;
+        reading.encoding = SourceEncoding::utf8;
+        prepareToolEngine(engine, reading);
         document.findings = checkScript(engine, script.name(), {});
+        // Notes say how the file's bytes were read: about the server's copy, not the editor's.
+        std::erase_if(document.findings, [](const Finding& finding) { return finding.note; });
         DocumentOutline outline = outlineOf(lines);
         document.findingRanges.clear();
         json::Array diagnostics;
@@ -408,10 +414,13 @@ private:
         }
         int line = std::max(finding.line - 1, 0);
         if (static_cast<std::size_t>(line) >= lines.size()) return {line, 0, 0};
-        int lineEnd = utf16Length(lines[line]);
-        int start = std::min(std::max(finding.column - 1, 0), lineEnd);
-        int end = finding.length > 0 ? std::min(start + finding.length, lineEnd) : lineEnd;
-        return {line, start, end};
+        // The engine counts the characters of the line, one for each of the editor's.
+        std::string_view text = lines[line];
+        std::size_t start = byteOffsetOfCharacter(text, std::max(finding.column - 1, 0));
+        std::size_t end = finding.length > 0
+                              ? byteOffsetOfCharacter(text, finding.column - 1 + finding.length)
+                              : text.size();
+        return {line, utf16Length(text.substr(0, start)), utf16Length(text.substr(0, end))};
     }
 
     json::Value codeActions(const json::Value& params) {

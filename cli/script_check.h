@@ -29,16 +29,21 @@ struct Finding {
     /// is about the line as a whole.
     int length = 0;
     bool error = false;
-    std::string kind;  // the warning's name; empty for errors
+    std::string kind;  // the warning's name; empty for errors and notes
     std::string text;
     /// The name that was likely meant, when the finding suggests one.
     std::string suggestion;
+    /// What the source reading converted: neither a warning nor an error.
+    bool note = false;
 };
 
 /// Precompiles `file` on `engine` and gives what it finds, warnings of the `disabled` kinds
 /// left out, in the order found. What the precompiler refuses, and a file it cannot read,
-/// are errors.
+/// are errors (a character that cannot be read at its line and column); what the engine's
+/// source reading converted is a note. The variables `assignedBefore` count as assigned before
+/// the first line, as `run --set` assigns them.
 std::vector<Finding> checkScript(MainT& engine, const std::string& file,
-                                 const std::set<std::string>& disabled);
+                                 const std::set<std::string>& disabled,
+                                 const std::vector<Text>& assignedBefore = {});
 
 }  // namespace tandrel::cli

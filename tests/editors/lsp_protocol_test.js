@@ -16,7 +16,7 @@ fs.writeFileSync(path.join(work, 'common.wccj'), 'declare shared$\r\n');
 const uri = 'file://' + path.join(work, 'main.wccj');
 const doc = { uri };
 
-// Line 6 holds a character outside the Basic Multilingual Plane: two UTF-16 code units.
+// Line 6 holds two characters of the code page that UTF-8 writes in two and three bytes.
 const text = [
   '#include "common.wccj"',          // 0
   'declare count%, name$',           // 1
@@ -24,7 +24,7 @@ const text = [
   'main >> Form',                    // 3
   'count = 1',                       // 4
   'while (count < MAX)',             // 5
-  '  name = "\u{1F600}" & String.lenght(name)', // 6
+  '  name = "\u00e9\u20ac" & String.lenght(name)', // 6
   '  count++',                       // 7
   'loop',                            // 8
   '<!-- notes',                      // 9
@@ -59,6 +59,14 @@ const table = [
   { note: 'a whole new text', method: 'textDocument/didChange',
     params: { textDocument: { uri, version: 4 }, contentChanges: [{ text }] },
     diagnostics: { version: 4, diagnostics: [{ code: 'unknown-routine' }] } },
+  { note: 'a character outside the code page is an error at its place, two UTF-16 units wide',
+    method: 'textDocument/didChange',
+    params: { textDocument: { uri, version: 5 },
+      contentChanges: [{ range: range(6, 10, 6, 12), text: 'x\u{1F600}' }] },
+    diagnostics: { version: 5, diagnostics: [{ range: range(6, 11, 6, 13), severity: 1 }] } },
+  { note: 'and the text back', method: 'textDocument/didChange',
+    params: { textDocument: { uri, version: 6 }, contentChanges: [{ text }] },
+    diagnostics: { version: 6, diagnostics: [{ code: 'unknown-routine' }] } },
   { title: 'references of a declared name, with and without its type character',
     method: 'textDocument/references',
     params: { ...at(7, 3), context: { includeDeclaration: true } },

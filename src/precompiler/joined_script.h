@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/limits.h"
-#include "engine/state.h"
+#include "core/limits.h"
+#include "core/state.h"
 #include "tandrel/value.h"
 
 namespace tandrel {

@@ -50,8 +50,10 @@ std::optional<FramedMessage> readMessage(RequestLineReader& reader, std::size_t 
         }
         anyHeader = true;
         if (line->tooLong) badHeader = true;
-        if (auto n = contentLength(text)) length = n;
-        else if (lowered(text).starts_with(kLengthHeader)) badHeader = true;
+        if (auto n = contentLength(text))
+            length = n;
+        else if (lowered(text).starts_with(kLengthHeader))
+            badHeader = true;
     }
     if (!length) return FramedMessage{std::nullopt, "no valid Content-Length header", false};
     bool tooLong = *length > maxBytes;
@@ -65,9 +67,9 @@ std::optional<FramedMessage> readMessage(RequestLineReader& reader, std::size_t 
     options.maxValues = kMaxMessageValues;
     json::ParseResult parsed = json::parse(body, options);
     if (parsed.status == json::ParseResult::Status::tooManyValues)
-        return FramedMessage{std::nullopt,
-                             "message of more than " + std::to_string(kMaxMessageValues) + " values",
-                             true};
+        return FramedMessage{
+            std::nullopt, "message of more than " + std::to_string(kMaxMessageValues) + " values",
+            true};
     if (!parsed.value) return FramedMessage{std::nullopt, "parse error", true};
     return FramedMessage{std::move(parsed.value), "", false};
 }
@@ -76,16 +78,18 @@ std::mutex outputMutex;
 
 }  // namespace
 
-FramedMessageQueue::FramedMessageQueue(int fd, std::size_t maxBytes)
+FramedMessageQueue::FramedMessageQueue(int fd, std::size_t maxBytes, Arrival arrival)
     : shared_(std::make_shared<Shared>()) {
+    shared_->arrival = std::move(arrival);
     // The thread may outlive the queue (it waits on the input, which a client may keep open
     // after its last message), so it holds the shared state itself.
     std::thread([fd, maxBytes, shared = shared_] {
         RequestLineReader reader(fd, kMaxHeaderLineBytes);
         while (auto message = readMessage(reader, maxBytes)) {
             std::unique_lock lock(shared->mutex);
-            shared->changed.wait(
-                lock, [&] { return shared->messages.size() < kMaxWaitingMessages; });
+            if (shared->arrival) shared->arrival(*message);
+            shared->changed.wait(lock,
+                                 [&] { return shared->messages.size() < kMaxWaitingMessages; });
             shared->messages.push_back(std::move(*message));
             shared->changed.notify_all();
         }
@@ -93,6 +97,11 @@ FramedMessageQueue::FramedMessageQueue(int fd, std::size_t maxBytes)
         shared->ended = true;
         shared->changed.notify_all();
     }).detach();
+}
+
+void FramedMessageQueue::stopArrivals() {
+    std::lock_guard lock(shared_->mutex);
+    shared_->arrival = nullptr;
 }
 
 FramedMessageQueue::Wait FramedMessageQueue::next(

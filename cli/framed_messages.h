@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,7 +45,16 @@ struct FramedMessage {
 /// cancellation) arrives while the caller is busy. The thread ends with the input.
 class FramedMessageQueue {
 public:
-    explicit FramedMessageQueue(int fd, std::size_t maxBytes = kMaxFramedMessageBytes);
+    /// Called on the reader thread with each message as it arrives, before it is queued, for
+    /// what must act at once (a pause, an interruption).
+    using Arrival = std::function<void(const FramedMessage&)>;
+
+    explicit FramedMessageQueue(int fd, std::size_t maxBytes = kMaxFramedMessageBytes,
+                                Arrival arrival = nullptr);
+    /// Leaves the reader thread to end with the input; `arrival` is no longer called.
+    ~FramedMessageQueue() { stopArrivals(); }
+    /// From now on `arrival` is no longer called (a call under way has ended on return).
+    void stopArrivals();
     FramedMessageQueue(const FramedMessageQueue&) = delete;
     FramedMessageQueue& operator=(const FramedMessageQueue&) = delete;
 
@@ -60,6 +70,7 @@ private:
         std::condition_variable changed;
         std::deque<FramedMessage> messages;
         bool ended = false;
+        Arrival arrival;
     };
     std::shared_ptr<Shared> shared_;
 };

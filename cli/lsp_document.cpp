@@ -7,7 +7,11 @@ namespace {
 /// The bytes of the UTF-8 sequence that `lead` begins, as the engine's reading counts them
 /// (1 for a byte that begins none).
 std::size_t sequenceLength(unsigned char lead) {
-    return lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
+    return lead < 0x80         ? 1
+           : (lead >> 5) == 6  ? 2
+           : (lead >> 4) == 14 ? 3
+           : (lead >> 3) == 30 ? 4
+                               : 1;
 }
 
 }  // namespace

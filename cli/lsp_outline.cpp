@@ -10,8 +10,8 @@ namespace {
 
 /// The word characters of the precompiler's whole-word replacement, type characters included.
 bool isWordByte(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '@' || c == '%' || c == '$';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '@' || c == '%' || c == '$';
 }
 
 bool isTypeCharacter(char c) { return c == '$' || c == '%' || c == '@'; }
@@ -61,7 +61,7 @@ LineRange rangeOf(std::string_view line, int lineIndex, std::size_t byte, std::s
 /// The comma-separated elements after `keyword` on `line`, each trimmed, with the byte offset
 /// of each in the line.
 std::vector<std::pair<std::string_view, std::size_t>> listAfter(std::string_view line,
-                                                                 std::string_view keyword) {
+                                                                std::string_view keyword) {
     std::vector<std::pair<std::string_view, std::size_t>> elements;
     std::size_t at = line.find(keyword);
     if (at == std::string_view::npos) return elements;
@@ -71,8 +71,7 @@ std::vector<std::pair<std::string_view, std::size_t>> listAfter(std::string_view
         std::size_t end = comma == std::string_view::npos ? line.size() : comma;
         std::string_view element = line.substr(start, end - start);
         std::size_t first = element.find_first_not_of(" \t");
-        if (first != std::string_view::npos)
-            elements.push_back({trimmed(element), start + first});
+        if (first != std::string_view::npos) elements.push_back({trimmed(element), start + first});
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
@@ -117,9 +116,8 @@ private:
         for (auto [element, at] : listAfter(line, "declare ")) {
             if (element.size() < 2 || !isTypeCharacter(element.back())) continue;
             std::string_view base = element.substr(0, element.size() - 1);
-            outline_.names.push_back({ScriptName::declared, std::string(base),
-                                      std::string(element), rangeOf(line, index, at, base.size()),
-                                      0});
+            outline_.names.push_back({ScriptName::declared, std::string(base), std::string(element),
+                                      rangeOf(line, index, at, base.size()), 0});
         }
     }
 
@@ -197,7 +195,7 @@ DocumentOutline outlineOf(const std::vector<std::string_view>& lines) {
 }
 
 std::optional<std::pair<std::string, LineRange>> wordAt(std::string_view line, int lineIndex,
-                                                         int character, bool dotted) {
+                                                        int character, bool dotted) {
     std::size_t at = byteOffsetOf(line, character);
     std::size_t start = at;
     std::size_t end = at;

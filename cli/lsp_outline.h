@@ -63,7 +63,7 @@ DocumentOutline outlineOf(const std::vector<std::string_view>& lines);
 /// with a type character after it and, when `dotted`, the words joined to it by "." before
 /// it (String.mid). Nothing outside a word.
 std::optional<std::pair<std::string, LineRange>> wordAt(std::string_view line, int lineIndex,
-                                                         int character, bool dotted);
+                                                        int character, bool dotted);
 
 /// Every place of `lines` where one of `words` stands as a whole word outside string literals
 /// and comments.

@@ -19,10 +19,10 @@
 #include "posix_file.h"
 #include "rpc_envelope.h"
 #include "script_check.h"
-#include "tool_engine.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
 #include "tandrel/files.h"
+#include "tool_engine.h"
 
 namespace tandrel::cli {
 namespace {
@@ -85,8 +85,8 @@ json::Value locationJson(const std::string& uri, const LineRange& range) {
 std::string uriOfPath(const std::filesystem::path& path) {
     std::string out = "file://";
     for (unsigned char c : std::filesystem::absolute(path).lexically_normal().string()) {
-        if (std::isalnum(c) || std::string_view("/-._~").find(static_cast<char>(c)) !=
-                                   std::string_view::npos) {
+        if (std::isalnum(c) ||
+            std::string_view("/-._~").find(static_cast<char>(c)) != std::string_view::npos) {
             out += static_cast<char>(c);
         } else {
             char escaped[4];
@@ -113,9 +113,8 @@ constexpr const char* kLibraries[] = {"System", "Numeric", "String", "Form", "Pr
 
 /// The words a line may begin with or hold, in English and Portuguese.
 constexpr const char* kKeywords[] = {
-    "if",  "then",     "else",  "endif", "while", "loop", "exit", "declare",  "constant",
-    "and", "or",       "not",   "xor",   "true",  "false", "se",  "senão",    "fimse",
-    "enquanto", "#include"};
+    "if", "then", "else", "endif", "while", "loop", "exit",  "declare", "constant", "and",
+    "or", "not",  "xor",  "true",  "false", "se",   "senão", "fimse",   "enquanto", "#include"};
 
 struct BlockSnippet {
     const char* label;
@@ -147,9 +146,7 @@ const RoutineReference* routineNamed(const std::string& name) {
 }
 
 std::string argumentCount(const RoutineReference& routine) {
-    auto count = [](int n) {
-        return std::to_string(n) + (n == 1 ? " argument" : " arguments");
-    };
+    auto count = [](int n) { return std::to_string(n) + (n == 1 ? " argument" : " arguments"); };
     if (routine.minArgs == routine.maxArgs)
         return routine.maxArgs == 0 ? "no arguments" : count(routine.maxArgs);
     return std::to_string(routine.minArgs) + " to " + count(routine.maxArgs);
@@ -283,10 +280,9 @@ private:
             {"codeActionProvider", json::Object{{"codeActionKinds", json::Array{"quickfix"}}}},
         };
         MainT engine(platform_);
-        return json::Object{
-            {"capabilities", std::move(capabilities)},
-            {"serverInfo",
-             json::Object{{"name", "tandrel"}, {"version", toUtf8(engine.GetVersion())}}}};
+        return json::Object{{"capabilities", std::move(capabilities)},
+                            {"serverInfo", json::Object{{"name", "tandrel"},
+                                                        {"version", toUtf8(engine.GetVersion())}}}};
     }
 
     // Text synchronisation.
@@ -329,9 +325,9 @@ private:
     json::Value closed(const json::Value& params) {
         const std::string& uri = stringMember(member(params, "textDocument"), "uri");
         if (documents_.erase(uri))
-            sendFramed(rpc::notificationLine(
-                "textDocument/publishDiagnostics",
-                json::Object{{"uri", uri}, {"diagnostics", json::Array{}}}));
+            sendFramed(
+                rpc::notificationLine("textDocument/publishDiagnostics",
+                                      json::Object{{"uri", uri}, {"diagnostics", json::Array{}}}));
         return nullptr;
     }
 
@@ -387,8 +383,7 @@ private:
                                     {"message", finding.text}};
             if (!finding.kind.empty()) diagnostic.emplace_back("code", finding.kind);
             if (!finding.suggestion.empty())
-                diagnostic.emplace_back("data",
-                                        json::Object{{"suggestion", finding.suggestion}});
+                diagnostic.emplace_back("data", json::Object{{"suggestion", finding.suggestion}});
             diagnostics.emplace_back(std::move(diagnostic));
         }
         sendFramed(rpc::notificationLine(
@@ -437,11 +432,11 @@ private:
             if (!touches || finding.suggestion.empty()) continue;
             json::Object edit{{"range", rangeJson(at)}, {"newText", finding.suggestion}};
             json::Object changes{{uri, json::Array{std::move(edit)}}};
-            actions.emplace_back(json::Object{
-                {"title", "Change to '" + finding.suggestion + "'"},
-                {"kind", "quickfix"},
-                {"isPreferred", true},
-                {"edit", json::Object{{"changes", std::move(changes)}}}});
+            actions.emplace_back(
+                json::Object{{"title", "Change to '" + finding.suggestion + "'"},
+                             {"kind", "quickfix"},
+                             {"isPreferred", true},
+                             {"edit", json::Object{{"changes", std::move(changes)}}}});
         }
         return actions;
     }
@@ -488,8 +483,8 @@ private:
         std::string line = std::to_string(name->where.line + 1);
         switch (name->kind) {
             case ScriptName::declared:
-                return "```tandrel\n" + name->meaning + "\n```\n\nDeclared " + typeOf(name->meaning) +
-                       " variable, line " + line + ".";
+                return "```tandrel\n" + name->meaning + "\n```\n\nDeclared " +
+                       typeOf(name->meaning) + " variable, line " + line + ".";
             case ScriptName::constant:
                 return "```tandrel\n" + name->name + "=" + name->meaning +
                        "\n```\n\nConstant, line " + line + ": stands for `" + name->meaning + "`.";
@@ -525,9 +520,9 @@ private:
         if (dot != std::string::npos && (wordStart == std::string::npos || wordStart == dot)) {
             std::size_t prefixStart = before.find_last_not_of(
                 "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_", dot - 1);
-            std::string prefix = before.substr(
-                prefixStart == std::string::npos ? 0 : prefixStart + 1,
-                dot - (prefixStart == std::string::npos ? 0 : prefixStart + 1));
+            std::string prefix =
+                before.substr(prefixStart == std::string::npos ? 0 : prefixStart + 1,
+                              dot - (prefixStart == std::string::npos ? 0 : prefixStart + 1));
             return routineItems(libraryCallName(prefix + ".", outline));
         }
         return wordItems(outline);
@@ -541,11 +536,11 @@ private:
             items.emplace_back(json::Object{
                 {"label", name.substr(libraryDot.size())},
                 {"kind", kCompletionFunction},
-                {"detail", std::string(routine.signatures).substr(
-                               0, std::string(routine.signatures).find('\n'))},
-                {"documentation",
-                 json::Object{{"kind", "markdown"},
-                              {"value", "Takes " + argumentCount(routine) + ".\n\n" + routine.text}}},
+                {"detail", std::string(routine.signatures)
+                               .substr(0, std::string(routine.signatures).find('\n'))},
+                {"documentation", json::Object{{"kind", "markdown"},
+                                               {"value", "Takes " + argumentCount(routine) +
+                                                             ".\n\n" + routine.text}}},
                 {"insertText", callSnippet(routine)},
                 {"insertTextFormat", 2}});
         }
@@ -619,8 +614,10 @@ private:
         std::vector<std::string> words{name->name};
         if (name->kind == ScriptName::declared) words.push_back(name->meaning);
         const json::Value* context = params.member("context");
-        const json::Value* withDeclaration = context ? context->member("includeDeclaration") : nullptr;
-        bool declaration = withDeclaration && withDeclaration->boolean() && *withDeclaration->boolean();
+        const json::Value* withDeclaration =
+            context ? context->member("includeDeclaration") : nullptr;
+        bool declaration =
+            withDeclaration && withDeclaration->boolean() && *withDeclaration->boolean();
         json::Array found;
         if (declaration) found.push_back(locationJson(place.uri, name->where));
         for (const LineRange& range : occurrences(lines, outline, words))
@@ -638,12 +635,11 @@ private:
                        : name.kind == ScriptName::constant ? kSymbolConstant
                        : name.window                       ? kSymbolClass
                                                            : kSymbolObject;
-            std::string detail = name.kind == ScriptName::declared ? typeOf(name.meaning)
+            std::string detail = name.kind == ScriptName::declared   ? typeOf(name.meaning)
                                  : name.kind == ScriptName::constant ? name.meaning
                                  : name.window ? "window " + std::to_string(name.window)
                                                : name.meaning;
-            LineRange line{name.where.line, 0,
-                           utf16Length(document.text.line(name.where.line))};
+            LineRange line{name.where.line, 0, utf16Length(document.text.line(name.where.line))};
             found.emplace_back(json::Object{{"name", name.name},
                                             {"detail", detail},
                                             {"kind", kind},

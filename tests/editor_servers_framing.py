@@ -6,8 +6,10 @@ and checks the messages that come back, so that a malformed message is answered,
 """
 import argparse
 import json
+import os
 import subprocess
 import sys
+import tempfile
 
 LIMIT = 200  # --max-message-bytes of the servers under test
 HEADER_LIMIT = 1024  # the longest header line, in bytes before its line feed
@@ -81,6 +83,61 @@ LSP_CASES = [
 ]
 
 
+def dap(command, seq, arguments=None):
+    message = {"seq": seq, "type": "request", "command": command}
+    if arguments is not None:
+        message["arguments"] = arguments
+    return message
+
+
+REFUSED = "refused.wccj"  # written by the test: a block never closed
+DISCONNECT = frame(dap("disconnect", 99))
+
+# (title, bytes sent, expected [(command or event, success or output text part)])
+DAP_CASES = [
+    ("a message that is no request is refused",
+     frame({"seq": 1, "type": "event"}) + frame([1]) + DISCONNECT,
+     [("", False), ("", False), ("disconnect", True)]),
+    ("an unknown command is refused", frame(dap("flyAway", 1)) + DISCONNECT,
+     [("flyAway", False), ("disconnect", True)]),
+    ("a body past the limit is read past and reported",
+     frame(padded_to(LIMIT + 1, dap("threads", 1))) + frame(padded_to(LIMIT, dap("threads", 2))) +
+     DISCONNECT,
+     [("output", "message longer than 200 bytes"), ("threads", True), ("disconnect", True)]),
+    ("arguments of the wrong shape are refused", frame(dap("launch", 1, {"program": 5})) + DISCONNECT,
+     [("launch", False), ("disconnect", True)]),
+    ("a script the precompiler refuses is not launched, its refusal told",
+     frame(dap("launch", 1, {"program": REFUSED})) + DISCONNECT,
+     [("output", "error box [TandrelDLL] Inconsist"), ("launch", False),
+      ("output", REFUSED + ":1: Inconsist"), ("disconnect", True)]),
+]
+
+
+def dap_summary(message):
+    if message.get("type") == "event" and message.get("event") == "output":
+        return ("output", message["body"]["output"])
+    return (message.get("command", ""), message.get("success"))
+
+
+def run_dap_case(tandrel, sent, folder):
+    done = subprocess.run([tandrel, "dap", "--max-message-bytes", str(LIMIT)], input=sent,
+                          capture_output=True, timeout=60, cwd=folder)
+    return [dap_summary(m) for m in read_messages(done.stdout)]
+
+
+def dap_matches(got, expected):
+    if len(got) != len(expected):
+        return False
+    for (name, value), (want_name, want_value) in zip(got, expected):
+        if name != want_name:
+            return False
+        if isinstance(want_value, str) and want_value not in value:
+            return False
+        if not isinstance(want_value, str) and value != want_value:
+            return False
+    return True
+
+
 def answer_of(message):
     if "error" in message:
         return (message.get("id"), message["error"]["code"])
@@ -107,7 +164,15 @@ def main():
         wrong += not ok
         print(("ok   " if ok else "FAIL ") + "lsp: " + title +
               ("" if ok else ": got %s, status %d" % (answers, code)))
-    print("%d right, %d wrong" % (len(LSP_CASES) - wrong, wrong))
+    with tempfile.TemporaryDirectory(prefix="tandrel-dap-") as folder:
+        with open(os.path.join(folder, REFUSED), "wb") as f:
+            f.write(b"if (1 == 1)\r\n")
+        for title, sent, expected in DAP_CASES:
+            got = run_dap_case(args.tandrel, sent, folder)
+            ok = dap_matches(got, expected)
+            wrong += not ok
+            print(("ok   " if ok else "FAIL ") + "dap: " + title + ("" if ok else ": got %s" % got))
+    print("%d right, %d wrong" % (len(LSP_CASES) + len(DAP_CASES) - wrong, wrong))
     return 1 if wrong else 0
 
 

@@ -208,7 +208,7 @@ public:
 
 private:
     /// Answers one message; true when it was the exit notification.
-    bool answer(const json::Value& message) {
+    bool answer(json::Value& message) {
         rpc::Envelope request = rpc::readEnvelope(message, "");
         if (!request.valid) {
             // A response to a request of the server's own (it sends none) is dropped.

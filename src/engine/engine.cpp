@@ -63,6 +63,12 @@ void MainT::setLimits(const RunLimits& limits) { state_->runControl.setLimits(li
 
 RunLimits MainT::limits() const { return state_->runControl.limits(); }
 
+void MainT::checkRunLimits() { state_->runControl.check(); }
+
+std::optional<std::chrono::steady_clock::time_point> MainT::runDeadline() const {
+    return state_->runControl.deadline();
+}
+
 void MainT::showError(int16_t n, int16_t linha) {
     struct Row {
         const char16_t* text;

@@ -433,6 +433,7 @@ void MainT::Run(const Text& file) {
         // As in RunC: a run starts unstopped, whatever an earlier run's exit line left.
         st.stopFlag = false;
         Exec(lines, true);
+        run.complete();
     } catch (const Failure&) {
         // A failing compiled line is reported where the user wrote it.
         const std::vector<SourceLine>& origins = st.precompilation.compiledLines;

@@ -12,10 +12,12 @@
 #include "commands.h"
 #include "companion_files.h"
 #include "posix_file.h"
+#include "script_arguments.h"
 #include "sigint_interrupt.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
 #include "tandrel/files.h"
+#include "tool_engine.h"
 
 namespace tandrel::cli {
 namespace {
@@ -52,14 +54,25 @@ std::optional<std::string> programDestinationProblem(const fs::path& program, bo
 }
 
 // Precompiles `source` into a temporary compiled script and gives its bytes; empty when the
-// precompiler refuses the script (the refusal printed by then). As for compile, no box waits
+// precompiler refuses the script (the refusal printed by then, and `refusal` the exit status:
+// a script that cannot be read as text is a usage error). As for compile, no box waits
 // for a click unless --ui names a backend.
-std::optional<std::string> precompiled(const fs::path& source, const Invocation& inv) {
+std::optional<std::string> precompiled(const fs::path& source, const Invocation& inv,
+                                       int& refusal) {
+    refusal = kExitRefused;
     auto platform = batchPlatform(inv);
     if (!platform) throw Failure(backendProblem(inv.ui));
     TemporaryFile compiled(kCompiledExt);
     MainT engine(*platform);
-    bool written = engine.PreCompiler(fromUtf8(source.string()), fromUtf8(compiled.name()));
+    prepareToolEngine(engine);
+    bool written = false;
+    try {
+        written = engine.PreCompiler(fromUtf8(source.string()), fromUtf8(compiled.name()));
+    } catch (const Failure&) {
+        if (!reportUnreadableSource(engine)) throw;
+        refusal = kExitUsage;
+        return std::nullopt;
+    }
     warnAboutMissingIncludes(engine);
     if (!written) {
         reportRefusal(engine);
@@ -124,7 +137,7 @@ std::string programName() {
 }
 
 // Runs the script on a new engine and its platform; a Failure ends it.
-int runScript(const std::string& script) {
+int runScript(const std::string& script, const std::vector<std::string>& arguments) {
     const char* uiVariable = std::getenv("TANDREL_UI");
     std::string ui = uiVariable ? uiVariable : "";
     auto platform = makePlatform(ui);
@@ -133,8 +146,11 @@ int runScript(const std::string& script) {
                   << ": TANDREL_UI: " << terminalSafe(backendProblem(ui)) << "\n";
         return kExitUsage;
     }
-    MainT engine(*platform);
     std::string name = programName();
+    auto properties = argumentProperties(name, arguments);
+    if (!properties) return kExitUsage;
+    MainT engine(*platform);
+    engine.setStartingValues({}, std::move(*properties));
     try {
         SigintInterrupts sigint(engine);
         // Run from memory: a file written for it could be replaced by someone else before it
@@ -145,7 +161,7 @@ int runScript(const std::string& script) {
         return kExitFailure;
     }
     platform->waitForWindows();
-    return kExitOk;
+    return engine.errorBoxesShown() > 0 ? kExitErrorBoxes : kExitOk;
 }
 
 }  // namespace
@@ -183,13 +199,16 @@ int bundleCommand(const Invocation& inv) {
     if (!acceptScriptFile(args->script.string())) return kExitUsage;
     std::optional<std::string> script;
     if (extension == kSourceExt) {
-        script = precompiled(args->script, inv);
+        int refusal = kExitRefused;
+        script = precompiled(args->script, inv, refusal);
         if (!script) {
-            std::cerr << "tandrel: the precompiler refused " << terminalSafe(args->script.string())
-                      << "\n";
-            return kExitRefused;
+            if (refusal == kExitRefused)
+                std::cerr << "tandrel: the precompiler refused "
+                          << terminalSafe(args->script.string()) << "\n";
+            return refusal;
         }
     } else {
+        warnAboutLineFeeds(args->script.string());
         script = readOrdinaryFile(args->script);
     }
     auto program = bundledProgram(readOrdinaryFile(runner), *script);
@@ -202,11 +221,11 @@ int bundleCommand(const Invocation& inv) {
     return kExitOk;
 }
 
-std::optional<int> runAppendedScript() {
+std::optional<int> runAppendedScript(const std::vector<std::string>& arguments) {
     try {
         auto script = appendedScriptOf(kSelf);
         if (!script) return std::nullopt;
-        return runScript(*script);
+        return runScript(*script, arguments);
     } catch (const std::exception& failure) {
         std::cerr << terminalSafe(programName()) << ": " << terminalSafe(failure.what()) << "\n";
         return kExitFailure;

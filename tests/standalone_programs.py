@@ -163,15 +163,18 @@ class StandaloneTest(unittest.TestCase):
         tool = shutil.copy2(TANDREL, self.folder.path("tandrel"))
         before = sorted(os.listdir(self.folder.root))
         env = self.folder.env(TANDREL_UI_LOG=os.path.join(self.folder.tmp, "ui.log"))
-        cases = [(["--help"], 0, "usage: tandrel"), ([], 2, ""), (["--version"], 0, "tandrel 0.0.1")]
+        # Without arguments and with a script piped in, it runs that script.
+        cases = [(["--help"], 0, "usage: tandrel"), ([], 0, ""), (["--version"], 0, "tandrel 0.0.1")]
         for args, status, output in cases:
             with self.subTest(args=args):
-                done = subprocess.run([tool, *args], cwd=self.folder.root, env=env,
+                done = subprocess.run([tool, *args], cwd=self.folder.root, env=env, input="",
                                       capture_output=True, text=True, timeout=60)
                 self.assertEqual(done.returncode, status)
                 self.assertIn(output, done.stdout)
                 self.assertNotIn("Tandrel</t>", done.stdout + done.stderr)
-        self.assertEqual(sorted(os.listdir(self.folder.root)), before)
+        # Nothing beside the tool; the joined script goes to the per-user cache folder.
+        after = [name for name in sorted(os.listdir(self.folder.root)) if name != "cache"]
+        self.assertEqual(after, before)
         self.assertEqual(self.folder.temp_files(), [])
 
     # -- the layout of a program file --------------------------------------------------------
@@ -223,6 +226,15 @@ class StandaloneTest(unittest.TestCase):
         self.assertEqual(self.folder.boxes(), ["mine"])
         self.assertFalse(os.path.exists(self.folder.path("p2")))
 
+    def test_program_reads_its_own_arguments(self):
+        source = 'System.messagebox(System.argc & ": " & System.arg1 & " " & System.arg2 & " " & System.arg0)\r\n'
+        self.write("args.wccj", script_bytes(source))
+        done = self.tool("bundle", "args.wccj", "-o", "prog")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        done = self.run_program(self.folder.path("prog"), "Ana", "--force")
+        self.assertCleanRun(done)
+        self.assertEqual(self.folder.boxes(), ["2: Ana --force prog"])
+
     # -- failures and interruptions ----------------------------------------------------------
 
     def test_run_time_failure_is_reported_at_the_program_s_own_line(self):
@@ -241,9 +253,11 @@ class StandaloneTest(unittest.TestCase):
         self.assertNotIn("\x1b", done.stderr)
 
     def test_error_boxes_do_not_end_the_program(self):
-        # Reading a variable never set shows the not-found box and goes on.
+        # Reading a variable never set shows the not-found box and goes on to the end, where
+        # the status tells that an error box was shown.
         done = self.run_program(self.bundle("x$ << y$\r\n" + msgbox_line("after")))
-        self.assertCleanRun(done)
+        self.assertEqual(done.returncode, 4, done.stderr)
+        self.assertEqual(done.stderr, "")
         boxes = self.folder.boxes()
         self.assertGreaterEqual(len(boxes), 2, boxes)
         self.assertIn("y$", boxes[0])

@@ -3,10 +3,10 @@
 
 #include <system_error>
 
-#include "engine/boxes.h"
-#include "engine/intermediate_dir.h"
-#include "engine/text_convert.h"
-#include "engine/text_ops.h"
+#include "core/boxes.h"
+#include "core/intermediate_dir.h"
+#include "core/text_convert.h"
+#include "core/text_ops.h"
 
 namespace tandrel {
 namespace {
@@ -48,6 +48,8 @@ std::optional<SourceLine> MainT::lastFailureLocation() const { return state_->fa
 
 const PrecompilationReport& MainT::lastPrecompilation() const { return state_->precompilation; }
 
+std::uint64_t MainT::errorBoxesShown() const { return state_->errorBoxesShown; }
+
 Value MainT::GetDir() { return Value(fromPath(state_->applicationDir)); }
 
 Text MainT::GetVersion() {
@@ -68,6 +70,12 @@ void MainT::checkRunLimits() { state_->runControl.check(); }
 std::optional<std::chrono::steady_clock::time_point> MainT::runDeadline() const {
     return state_->runControl.deadline();
 }
+
+void MainT::setIntermediateDir(const std::filesystem::path& dir) { state_->intermediateDir = dir; }
+
+void MainT::setSourceReading(const SourceReading& reading) { state_->sourceReading = reading; }
+
+SourceReading MainT::sourceReading() const { return state_->sourceReading; }
 
 void MainT::showError(int16_t n, int16_t linha) {
     struct Row {

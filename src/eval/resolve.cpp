@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/limits.h"
-#include "engine/state.h"
-#include "engine/text_ops.h"
+#include "core/limits.h"
+#include "core/state.h"
+#include "core/text_ops.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
 

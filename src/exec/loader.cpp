@@ -7,10 +7,10 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/limits.h"
-#include "engine/state.h"
-#include "engine/text_convert.h"
-#include "engine/text_ops.h"
+#include "core/limits.h"
+#include "core/state.h"
+#include "core/text_convert.h"
+#include "core/text_ops.h"
 #include "exec/line_kinds.h"
 #include "tandrel/engine.h"
 #include "tandrel/files.h"
@@ -73,7 +73,7 @@ void MainT::runCompiled(const Text& file, std::optional<std::string_view> script
             loadScriptLines(*script, lines);
         else
             SplitFile(file, lines);
-        ResetStores();
+        ResetStoresForRun();
         // A run starts unstopped: an exit line at the top level of an earlier run leaves the
         // flag set (only a while loop clears it), which would otherwise skip every line of
         // this run.

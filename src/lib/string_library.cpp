@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "engine/numbers.h"
-#include "engine/state.h"
-#include "engine/text_convert.h"
+#include "core/numbers.h"
+#include "core/state.h"
+#include "core/text_convert.h"
 #include "lib/library.h"
 #include "tandrel/engine.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "engine/numbers.h"
-#include "engine/state.h"
+#include "core/numbers.h"
+#include "core/state.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
 
@@ -16,6 +16,18 @@ namespace tandrel {
 void MainT::ResetStores() {
     state_->varTable->reset();
     state_->prpTable->reset();
+}
+
+void MainT::ResetStoresForRun() {
+    ResetStores();
+    for (const NamedValue& v : state_->startingVariables) add_var(v.name, v.value.textForm());
+    for (const NamedValue& p : state_->startingProperties) set_prp(p.name, p.value.textForm());
+}
+
+void MainT::setStartingValues(std::vector<NamedValue> variables,
+                              std::vector<NamedValue> properties) {
+    state_->startingVariables = std::move(variables);
+    state_->startingProperties = std::move(properties);
 }
 
 void NamedStore::reset() {

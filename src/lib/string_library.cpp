@@ -5,7 +5,7 @@
 #include "core/numbers.h"
 #include "core/text_convert.h"
 #include "lib/library.h"
-#include "tandrel/engine.h"
+#include "tandrel/failure.h"
 
 namespace tandrel {
 namespace {
@@ -117,9 +117,5 @@ constexpr LibraryEntry kStringEntries[] = {
 }  // namespace
 
 std::span<const LibraryEntry> stringEntries() { return kStringEntries; }
-
-Value MainT::Execute_String(const Text& funcaow) {
-    return runLibrary(*this, kStringEntries, funcaow, 1);
-}
 
 }  // namespace tandrel

@@ -224,6 +224,12 @@ void MainT::setLimits(const RunLimits& limits) { state_->runControl.setLimits(li
 
 RunLimits MainT::limits() const { return state_->runControl.limits(); }
 
+void MainT::checkRunLimits() { state_->runControl.check(); }
+
+std::optional<std::chrono::steady_clock::time_point> MainT::runDeadline() const {
+    return state_->runControl.deadline();
+}
+
 void MainT::setSourceReading(const SourceReading& reading) { state_->sourceReading = reading; }
 
 SourceReading MainT::sourceReading() const { return state_->sourceReading; }

@@ -306,6 +306,7 @@ void execute(EngineState& state, LineList& collinha) {
     BlockRunner runner(state, collinha);
     try {
         runner.run(0, collinha.size(), 0);
+        run.complete();
     } catch (const Failure&) {
         if (std::optional<std::size_t> at = runner.failedLine())
             state.failureLocation = SourceLine{Text(), static_cast<int>(*at + 1), collinha[*at]};

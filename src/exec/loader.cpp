@@ -75,6 +75,7 @@ void runCompiled(EngineState& state, const Text& file, std::optional<std::string
         // this run.
         state.stopFlag = false;
         execute(state, lines);
+        run.complete();
     } catch (const Failure&) {
         // The compiled file's own line: Exec knows the position, the file is this one.
         if (!state.failureLocation) state.failureLocation = SourceLine{};

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/limits.h"
+#include "core/state.h"
 #include "core/text_ops.h"
 #include "core/compiled_format.h"
 #include "lib/library.h"
@@ -74,6 +75,8 @@ Value expandCalls(EngineState& state, const Text& linha) {
     requireShortText(linha.size(), "the line of library calls");
     Value latest;
     return Value(replaceNumberedPairs(linha, kCallMarker, [&state, &latest](const Text& marked) {
+        // A line may hold many slow calls: the run's limits are checked before each.
+        state.runControl.spend(marked.size());
         Text callText = marked;
         const Library* library = findLibrary(libraryPrefix(callText));
         if (!library) return latest.textForm();

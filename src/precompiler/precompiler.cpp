@@ -427,6 +427,7 @@ void runSource(EngineState& st, const Text& file, const std::optional<Text>& com
         // As in RunC: a run starts unstopped, whatever an earlier run's exit line left.
         st.stopFlag = false;
         execute(st, lines);
+        run.complete();
     } catch (const Failure&) {
         // A failing compiled line is reported where the user wrote it.
         const std::vector<SourceLine>& origins = st.precompilation.compiledLines;

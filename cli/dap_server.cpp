@@ -319,6 +319,7 @@ private:
     /// Precompiles the program for its line map; false with the refusal's report when the
     /// precompiler refuses it.
     bool precompile() {
+        if (runsCompiled()) return loadCompiled();
         TemporaryFile compiled(".wj");
         bool written = false;
         try {
@@ -344,12 +345,38 @@ private:
         return true;
     }
 
+    /// Whether the program is a compiled script, run as it is.
+    bool runsCompiled() const { return program_.ends_with(".wj"); }
+
+    /// Reads a compiled script's lines; each is its own source line, numbered from 1.
+    bool loadCompiled() {
+        LineList lines;
+        try {
+            engine_.SplitFile(fromUtf8(program_), lines);
+        } catch (const std::exception& e) {
+            refusal_ = program_ + ": " + e.what();
+            return false;
+        }
+        if (!std::filesystem::is_regular_file(program_)) {
+            refusal_ = program_ + ": no such compiled script";
+            return false;
+        }
+        origins_.clear();
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            origins_.push_back({fromUtf8(program_), static_cast<int>(i) + 1, lines[i]});
+        nesting_ = nestingOf(lines);
+        return true;
+    }
+
     void run() {
         ran_ = true;
         int status = kExitOk;
         engine_.setExecutionObserver(this);
         try {
-            engine_.Run(fromUtf8(program_));
+            if (runsCompiled())
+                engine_.RunC(fromUtf8(program_));
+            else
+                engine_.Run(fromUtf8(program_));
             if (engine_.lastPrecompilerRefusal())
                 status = kExitRefused;
             else if (engine_.errorBoxesShown() > 0)

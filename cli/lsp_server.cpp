@@ -352,8 +352,28 @@ private:
         for (auto& [uri, document] : documents_)
             if (document.checkDue && *document.checkDue <= now) {
                 document.checkDue.reset();
-                check(uri, document);
+                checkOrReport(uri, document);
             }
+    }
+
+    /// Checks `document`; a failure of the check itself (a file the system cannot write, a
+    /// compiled script past the engine's limits) becomes a diagnostic on the first line.
+    void checkOrReport(const std::string& uri, OpenDocument& document) {
+        try {
+            check(uri, document);
+        } catch (const std::exception& failure) {
+            document.findings.clear();
+            document.findingRanges.clear();
+            json::Object diagnostic{{"range", rangeJson(LineRange{})},
+                                    {"severity", 1},
+                                    {"source", "tandrel"},
+                                    {"message", failure.what()}};
+            sendFramed(rpc::notificationLine(
+                "textDocument/publishDiagnostics",
+                json::Object{{"uri", uri},
+                             {"version", document.version},
+                             {"diagnostics", json::Array{std::move(diagnostic)}}}));
+        }
     }
 
     /// Checks the editor's text of `document` as `tandrel check` checks a file, and publishes

@@ -177,6 +177,17 @@ async function failureAndLimits() {
   await dc.stop();
 
   dc = await client();
+  const compiled = script('compiled.wj', ['n% << 1', 'n% << n%+1', 'System.messagebox(n%)']);
+  let { placed, stop } = await launchWith(dc, compiled, [{ line: 2 }]);
+  check('a compiled script is debugged by its own lines',
+    placed[0].line === 2 && stop.frames[0].line === 2 && (await variable(dc, 'n%')).value === '1',
+    [placed, stop.frames]);
+  const ended = dc.waitForEvent('exited');
+  await dc.continueRequest({ threadId: 1 });
+  check('and ends with its exit status', (await ended).body.exitCode === 0);
+  await dc.stop();
+
+  dc = await client();
   const limited = dc.waitForEvent('exited');
   await dc.launch({ program: endless, maxSteps: 50 });
   await dc.configurationDoneRequest();

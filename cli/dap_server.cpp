@@ -294,6 +294,8 @@ private:
     // Launching and running.
 
     void launch(const json::Value& request, const json::Value& arguments) {
+        // The engine is busy with the run from then on; a second launch would precompile on it.
+        if (launched_) return respond(request, false, json::Object{}, "already launched");
         program_ = stringArgument(arguments, "program");
         stopOnEntry_ = flagArgument(arguments, "stopOnEntry");
         std::vector<std::string> limitArgs;
@@ -342,6 +344,7 @@ private:
         LineList lines;
         engine_.SplitFile(fromUtf8(compiled.name()), lines);
         nesting_ = nestingOf(lines);
+        nesting_.resize(origins_.size());
         return true;
     }
 

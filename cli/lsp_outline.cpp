@@ -215,8 +215,9 @@ std::vector<LineRange> occurrences(const std::vector<std::string_view>& lines,
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (outline.commentedOut[i]) continue;
         std::string_view line = lines[i];
-        std::size_t comment = findOutsideLiterals(line, "//");
-        std::string_view code = line.substr(0, comment);
+        // The text before a comment of either kind is code.
+        std::string_view code = line.substr(0, findOutsideLiterals(line, "//"));
+        code = code.substr(0, findOutsideLiterals(code, "<!--"));
         bool inLiteral = false;
         for (std::size_t at = 0; at < code.size(); ++at) {
             if (code[at] == '"') inLiteral = !inLiteral;

@@ -104,6 +104,10 @@ DAP_CASES = [
      frame(padded_to(LIMIT + 1, dap("threads", 1))) + frame(padded_to(LIMIT, dap("threads", 2))) +
      DISCONNECT,
      [("output", "message longer than 200 bytes"), ("threads", True), ("disconnect", True)]),
+    ("a second launch is refused",
+     frame(dap("launch", 1, {"program": "ok.wccj"})) + frame(dap("launch", 2, {"program": "ok.wccj"})) +
+     DISCONNECT,
+     [("launch", True), ("initialized", None), ("launch", False), ("disconnect", True)]),
     ("arguments of the wrong shape are refused", frame(dap("launch", 1, {"program": 5})) + DISCONNECT,
      [("launch", False), ("disconnect", True)]),
     ("a script the precompiler refuses is not launched, its refusal told",
@@ -116,6 +120,8 @@ DAP_CASES = [
 def dap_summary(message):
     if message.get("type") == "event" and message.get("event") == "output":
         return ("output", message["body"]["output"])
+    if message.get("type") == "event":
+        return (message["event"], None)
     return (message.get("command", ""), message.get("success"))
 
 
@@ -167,6 +173,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="tandrel-dap-") as folder:
         with open(os.path.join(folder, REFUSED), "wb") as f:
             f.write(b"if (1 == 1)\r\n")
+        with open(os.path.join(folder, "ok.wccj"), "wb") as f:
+            f.write(b"x = 1\r\n")
         for title, sent, expected in DAP_CASES:
             got = run_dap_case(args.tandrel, sent, folder)
             ok = dap_matches(got, expected)

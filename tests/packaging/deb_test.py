@@ -99,6 +99,9 @@ class DebianPackages(WorkFolderTest):
                 cls.debs[name] = found[0]
 
     def test_every_package_is_built(self):
+        changelog = os.path.join(SOURCE, "debian", "changelog")
+        self.assertEqual(debian(["dpkg-parsechangelog", "-l", changelog, "-S", "Version"]).stdout
+                         .strip(), VERSION, "debian/changelog needs an entry for this version")
         self.assertEqual(sorted(self.debs), sorted(PACKAGES))
         self.assertEqual(glob.glob(os.path.join(self.work, "*-dbgsym_*.deb")), [])
 

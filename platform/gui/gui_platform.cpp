@@ -68,7 +68,7 @@ private:
     FormWindow* window_;
 };
 
-GuiPlatform::GuiPlatform() : gui_(std::make_unique<GuiThread>()) {}
+GuiPlatform::GuiPlatform(bool toolkitText) : gui_(std::make_unique<GuiThread>(toolkitText)) {}
 
 GuiPlatform::~GuiPlatform() {
     runOnGuiThread([this] {

@@ -19,8 +19,9 @@ class FormWindow;
 /// stays responsive meanwhile. One per process.
 class GuiPlatform : public EnvironmentPlatform {
 public:
-    /// Starts the toolkit; when the display cannot be opened the process ends with a message.
-    GuiPlatform();
+    /// Starts the toolkit; when the display cannot be opened the process ends with status 2
+    /// and a message (with the toolkit's own text after it when `toolkitText`).
+    explicit GuiPlatform(bool toolkitText = false);
     ~GuiPlatform() override;
     GuiPlatform(const GuiPlatform&) = delete;
     GuiPlatform& operator=(const GuiPlatform&) = delete;

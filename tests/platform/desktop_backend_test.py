@@ -129,6 +129,39 @@ class DesktopInADecimalCommaLocale(unittest.TestCase):
             self.assertEqual(results[2:], ["2.5", "1.4142135623731"], done.stdout + done.stderr)
 
 
+class DesktopWithoutDisplay(unittest.TestCase):
+    """--ui gui where no display answers is a usage error explained in one line."""
+
+    CASES = [("no display named", None), ("a display nobody serves", ":98765")]
+
+    def run_without_display(self, display, *options):
+        env = dict(os.environ, QT_QPA_PLATFORM="xcb")
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "TANDREL_UI"):
+            env.pop(name, None)
+        if display:
+            env["DISPLAY"] = display
+        return subprocess.run([TANDREL, "--ui", "gui", *options, "-"], input='x% = 1\n',
+                              env=env, capture_output=True, text=True, timeout=TIMEOUT)
+
+    def test_one_line_naming_the_variables_and_status_2(self):
+        for case, display in self.CASES:
+            with self.subTest(case):
+                done = self.run_without_display(display)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                lines = done.stderr.splitlines()
+                self.assertEqual(len(lines), 1, done.stderr)
+                self.assertIn("DISPLAY is %s" % ('"%s"' % display if display else "unset"), lines[0])
+                self.assertIn("WAYLAND_DISPLAY is unset", lines[0])
+                self.assertNotIn("Reinstalling", done.stderr)
+
+    def test_verbose_adds_the_toolkits_text(self):
+        done = self.run_without_display(None, "--verbose")
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertIn("WAYLAND_DISPLAY", done.stderr.splitlines()[0])
+        self.assertIn("tandrel: desktop: ", done.stderr)
+        self.assertGreater(len(done.stderr.splitlines()), 1, done.stderr)
+
+
 class DesktopScript(unittest.TestCase):
     def test_two_windows_and_a_question(self):
         with VirtualDisplay() as x:

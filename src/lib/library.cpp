@@ -5,9 +5,12 @@
 #include <cmath>
 
 #include "engine/boxes.h"
+#include "engine/limits.h"
 #include "engine/numbers.h"
 #include "engine/state.h"
+#include "engine/text_ops.h"
 #include "eval/format_eval.h"
+#include "eval/scan_rules.h"
 #include "lib/call_readings.h"
 #include "store/named_store.h"
 
@@ -92,14 +95,50 @@ namespace {
 // and the plan has then done nothing that can be seen.
 std::optional<Text> plannedArgument(const LibraryCall& call, std::size_t index) {
     if (index >= call.argumentPlans.size()) return std::nullopt;
-    NumericPlan* plan = call.argumentPlans[index].plan(call.args[index]);
-    if (!plan) return std::nullopt;
-    auto result = plan->run(*stateOf(call.engine).varTable);
+    auto result = call.argumentPlans[index].run(call.args[index], *stateOf(call.engine).varTable);
     if (!result) return std::nullopt;
     return FormulaProgram::textOf(*result);
 }
 
+// A working text that is one literal (see `isPlainLiteral`), when Eval2 takes it: within the
+// 16-bit length limit.
+std::optional<std::u16string_view> takenLiteral(std::u16string_view working, bool plain) {
+    if (!plain || working.size() >= static_cast<std::size_t>(kMaxPosition)) return std::nullopt;
+    return working;
+}
+
+// Mirrors Eval2 of an argument that is one literal or one variable holding one literal: the
+// substitution gives that literal as the working text, which is its one piece and the value.
+// A literal argument must hold no marker, which the expansions before the substitution would
+// read even inside it; a stored text is put in after them. Empty for any other argument or
+// store (a store that is full, a variable that is missing: the text path reports them).
+std::optional<std::u16string_view> literalWithoutEvaluation(const LibraryCall& call,
+                                                            std::size_t index) {
+    const Text& arg = call.args.at(index);
+    if (scan::holdsMarkers(arg)) return std::nullopt;
+    if (!scan::isOneVariableName(arg)) return takenLiteral(arg, isPlainLiteral(arg));
+    const NamedStore& store = *stateOf(call.engine).varTable;
+    if (store.size() > NamedStore::kMaxEntries) return std::nullopt;
+    std::optional<std::size_t> at = store.position(arg);
+    if (!at) return std::nullopt;
+    return takenLiteral(store.textAt(*at), store.plainLiteralAt(*at));
+}
+
 }  // namespace
+
+// FormatEval takes the literal's quotes off.
+std::u16string_view argumentTextView(const LibraryCall& call, std::size_t index, Text& held) {
+    if (auto literal = literalWithoutEvaluation(call, index))
+        return literal->substr(1, literal->size() - 2);
+    held = argumentText(call, index);
+    return held;
+}
+
+std::u16string_view argumentValueView(const LibraryCall& call, std::size_t index, Text& held) {
+    if (auto literal = literalWithoutEvaluation(call, index)) return *literal;
+    held = argumentValueText(call, index);
+    return held;
+}
 
 Text argumentText(const LibraryCall& call, std::size_t index) {
     if (auto planned = plannedArgument(call, index)) return withoutOuterQuotes(std::move(*planned));
@@ -109,6 +148,15 @@ Text argumentText(const LibraryCall& call, std::size_t index) {
 Text argumentValueText(const LibraryCall& call, std::size_t index) {
     if (auto planned = plannedArgument(call, index)) return std::move(*planned);
     return call.engine.Eval2(call.args.at(index)).textForm();
+}
+
+Value literalOf(std::u16string_view text) {
+    Text literal;
+    literal.reserve(text.size() + 2);
+    literal += u'"';
+    literal += text;
+    literal += u'"';
+    return Value(std::move(literal));
 }
 
 double readArgumentNumber(const LibraryCall& call, const Text& text) {

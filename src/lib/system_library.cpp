@@ -10,9 +10,13 @@
 namespace tandrel {
 namespace {
 
-Value date(const LibraryCall& call) { return quoted(stateOf(call.engine).platform.currentDate()); }
+Value date(const LibraryCall& call) {
+    return literalOf(stateOf(call.engine).platform.currentDate());
+}
 
-Value time(const LibraryCall& call) { return quoted(stateOf(call.engine).platform.currentTime()); }
+Value time(const LibraryCall& call) {
+    return literalOf(stateOf(call.engine).platform.currentTime());
+}
 
 // -1 when at least one file matched (all of them are deleted), 0 when none did. The path is
 // the script's own: only "*" and "?" in its name part are expanded, never through a shell.
@@ -43,7 +47,7 @@ Value inputBox(const LibraryCall& call) {
     Text prompt = argumentText(call, 0);
     Text title = call.args.size() > 1 ? argumentText(call, 1) : Text();
     if (title.empty()) title = kApplicationTitle;
-    return quoted(stateOf(call.engine).platform.inputBox(prompt, title));
+    return literalOf(stateOf(call.engine).platform.inputBox(prompt, title));
 }
 
 Value zero() { return Value::number(0); }

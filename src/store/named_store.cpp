@@ -7,6 +7,7 @@
 
 #include "engine/numbers.h"
 #include "engine/state.h"
+#include "engine/text_ops.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
 
@@ -21,7 +22,7 @@ void MainT::ResetStores() {
 void NamedStore::reset() {
     elements_.assign(1, NamedValue{});
     stamps_.assign(1, ++writes_);
-    wholeNumbers_.assign(1, std::nullopt);
+    forms_.assign(1, StoredForm{});
     index_ = {{Text(), 0}};
 }
 
@@ -43,7 +44,7 @@ void NamedStore::store(const Text& name, Text value) {
         return;
     }
     index_.emplace(name, elements_.size());
-    wholeNumbers_.push_back(wholeNumberFormValue(value));
+    forms_.push_back(formOf(value, isPlainLiteral(value)));
     elements_.push_back(NamedValue{name, Value(std::move(value))});
     stamps_.push_back(++writes_);
 }
@@ -56,12 +57,21 @@ std::optional<std::size_t> NamedStore::position(const Text& name) const {
 
 Text NamedStore::takeText(std::size_t position) {
     stamps_[position] = ++writes_;
-    wholeNumbers_[position] = std::nullopt;
+    forms_[position] = StoredForm{};
     return std::exchange(elements_[position].value, Value()).textForm();
 }
 
+NamedStore::StoredForm NamedStore::formOf(std::u16string_view text, bool plainLiteral) {
+    return StoredForm{wholeNumberFormValue(text), plainLiteral};
+}
+
 void NamedStore::putText(std::size_t position, Text text) {
-    wholeNumbers_[position] = wholeNumberFormValue(text);
+    bool plainLiteral = isPlainLiteral(text);
+    putText(position, std::move(text), plainLiteral);
+}
+
+void NamedStore::putText(std::size_t position, Text text, bool plainLiteral) {
+    forms_[position] = formOf(text, plainLiteral);
     elements_[position].value = Value(std::move(text));
     stamps_[position] = ++writes_;
 }

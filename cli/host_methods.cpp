@@ -1,12 +1,20 @@
-// The table of the engine's public methods for the host protocol, in interface order.
+// The table of the engine's public methods for the host protocol, made from the interface
+// description, and the protocol's own helpers.
 #include "host_methods.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <span>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "compile_source.h"
+#include "tandrel/interface_methods.h"
 
 namespace tandrel::cli {
 namespace {
@@ -111,238 +119,142 @@ json::Value compileLine(MainT& engine, const Params& p) {
     return a;
 }
 
-const std::vector<Method>& methods() {
-    static const std::vector<Method> table = {
-        {"add_var",
-         {{"nome", "text"}, {"valor", "text"}},
-         2,
-         "none",
-         [](MainT& e, const Params& p) {
-             e.add_var(text(p, 0), text(p, 1));
-             return json::Value();
-         }},
-        {"get_var",
-         {{"nome", "text"}},
-         1,
-         "value",
-         [](MainT& e, const Params& p) { return out(e.get_var(text(p, 0))); }},
-        {"set_prp",
-         {{"nome", "text"}, {"valor", "text"}},
-         2,
-         "none",
-         [](MainT& e, const Params& p) {
-             e.set_prp(text(p, 0), text(p, 1));
-             return json::Value();
-         }},
-        {"get_prp",
-         {{"nome", "text"}},
-         1,
-         "value",
-         [](MainT& e, const Params& p) { return out(e.get_prp(text(p, 0))); }},
-        {"Run",
-         {{"file", "text"}},
-         1,
-         "none",
-         [](MainT& e, const Params& p) {
-             e.Run(text(p, 0));
-             return json::Value();
-         }},
-        {"RunC",
-         {{"file", "text"}},
-         1,
-         "none",
-         [](MainT& e, const Params& p) {
-             e.RunC(text(p, 0));
-             return json::Value();
-         }},
-        {"Exec",
-         {{"collinha", "list", true}, {"inIDE", "bool"}},
-         0,
-         "none",
-         [](MainT& e, const Params& p) {
-             LineList lines = list(p, 0);
-             e.Exec(lines, optionalInt16(p, 1) != 0);
-             return byRef(nullptr, {{"collinha", out(lines)}});
-         }},
-        {"Eval2",
-         {{"expr", "text"}},
-         1,
-         "value",
-         [](MainT& e, const Params& p) { return out(e.Eval2(text(p, 0))); }},
-        {"FormatEval",
-         {{"expr", "text"}},
-         1,
-         "text",
-         [](MainT& e, const Params& p) { return out(e.FormatEval(text(p, 0))); }},
-        {"EvalFunc",
-         {{"linha", "text"}},
-         1,
-         "value",
-         [](MainT& e, const Params& p) { return out(e.EvalFunc(text(p, 0))); }},
-        {"Resolve",
-         {{"linha", "text", true}},
-         1,
-         "value",
-         [](MainT& e, const Params& p) {
-             Text linha = text(p, 0);
-             Value result = e.Resolve(linha);
-             return byRef(out(result), {{"linha", out(linha)}});
-         }},
-        {"EvalEQ",
-         {{"expr", "text"}},
-         1,
-         "value",
-         [](MainT& e, const Params& p) { return out(e.EvalEQ(text(p, 0))); }},
-        {"Execute_System",
-         {{"funçãow", "text"}},
-         1,
-         "value",
-         [](MainT& e, const Params& p) { return out(e.Execute_System(text(p, 0))); }},
-        {"Execute_Numeric",
-         {{"funçãow", "text"}},
-         1,
-         "value",
-         [](MainT& e, const Params& p) { return out(e.Execute_Numeric(text(p, 0))); }},
-        {"Execute_String",
-         {{"funçãow", "text"}},
-         1,
-         "value",
-         [](MainT& e, const Params& p) { return out(e.Execute_String(text(p, 0))); }},
-        {"Execute_Form",
-         {{"funçãow", "text"}, {"instance", "int"}},
-         2,
-         "value",
-         [](MainT& e, const Params& p) { return out(e.Execute_Form(text(p, 0), int16(p, 1))); }},
-        {"Execute_Printer",
-         {{"funçãow", "text"}},
-         1,
-         "value",
-         [](MainT& e, const Params& p) { return out(e.Execute_Printer(text(p, 0))); }},
-        {"EvalProp",
-         {{"linha", "text"}},
-         1,
-         "value",
-         [](MainT& e, const Params& p) { return out(e.EvalProp(text(p, 0))); }},
-        {"GetDir", {}, 0, "value", [](MainT& e, const Params&) { return out(e.GetDir()); }},
-        {"Tipo",
-         {{"nome", "text"}},
-         1,
-         "int",
-         [](MainT& e, const Params& p) { return out(e.Tipo(text(p, 0))); }},
-        {"validVar",
-         {{"name", "text"}},
-         1,
-         "bool",
-         [](MainT& e, const Params& p) { return outBool(e.validVar(text(p, 0))); }},
-        {"SplitFile",
-         {{"file", "text"}, {"matriz", "list", true}},
-         1,
-         "none",
-         [](MainT& e, const Params& p) {
-             LineList matriz = list(p, 1);
-             e.SplitFile(text(p, 0), matriz);
-             return byRef(nullptr, {{"matriz", out(matriz)}});
-         }},
-        {"showError",
-         {{"n", "int"}, {"linha", "int"}},
-         2,
-         "none",
-         [](MainT& e, const Params& p) {
-             e.showError(int16(p, 0), int16(p, 1));
-             return json::Value();
-         }},
-        {"get_args",
-         {{"linha", "text"}, {"cArgs", "list", true}},
-         1,
-         "int",
-         [](MainT& e, const Params& p) {
-             ArgList args = list(p, 1);
-             int16_t n = e.get_args(text(p, 0), args);
-             return byRef(out(n), {{"cArgs", out(args)}});
-         }},
-        {"InStr2",
-         {{"String1", "text"}, {"String2", "text"}},
-         2,
-         "bool",
-         [](MainT& e, const Params& p) { return outBool(e.InStr2(text(p, 0), text(p, 1))); }},
-        {"PreCompiler",
-         {{"arq_origem", "text"}, {"arq_destino", "text"}},
-         2,
-         "bool",
-         [](MainT& e, const Params& p) { return outBool(e.PreCompiler(text(p, 0), text(p, 1))); }},
-        {"Replace2",
-         {{"expression", "text"},
-          {"Find", "text"},
-          {"ReplaceWith", "text"},
-          {"Start", "int"},
-          {"Count", "int"}},
-         3,
-         "text",
-         [](MainT& e, const Params& p) {
-             return out(e.Replace2(text(p, 0), text(p, 1), text(p, 2), optionalInt16(p, 3),
-                                   optionalInt16(p, 4)));
-         }},
-        {"Replace3",
-         {{"expression", "text"}, {"what", "text"}, {"ReplaceWith", "text"}},
-         3,
-         "value",
-         [](MainT& e, const Params& p) {
-             return out(e.Replace3(text(p, 0), text(p, 1), text(p, 2)));
-         }},
-        {"CountChar",
-         {{"linha", "text", true}, {"char", "text", true}},
-         2,
-         "value",
-         [](MainT& e, const Params& p) {
-             Text linha = text(p, 0);
-             Text ch = text(p, 1);
-             Value n = e.CountChar(linha, ch);
-             return byRef(out(n), {{"linha", out(linha)}, {"char", out(ch)}});
-         }},
-        {"Join",
-         {{"arq_origem", "text"}, {"arq_destino", "text"}},
-         2,
-         "none",
-         [](MainT& e, const Params& p) {
-             e.Join(text(p, 0), text(p, 1));
-             return json::Value();
-         }},
-        {"AAdd",
-         {{"elemento", "text"}, {"matriz", "list", true}},
-         1,
-         "none",
-         [](MainT& e, const Params& p) {
-             LineList matriz = list(p, 1);
-             e.AAdd(text(p, 0), matriz);
-             return byRef(nullptr, {{"matriz", out(matriz)}});
-         }},
-        {"AClear",
-         {{"matriz", "list", true}},
-         0,
-         "none",
-         [](MainT& e, const Params& p) {
-             LineList matriz = list(p, 0);
-             e.AClear(matriz);
-             return byRef(nullptr, {{"matriz", out(matriz)}});
-         }},
-        {"DelCollection",
-         {{"col", "list", true}},
-         0,
-         "none",
-         [](MainT& e, const Params& p) {
-             ArgList col = list(p, 0);
-             e.DelCollection(col);
-             return byRef(nullptr, {{"col", out(col)}});
-         }},
-        {"GetVersion", {}, 0, "text", [](MainT& e, const Params&) { return out(e.GetVersion()); }},
-        // Helpers of the protocol itself, beside the engine's interface.
-        {"tandrel/compileLine", {{"source", "text"}}, 1, "lines", compileLine},
-        {"rpc.discover",
-         {},
-         0,
-         "document",
-         [](MainT& e, const Params&) { return discoveryDocument(e); }},
+// One argument of an engine call, converted from its request parameter and, for a
+// by-reference parameter, answered back after the call. Optional parameters that are left out
+// are 0, false or an empty list; the required ones were counted before.
+template <class T>
+struct Argument;
+
+template <>
+struct Argument<const Text&> {
+    Text held;
+    Argument(const Params& p, std::size_t i) : held(text(p, i)) {}
+    const Text& get() { return held; }
+    json::Value answer() const { return out(held); }
+};
+
+template <>
+struct Argument<Text&> : Argument<const Text&> {
+    using Argument<const Text&>::Argument;
+    Text& get() { return held; }
+};
+
+template <>
+struct Argument<int16_t> {
+    int16_t held;
+    Argument(const Params& p, std::size_t i) : held(optionalInt16(p, i)) {}
+    int16_t get() const { return held; }
+    json::Value answer() const { return out(held); }
+};
+
+template <>
+struct Argument<bool> {
+    bool held;
+    Argument(const Params& p, std::size_t i) : held(optionalInt16(p, i) != 0) {}
+    bool get() const { return held; }
+    json::Value answer() const { return outBool(held); }
+};
+
+template <>
+struct Argument<std::vector<Text>&> {
+    std::vector<Text> held;
+    Argument(const Params& p, std::size_t i) : held(list(p, i)) {}
+    std::vector<Text>& get() { return held; }
+    json::Value answer() const { return out(held); }
+};
+
+json::Value answerOf(const Value& v) { return out(v); }
+json::Value answerOf(const Text& t) { return out(t); }
+json::Value answerOf(int16_t n) { return out(n); }
+json::Value answerOf(bool b) { return outBool(b); }
+
+/// Calls `method` with the request's parameters, converted first to last, and answers its
+/// result, with each by-reference parameter after it when the method has any.
+template <class R, class... A, std::size_t... I>
+json::Value invoke(R (MainT::*method)(A...), MainT& engine, const Params& p,
+                   [[maybe_unused]] std::span<const InterfaceParam> params,
+                   std::index_sequence<I...>) {
+    std::tuple<Argument<A>...> args{Argument<A>(p, I)...};
+    json::Value result;
+    if constexpr (std::is_void_v<R>)
+        (engine.*method)(std::get<I>(args).get()...);
+    else
+        result = answerOf((engine.*method)(std::get<I>(args).get()...));
+    json::Object refs;
+    [[maybe_unused]] auto answerBack = [&refs](const InterfaceParam& param, const auto& argument) {
+        if (param.passing == InterfacePassing::byReference)
+            refs.emplace_back(param.name, argument.answer());
     };
+    (answerBack(params[I], std::get<I>(args)), ...);
+    return refs.empty() ? result : byRef(std::move(result), std::move(refs));
+}
+
+template <class R, class... A>
+json::Value invoke(R (MainT::*method)(A...), MainT& engine, const Params& p,
+                   std::span<const InterfaceParam> params) {
+    return invoke(method, engine, p, params, std::index_sequence_for<A...>{});
+}
+
+using InterfaceCall = json::Value (*)(MainT&, const Params&, std::span<const InterfaceParam>);
+
+/// The call of each interface method, in interface order.
+constexpr InterfaceCall kInterfaceCalls[] = {
+#define TANDREL_HOST_CALL(method, result, params)                              \
+    [](MainT& e, const Params& p, std::span<const InterfaceParam> described) { \
+        return invoke(&MainT::method, e, p, described);                        \
+    },
+#define TANDREL_HOST_IGNORE_PARAM(name, kind, passing, presence)
+    TANDREL_INTERFACE_METHODS(TANDREL_HOST_CALL, TANDREL_HOST_IGNORE_PARAM)
+#undef TANDREL_HOST_CALL
+#undef TANDREL_HOST_IGNORE_PARAM
+};
+
+/// The protocol's name of a parameter or result kind.
+const char* kindName(InterfaceKind kind) {
+    switch (kind) {
+        case InterfaceKind::none: return "none";
+        case InterfaceKind::value: return "value";
+        case InterfaceKind::text: return "text";
+        case InterfaceKind::int16: return "int";
+        case InterfaceKind::boolean: return "bool";
+        case InterfaceKind::list: return "list";
+    }
+    return "none";
+}
+
+/// An interface method as the protocol offers it. A request may leave out the optional
+/// parameters and every by-reference list (which then starts empty), so the parameters a
+/// request must give are those up to the last other required one.
+Method protocolMethod(const InterfaceMethod& described, InterfaceCall call) {
+    Method m{described.name, {}, 0, kindName(described.result), {}};
+    for (std::size_t i = 0; i < described.params.size(); ++i) {
+        const InterfaceParam& param = described.params[i];
+        bool byReference = param.passing == InterfacePassing::byReference;
+        m.params.push_back(Param{param.name, kindName(param.kind), byReference});
+        if (param.presence == InterfacePresence::required && param.kind != InterfaceKind::list)
+            m.required = i + 1;
+    }
+    m.call = [call, params = described.params](MainT& e, const Params& p) {
+        return call(e, p, params);
+    };
+    return m;
+}
+
+std::vector<Method> methodTable() {
+    static_assert(std::size(kInterfaceCalls) == std::size(kInterfaceMethods));
+    std::vector<Method> table;
+    for (std::size_t i = 0; i < std::size(kInterfaceMethods); ++i)
+        table.push_back(protocolMethod(kInterfaceMethods[i], kInterfaceCalls[i]));
+    // Helpers of the protocol itself, beside the engine's interface.
+    table.push_back({"tandrel/compileLine", {{"source", "text"}}, 1, "lines", compileLine});
+    table.push_back({"rpc.discover", {}, 0, "document", [](MainT& e, const Params&) {
+                         return discoveryDocument(e);
+                     }});
+    return table;
+}
+
+const std::vector<Method>& methods() {
+    static const std::vector<Method> table = methodTable();
     return table;
 }
 
@@ -397,7 +309,7 @@ json::Value discoveryDocument(MainT& engine) {
                                              {"schema", schema(m.params[i].kind)}});
         list.emplace_back(json::Object{
             {"name", m.name},
-            {"paramStructure", "by-position"},
+            {"paramStructure", "either"},
             {"params", params},
             {"result", json::Object{{"name", "result"}, {"schema", resultSchema(m)}}}});
     }
@@ -415,6 +327,37 @@ json::Value callMethod(MainT& engine, const std::string& method, const json::Arr
     if (params.size() < m->required) throw BadParams("missing parameters");
     expectAtMost(params, m->params.size());
     return m->call(engine, params);
+}
+
+json::Value callMethodByName(MainT& engine, const std::string& method, const json::Object& params) {
+    const Method* m = find(method);
+    if (!m) throw UnknownMethod("unknown method: " + method);
+    std::vector<const json::Value*> given(m->params.size(), nullptr);
+    for (const auto& [name, value] : params) {
+        auto named = std::find_if(m->params.begin(), m->params.end(),
+                                  [&](const Param& p) { return name == p.name; });
+        if (named == m->params.end()) throw BadParams("no parameter named " + name);
+        const json::Value*& slot = given[static_cast<std::size_t>(named - m->params.begin())];
+        if (slot) throw BadParams("parameter " + name + " given twice");
+        slot = &value;
+    }
+    std::size_t count = m->required;
+    for (std::size_t i = 0; i < given.size(); ++i)
+        if (given[i]) count = std::max(count, i + 1);
+    Params positional;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (given[i]) {
+            positional.push_back(*given[i]);
+        } else if (i < m->required) {
+            throw BadParams(std::string("missing parameter ") + m->params[i].name);
+        } else {
+            // The optional parameters are numbers, booleans and lists: 0 and the list with
+            // no elements are what they take when left out.
+            bool list = std::string_view(m->params[i].kind) == "list";
+            positional.push_back(list ? json::Value() : json::Value(0));
+        }
+    }
+    return m->call(engine, positional);
 }
 
 std::vector<std::string> parameterKinds(const std::string& method, bool& known) {

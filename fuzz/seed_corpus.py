@@ -3,7 +3,7 @@
 
 Expressions come from the Eval2/FormatEval/EvalEQ/Resolve requests of the fixtures and from the
 right-hand sides of compiled script lines; exec seeds are the compiled scripts (lines split at
-LF), precompiler seeds the source scripts, json seeds the request lines, plan seeds the
+LF), precompiler and check seed the source scripts, json seeds the request lines, plan seeds the
 expressions followed by values of the plan fuzzer's variables. At most LIMIT files
 per harness, smallest first.
 """
@@ -104,6 +104,7 @@ def main():
     write("text_utils", text_utils())
     write("exec", (p.read_bytes().replace(b"\r\n", b"\n") for p in fixture_files("*.wj")))
     write("precompiler", (p.read_bytes() for p in fixture_files("*.wccj")))
+    write("check", (p.read_bytes() for p in fixture_files("*.wccj")))
     write("json", request_lines())
     write("plan", plan_inputs())
 

@@ -48,6 +48,18 @@ def with_limits(**limits):
     return apply
 
 
+# A sanitizer build reserves terabytes of address space, so a bound on it cannot be tested.
+SANITIZED = os.environ.get("TANDREL_SANITIZED") == "1"
+
+
+def bounded_memory(test, address_space):
+    """A preexec function that bounds the address space of the started process (bytes); skips
+    `test` in a sanitizer build."""
+    if SANITIZED:
+        test.skipTest("a sanitizer build reserves more address space than the bound")
+    return with_limits(RLIMIT_AS=address_space)
+
+
 def nested_ifs(depth):
     """A compiled script of `depth` nested if blocks with a message box at the deepest level."""
     opening = "".join("if\u2039%d\u203a (1)\r\n" % k for k in range(1, depth + 1))
@@ -121,12 +133,14 @@ class ToolFilesTest(unittest.TestCase):
         tool = shutil.copy2(TANDREL, os.path.join(app, "tandrel"))
         self.write("a.wccj", script_bytes("x = 1\r\n"))
         self.write("precious", b"precious")
-        for link in ("a.wj", "out.wj", "app/swap.wccj"):
+        # The joined script goes to the per-user folder for intermediate files.
+        os.makedirs(self.folder.path("cache/tandrel"), mode=0o700)
+        for link in ("a.wj", "out.wj", "cache/tandrel/swap.wccj"):
             os.symlink(self.folder.path("precious"), self.folder.path(link))
         cases = [
             (["run", "a.wccj"], "a.wj", b"x << 1\r\n"),
             (["compile", "a.wccj", "-o", "out.wj"], "out.wj", b"x << 1\r\n"),
-            (["compile", "a.wccj"], "app/swap.wccj", b"\r\nx = 1\r\n\r\n"),
+            (["compile", "a.wccj"], "cache/tandrel/swap.wccj", b"\r\nx = 1\r\n\r\n"),
         ]
         for args, written, content in cases:
             with self.subTest(args=args):
@@ -188,6 +202,29 @@ class ToolFilesTest(unittest.TestCase):
         done = self.tool("runc", "deeper.wj", preexec_fn=small)
         self.assertEqual(done.returncode, 3, done.stderr)
         self.assertIn("nested more than 1000", done.stderr)
+
+    # -- bounded time and memory -------------------------------------------------------------
+
+    def test_check_finds_the_closest_name_in_bounded_time_and_memory(self):
+        # At most 2 s and 64 MiB for each (about 0.03 s and 7 MiB, and 2.5 s for the second,
+        # on the machine of the figures); the bounds below leave room for slow machines.
+        long_name = "a" * 32000
+        many_names = ["name%d" % i for i in range(3000)]
+        cases = [
+            ("long.wccj", ["declare %s$" % long_name, "y$ = %sb" % long_name[:-1]],
+             "did you mean '%s'?" % long_name),
+            ("many.wccj", ["declare " + ", ".join(n + "%" for n in many_names[i:i + 100])
+                           for i in range(0, 3000, 100)]
+             + ["y%% = nmae%d" % (i % 3000) for i in range(10000)],
+             "'nmae2999' is no declared name"),
+        ]
+        for name, lines, finding in cases:
+            with self.subTest(name=name):
+                self.write(name, script_bytes("".join(line + "\r\n" for line in lines)))
+                done = self.tool("check", name, timeout=30,
+                                 preexec_fn=bounded_memory(self, 256 * 1024 * 1024))
+                self.assertEqual(done.returncode, 1, done.stderr[-2000:])
+                self.assertIn(finding, done.stderr)
 
     # -- messages on standard error ----------------------------------------------------------
 

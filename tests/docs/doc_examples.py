@@ -162,7 +162,8 @@ def run_script(tandrel, script, helpers, kind, expected_lines):
             lines.append(failure_line(proc.stderr))
         elif proc.returncode == 1 and kind == "shows":
             lines.append("refused")
-        elif proc.returncode not in (0, 1):
+        # 4: the run showed one of the engine's error boxes, which the lines above hold.
+        elif proc.returncode not in (0, 1, 4):
             lines.append("exit status %d: %s" % (proc.returncode, proc.stderr.strip()))
         return lines
 
@@ -206,12 +207,14 @@ class Server:
 
 
 def answered(request):
-    """Whether serve answers the request line: all but well-formed notifications (no "id")."""
+    """Whether serve answers the request line: all but well-formed notifications (no "id")
+    and batches of nothing else."""
     try:
         parsed = json.loads(request)
     except ValueError:
         return True
-    return not isinstance(parsed, dict) or "id" in parsed
+    requests = parsed if isinstance(parsed, list) and parsed else [parsed]
+    return any(not isinstance(r, dict) or "id" in r or "method" not in r for r in requests)
 
 
 def check_serve(tandrel, text, helpers):

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "engine/text_ops.h"
-#include "exec/compiled_format.h"
+#include "core/compiled_format.h"
+#include "core/text_ops.h"
 #include "tandrel/value.h"
 
 namespace tandrel::scan {

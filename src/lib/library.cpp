@@ -4,11 +4,11 @@
 #include <cfloat>
 #include <cmath>
 
-#include "engine/boxes.h"
-#include "engine/limits.h"
-#include "engine/numbers.h"
-#include "engine/state.h"
-#include "engine/text_ops.h"
+#include "core/boxes.h"
+#include "core/limits.h"
+#include "core/numbers.h"
+#include "core/state.h"
+#include "core/text_ops.h"
 #include "eval/format_eval.h"
 #include "eval/scan_rules.h"
 #include "lib/call_readings.h"

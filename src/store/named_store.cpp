@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "engine/numbers.h"
-#include "engine/state.h"
-#include "engine/text_ops.h"
+#include "core/numbers.h"
+#include "core/state.h"
+#include "core/text_ops.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
 

@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
-#include "engine/state.h"
-#include "engine/text_ops.h"
+#include "core/state.h"
+#include "core/text_ops.h"
 #include "recording_platform.h"
 #include "store/named_store.h"
 #include "tandrel/engine.h"

@@ -4,8 +4,8 @@
 #include <span>
 #include <string>
 
-#include "engine/limits.h"
-#include "engine/state.h"
+#include "core/limits.h"
+#include "core/state.h"
 #include "engine_test.h"
 #include "exec_failure.h"
 #include "tandrel/engine.h"

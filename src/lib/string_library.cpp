@@ -103,7 +103,8 @@ Value length(const LibraryCall& call) {
 // compare up to the text's length times the searched text's characters, so it goes through
 // the start positions in stretches of about kSearchWorkPerCheck comparisons and checks the
 // run's limits after each.
-std::size_t findWithinLimits(RunControl& control, const Text& text, const Text& what) {
+std::size_t findWithinLimits(RunControl& control, std::u16string_view text,
+                             std::u16string_view what) {
     if (text.size() < what.size()) return Text::npos;
     if (text.size() * what.size() <= kSearchWorkPerCheck) return text.find(what);
     const std::size_t starts = text.size() - what.size() + 1;

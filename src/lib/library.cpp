@@ -9,11 +9,13 @@
 #include "core/numbers.h"
 #include "core/state.h"
 #include "core/text_ops.h"
-#include "eval/format_eval.h"
+#include "eval/expression.h"
 #include "eval/scan_rules.h"
+#include "lib/call_expansion.h"
 #include "lib/call_readings.h"
 #include "lib/library_registry.h"
 #include "store/named_store.h"
+#include "tandrel/failure.h"
 
 namespace tandrel {
 namespace {
@@ -30,19 +32,18 @@ std::u16string_view functionName(std::u16string_view text) {
 }
 
 /// The number of arguments of a call text, counted as `get_args` counts them.
-int16_t argumentCount(MainT& engine, const Text& callText) {
+int16_t argumentCount(const Text& callText) {
     std::size_t open = callText.find(u'(');
     if (open == Text::npos) return 0;
     ArgList args;
-    return engine.get_args(callText.substr(open), args);
+    return splitArguments(callText.substr(open), args);
 }
 
 }  // namespace
 
-LibraryCallCheck checkAgainst(MainT& engine, std::span<const LibraryEntry> entries,
-                              const Text& callText) {
+LibraryCallCheck checkAgainst(std::span<const LibraryEntry> entries, const Text& callText) {
     LibraryCallCheck check{callText};
-    check.givenArgs = argumentCount(engine, callText);
+    check.givenArgs = argumentCount(callText);
     const LibraryEntry* sameName = nullptr;
     for (const LibraryEntry& entry : entries) {
         if (matches(entry, callText)) {
@@ -65,7 +66,7 @@ LibraryCallCheck checkAgainst(MainT& engine, std::span<const LibraryEntry> entri
     return check;
 }
 
-std::vector<Text> MainT::libraryFunctions() {
+std::vector<Text> libraryFunctions() {
     std::vector<Text> names;
     for (const Library& library : libraries())
         if (library.entries)
@@ -79,7 +80,7 @@ namespace {
 // and the plan has then done nothing that can be seen.
 std::optional<Text> plannedArgument(const LibraryCall& call, std::size_t index) {
     if (index >= call.argumentPlans.size()) return std::nullopt;
-    auto result = call.argumentPlans[index].run(call.args[index], *stateOf(call.engine).varTable);
+    auto result = call.argumentPlans[index].run(call.args[index], *call.state.varTable);
     if (!result) return std::nullopt;
     return FormulaProgram::textOf(*result);
 }
@@ -101,7 +102,7 @@ std::optional<std::u16string_view> literalWithoutEvaluation(const LibraryCall& c
     const Text& arg = call.args.at(index);
     if (scan::holdsMarkers(arg)) return std::nullopt;
     if (!scan::isOneVariableName(arg)) return takenLiteral(arg, isPlainLiteral(arg));
-    const NamedStore& store = *stateOf(call.engine).varTable;
+    const NamedStore& store = *call.state.varTable;
     if (store.size() > NamedStore::kMaxEntries) return std::nullopt;
     std::optional<std::size_t> at = store.position(arg);
     if (!at) return std::nullopt;
@@ -126,12 +127,12 @@ std::u16string_view argumentValueView(const LibraryCall& call, std::size_t index
 
 Text argumentText(const LibraryCall& call, std::size_t index) {
     if (auto planned = plannedArgument(call, index)) return withoutOuterQuotes(std::move(*planned));
-    return call.engine.FormatEval(call.args.at(index));
+    return evaluateUnquoted(call.state, call.args.at(index));
 }
 
 Text argumentValueText(const LibraryCall& call, std::size_t index) {
     if (auto planned = plannedArgument(call, index)) return std::move(*planned);
-    return call.engine.Eval2(call.args.at(index)).textForm();
+    return evaluate(call.state, call.args.at(index)).textForm();
 }
 
 Value literalOf(std::u16string_view text) {
@@ -144,7 +145,7 @@ Value literalOf(std::u16string_view text) {
 }
 
 double readArgumentNumber(const LibraryCall& call, const Text& text) {
-    return readLocaleNumber(text, stateOf(call.engine).numberFormat());
+    return readLocaleNumber(text, call.state.numberFormat());
 }
 
 float readLocaleSingle(const Text& text, const NumberFormat& format) {
@@ -154,14 +155,14 @@ float readLocaleSingle(const Text& text, const NumberFormat& format) {
     return static_cast<float>(value);
 }
 
-CallReading readCall(MainT& engine, std::span<const LibraryEntry> entries, const Text& callText) {
+CallReading readCall(std::span<const LibraryEntry> entries, const Text& callText) {
     CallReading reading;
     for (const LibraryEntry& entry : entries) {
         if (!matches(entry, callText)) continue;
         reading.entry = &entry;
         if (entry.prefix) {
             std::size_t open = std::u16string_view(entry.text).size() - 1;
-            reading.count = engine.get_args(callText.substr(open), reading.args);
+            reading.count = splitArguments(callText.substr(open), reading.args);
             reading.argumentPlans.resize(reading.args.size());
         }
         break;
@@ -171,23 +172,21 @@ CallReading readCall(MainT& engine, std::span<const LibraryEntry> entries, const
 
 // The reading is kept alive for the whole call: the routine's arguments are evaluated while
 // it runs, and their calls may make the memory start afresh.
-Value runLibrary(MainT& engine, std::span<const LibraryEntry> entries, const Text& callText,
+Value runLibrary(EngineState& state, std::span<const LibraryEntry> entries, const Text& callText,
                  int16_t instance) {
-    std::shared_ptr<CallReading> reading =
-        stateOf(engine).callReadings->read(engine, entries, callText);
+    std::shared_ptr<CallReading> reading = state.callReadings->read(entries, callText);
     const LibraryEntry* entry = reading->entry;
     if (!entry) {
-        showErrorBox(stateOf(engine), u"Método não existente: " + callText, kTitleErro,
-                     BoxIcon::Error);
+        showErrorBox(state, u"Método não existente: " + callText, kTitleErro, BoxIcon::Error);
         return Value(kErrorValue);
     }
     if (entry->prefix && (reading->count < entry->minArgs || reading->count > entry->maxArgs)) {
-        showErrorBox(stateOf(engine), u"Argumentos inválidos: '" + callText + u"'",
-                     kTitleTandrelError, BoxIcon::Error);
+        showErrorBox(state, u"Argumentos inválidos: '" + callText + u"'", kTitleTandrelError,
+                     BoxIcon::Error);
         return entry->wrongCount();
     }
     return entry->routine(
-        LibraryCall{engine, callText, reading->args, instance, reading->argumentPlans});
+        LibraryCall{state, callText, reading->args, instance, reading->argumentPlans});
 }
 
 }  // namespace tandrel

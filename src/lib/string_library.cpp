@@ -6,7 +6,7 @@
 #include "core/state.h"
 #include "core/text_convert.h"
 #include "lib/library.h"
-#include "tandrel/engine.h"
+#include "tandrel/failure.h"
 
 namespace tandrel {
 namespace {
@@ -125,7 +125,7 @@ Value find(const LibraryCall& call) {
     std::u16string_view text = argumentTextView(call, 0, heldText);
     std::u16string_view what = argumentTextView(call, 1, heldWhat);
     if (text.empty() || what.empty()) return emptyResult();
-    std::size_t at = findWithinLimits(stateOf(call.engine).runControl, text, what);
+    std::size_t at = findWithinLimits(call.state.runControl, text, what);
     return Value::number(at == Text::npos ? 0 : static_cast<double>(at + 1));
 }
 
@@ -154,9 +154,5 @@ constexpr LibraryEntry kStringEntries[] = {
 }  // namespace
 
 std::span<const LibraryEntry> stringEntries() { return kStringEntries; }
-
-Value MainT::Execute_String(const Text& funcaow) {
-    return runLibrary(*this, kStringEntries, funcaow, 1);
-}
 
 }  // namespace tandrel

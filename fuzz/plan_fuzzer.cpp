@@ -123,7 +123,7 @@ void compareStoredAssignment(BoxKeepingEngine& e, BoxKeepingEngine& twin, const 
     if (!assignment) return;
     bool done = false;
     Outcome inPlace = outcomeOf(e, [&] {
-        done = assignment->run(e.engine);
+        done = assignment->run(stateOf(e.engine));
         return e.engine.get_var(target).textForm();
     });
     if (!done) return;
@@ -144,7 +144,7 @@ void compareArgumentViews(BoxKeepingEngine& e, BoxKeepingEngine& twin, const Tex
     const ArgList args{expression};
     std::vector<PlannedExpression> plans(1);
     const Text callText = u"String.length(" + expression + u")";
-    LibraryCall call{e.engine, callText, args, 1, plans};
+    LibraryCall call{stateOf(e.engine), callText, args, 1, plans};
     // The text read where it is stored, if it was: an argument evaluated instead (which may
     // fail) is held in `held`.
     auto stored = [](auto view, Text& held) -> std::optional<Text> {

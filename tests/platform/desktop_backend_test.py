@@ -7,7 +7,9 @@ usage: desktop_backend_test.py PLATFORM_DRIVER TANDREL SCREENSHOT_DIR
 """
 import json
 import os
+import pty
 import re
+import select
 import shutil
 import subprocess
 import sys
@@ -176,7 +178,12 @@ class DesktopScript(unittest.TestCase):
                 env=x.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
             try:
                 first, second, box = x.find("First window"), x.find("Second window"), x.find("Question")
-                # No window manager places them: lay them side by side as a person would.
+                # No window manager places them: the second is cascaded off the first.
+                deadline = time.monotonic() + TIMEOUT
+                while x.geometry(first)[:2] == x.geometry(second)[:2] and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                self.assertNotEqual(x.geometry(first)[:2], x.geometry(second)[:2])
+                # Lay them side by side as a person would.
                 for window, (left, top) in ((first, (20, 20)), (second, (360, 20)), (box, (20, 300))):
                     x.run("xdotool", "windowmove", "--sync", window, str(left), str(top))
                 time.sleep(0.5)
@@ -225,6 +232,29 @@ class DesktopScript(unittest.TestCase):
             finally:
                 tandrel.terminate()
                 tandrel.communicate(timeout=TIMEOUT)
+
+    def test_says_on_the_terminal_that_it_waits_for_the_windows(self):
+        with VirtualDisplay() as x:
+            env = dict(x.env)
+            env.pop("TANDREL_UI", None)
+            terminal, stderr_end = pty.openpty()
+            tandrel = subprocess.Popen([TANDREL, "runc", SCRIPT], env=env, stdout=subprocess.DEVNULL,
+                                       stderr=stderr_end)
+            os.close(stderr_end)
+            try:
+                x.run("xdotool", "windowfocus", "--sync", x.find("Question"), "key", "y")
+                said = b""
+                deadline = time.monotonic() + TIMEOUT
+                while b"\n" not in said and time.monotonic() < deadline:
+                    if select.select([terminal], [], [], 0.5)[0]:
+                        said += os.read(terminal, 1024)
+                self.assertEqual(said, b"tandrel: the script has ended; waiting until its windows "
+                                       b"are closed\r\n")
+                self.assertIsNone(tandrel.poll())
+            finally:
+                tandrel.terminate()
+                tandrel.wait(timeout=TIMEOUT)
+                os.close(terminal)
 
     def test_run_time_failure_is_shown_in_an_error_box(self):
         with VirtualDisplay() as x, tempfile.TemporaryDirectory() as work:

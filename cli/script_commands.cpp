@@ -112,6 +112,9 @@ bool isWritableFolder(const std::filesystem::path& folder) {
 bool compiledScriptGoesBeside(const MainT& engine, const std::string& source) {
     Text compiled = engine.compiledNameFor(fromUtf8(source));
     if (compiled == fromUtf8(source)) return false;
+    // A missing source is the precompiler's to refuse, as Run refuses it.
+    std::error_code missing;
+    if (!std::filesystem::exists(source, missing)) return true;
     std::filesystem::path folder = std::filesystem::path(source).parent_path();
     if (folder.empty()) folder = ".";
     const char* why = nullptr;

@@ -187,6 +187,8 @@ int runScriptCommand(const Invocation& inv, const char* usage, bool fromSource) 
     return engine.errorBoxesShown() > 0 ? kExitErrorBoxes : kExitOk;
 }
 
+}  // namespace
+
 /// FILE:LINE: DESCRIPTION (FILE: DESCRIPTION before any line ran), then the statement
 /// indented on a line of its own; "tandrel: DESCRIPTION" when no file is known.
 std::string failureReport(const MainT& engine, const std::exception& failure,
@@ -202,8 +204,6 @@ std::string failureReport(const MainT& engine, const std::exception& failure,
     if (!statement.empty()) report += "\n    " + terminalSafe(statement);
     return report;
 }
-
-}  // namespace
 
 std::string trimmedBlanks(const std::string& text) {
     std::size_t first = text.find_first_not_of(" \t");

@@ -7,6 +7,7 @@
 
 #include "core/numbers.h"
 #include "core/state.h"
+#include "core/text_ops.h"
 #include "store/properties.h"
 #include "store/variables.h"
 #include "tandrel/failure.h"
@@ -30,7 +31,7 @@ void resetStoresForRun(EngineState& state) {
 void NamedStore::reset() {
     elements_.assign(1, NamedValue{});
     stamps_.assign(1, ++writes_);
-    wholeNumbers_.assign(1, std::nullopt);
+    forms_.assign(1, StoredForm{});
     index_ = {{Text(), 0}};
 }
 
@@ -52,7 +53,7 @@ void NamedStore::store(const Text& name, Text value) {
         return;
     }
     index_.emplace(name, elements_.size());
-    wholeNumbers_.push_back(wholeNumberFormValue(value));
+    forms_.push_back(formOf(value, isPlainLiteral(value)));
     elements_.push_back(NamedValue{name, Value(std::move(value))});
     stamps_.push_back(++writes_);
 }
@@ -65,12 +66,21 @@ std::optional<std::size_t> NamedStore::position(const Text& name) const {
 
 Text NamedStore::takeText(std::size_t position) {
     stamps_[position] = ++writes_;
-    wholeNumbers_[position] = std::nullopt;
+    forms_[position] = StoredForm{};
     return std::exchange(elements_[position].value, Value()).textForm();
 }
 
+NamedStore::StoredForm NamedStore::formOf(std::u16string_view text, bool plainLiteral) {
+    return StoredForm{wholeNumberFormValue(text), plainLiteral};
+}
+
 void NamedStore::putText(std::size_t position, Text text) {
-    wholeNumbers_[position] = wholeNumberFormValue(text);
+    bool plainLiteral = isPlainLiteral(text);
+    putText(position, std::move(text), plainLiteral);
+}
+
+void NamedStore::putText(std::size_t position, Text text, bool plainLiteral) {
+    forms_[position] = formOf(text, plainLiteral);
     elements_[position].value = Value(std::move(text));
     stamps_[position] = ++writes_;
 }

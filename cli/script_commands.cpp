@@ -7,11 +7,11 @@
 
 #include "commands.h"
 #include "limit_options.h"
+#include "platform/terminal_screen.h"
 #include "sigint_interrupt.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
 #include "tandrel/files.h"
-#include "platform/terminal_screen.h"
 #include "trace.h"
 
 namespace tandrel::cli {
@@ -99,7 +99,7 @@ bool acceptScriptFile(const std::string& file) {
     }
     std::string bytes;
     try {
-        bytes = readOrdinaryFile(file);
+        bytes = readOrdinaryFile(file, kMaxScriptFileBytes);
     } catch (const Failure&) {
         return true;  // the command itself reports a file it cannot read, in its own way
     }

@@ -17,6 +17,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import standalone_programs
@@ -223,6 +224,62 @@ class ToolFilesTest(unittest.TestCase):
                                  preexec_fn=bounded_memory(self, 256 * 1024 * 1024))
                 self.assertEqual(done.returncode, 1, done.stderr[-2000:])
                 self.assertIn(finding, done.stderr)
+
+    def test_source_larger_than_a_script_may_be_is_refused_at_once(self):
+        with open(self.folder.path("big.wccj"), "wb") as f:
+            f.truncate(3 << 30)  # sparse: 3 GB that take no room on disk
+        for args, status in ((["compile", "big.wccj"], 3), (["run", "big.wccj"], 3),
+                             (["check", "big.wccj"], 1)):
+            with self.subTest(args=args):
+                done = self.tool(*args, timeout=REFUSAL_SECONDS,
+                                 preexec_fn=bounded_memory(self, 256 * 1024 * 1024))
+                self.assertEqual(done.returncode, status, done.stderr)
+                self.assertIn("big.wccj has 3221225472 bytes, more than the 16842752 it may have",
+                              done.stderr)
+        self.assertFalse(os.path.exists(self.folder.path("big.wj")))
+
+    def peak_memory(self, *args, timeout=60):
+        """Runs the tool; its exit status, standard error and peak resident memory (bytes).
+        Skips the test in a sanitizer build, whose shadow memory would be measured too."""
+        if SANITIZED:
+            self.skipTest("a sanitizer build's memory is not the tool's")
+        with tempfile.TemporaryFile() as err:
+            proc = subprocess.Popen([TANDREL, *args], cwd=self.folder.root, env=self.folder.env(),
+                                    stdout=subprocess.DEVNULL, stderr=err, umask=0o022)
+            deadline = time.monotonic() + timeout
+            while True:
+                pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+                if pid:
+                    proc.returncode = os.waitstatus_to_exitcode(status)  # reaped here
+                    break
+                if time.monotonic() > deadline:
+                    proc.kill()
+                    os.wait4(proc.pid, 0)
+                    proc.returncode = -9
+                    self.fail("%s took more than %d s" % (args, timeout))
+                time.sleep(0.02)
+            err.seek(0)
+            return os.waitstatus_to_exitcode(status), err.read().decode(), usage.ru_maxrss * 1024
+
+    def test_compile_takes_a_bounded_memory_per_byte_of_source(self):
+        # About 12 bytes per byte of source (its text, its lines, their places, the compiled
+        # bytes); the bound leaves room for another allocator.
+        line = 'x$ = "%s"\r\n' % ("a" * 500)
+        source = self.write("big.wccj", script_bytes(line * 32000))
+        status, err, peak = self.peak_memory("compile", "big.wccj")
+        self.assertEqual(status, 0, err)
+        self.assertLess(peak, 16 * 1024 * 1024 + 20 * os.path.getsize(source))
+
+    def test_copies_of_a_long_text_end_at_the_store_limit(self):
+        lines = ['declare s$', 's = "%s"' % ("a" * 32000)]
+        lines += ["v%d$ = s" % i for i in range(32000)] + ['System.messagebox("end")']
+        self.write("copies.wccj", script_bytes("".join(line + "\r\n" for line in lines)))
+        status, err, peak = self.peak_memory("run", "copies.wccj")
+        self.assertEqual(status, 3, err)
+        self.assertIn("memory limit: the variable store would hold more than 33554432 "
+                      "characters of names and texts", err)
+        self.assertLess(peak, 256 * 1024 * 1024)
+        self.assertEqual(self.folder.boxes(), [])
 
     # -- messages on standard error ----------------------------------------------------------
 

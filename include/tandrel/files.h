@@ -1,11 +1,19 @@
 // Reading script files and writing the files the engine and its tools produce, safely.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <string_view>
 
 namespace tandrel {
+
+/// The most bytes a source script, or a file it includes, may have: all the characters the
+/// joined script may hold (16 MiB) and a CR LF for each of its 32,768 lines. A larger file is
+/// refused before it is read, as it could only fail the join after filling the memory (the
+/// spaces and tabs that the join trims from a source's lines count here too).
+inline constexpr std::size_t kMaxScriptFileBytes = std::size_t{16} * 1024 * 1024 + 2 * 32768;
 
 /// What a produced file is; it gives the file's permissions, less the umask.
 enum class FileKind {
@@ -22,9 +30,12 @@ enum class FileKind {
 void replaceFile(const std::filesystem::path& destination, std::string_view bytes, FileKind kind);
 
 /// The whole content of the ordinary file `file`. Anything else (a directory, a device, a
-/// FIFO) is refused before any byte is read, and opening never waits for a writer. A Failure
-/// naming the file when it is missing, is not an ordinary file or cannot be read.
-std::string readOrdinaryFile(const std::filesystem::path& file);
+/// FIFO) is refused before any byte is read, and opening never waits for a writer; so is a
+/// file of more than `maxBytes`, and one that grows past them while it is read fails there. A
+/// Failure naming the file when it is missing, is not an ordinary file, is too large or
+/// cannot be read.
+std::string readOrdinaryFile(const std::filesystem::path& file,
+                             std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
 
 /// Writes all of `bytes` to the open descriptor `fd`, going on after interrupted or partial
 /// writes; false on an error (errno tells which).

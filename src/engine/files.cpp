@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 
 #include "tandrel/failure.h"
 
@@ -103,7 +105,7 @@ void replaceFile(const std::filesystem::path& destination, std::string_view byte
     }
 }
 
-std::string readOrdinaryFile(const std::filesystem::path& file) {
+std::string readOrdinaryFile(const std::filesystem::path& file, std::size_t maxBytes) {
     // Without O_NONBLOCK, opening a FIFO would wait for a writer before fstat could refuse it.
     Descriptor in(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (in.get() < 0) throw Failure("cannot open " + file.string() + ": " + errnoText(errno));
@@ -111,17 +113,27 @@ std::string readOrdinaryFile(const std::filesystem::path& file) {
     if (::fstat(in.get(), &status) != 0)
         throw Failure("cannot read " + file.string() + ": " + errnoText(errno));
     if (!S_ISREG(status.st_mode)) throw Failure(file.string() + " is not an ordinary file");
+    auto tooLarge = [&](std::uintmax_t size) {
+        return Failure(file.string() + " has " + std::to_string(size) + " bytes, more than the " +
+                       std::to_string(maxBytes) + " it may have");
+    };
+    auto size = static_cast<std::uintmax_t>(status.st_size);
+    if (size > maxBytes) throw tooLarge(size);
     // One byte more than the size, so that the read reaching the end is seen at once.
-    std::string bytes(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    std::string bytes(static_cast<std::size_t>(size) + 1, '\0');
     std::size_t filled = 0;
     while (true) {
-        if (filled == bytes.size()) bytes.resize(filled + kReadChunk);
+        if (filled == bytes.size()) {
+            if (filled > maxBytes) throw tooLarge(filled);
+            bytes.resize(filled + kReadChunk);
+        }
         ssize_t n = ::read(in.get(), bytes.data() + filled, bytes.size() - filled);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw Failure("cannot read " + file.string() + ": " + errnoText(errno));
         if (n == 0) break;
         filled += static_cast<std::size_t>(n);
     }
+    if (filled > maxBytes) throw tooLarge(filled);
     bytes.resize(filled);
     return bytes;
 }

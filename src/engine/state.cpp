@@ -9,8 +9,8 @@
 namespace tandrel {
 
 EngineState::EngineState(Platform& platformIn)
-    : varTable(std::make_unique<NamedStore>()),
-      prpTable(std::make_unique<NamedStore>()),
+    : varTable(std::make_unique<NamedStore>("variable")),
+      prpTable(std::make_unique<NamedStore>("property")),
       callReadings(std::make_unique<CallReadings>()),
       platform(platformIn) {}
 

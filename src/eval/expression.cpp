@@ -271,6 +271,16 @@ bool TextAppend::run(MainT& engine) {
     // Nothing below fails or reads the store, so the text is taken out only now.
     Text result = store.takeText(*at);
     bool quotedInFront = joinPieces(result, pieces);
+    if (!store.hasCharactersFor(*at, result.size())) {
+        // The store refuses the longer text, as add_var would, and keeps the one it held: a
+        // plain literal of plainLength_ characters, whose first plainLength_ - 1 the join
+        // left in place (it takes off the closing quote or appends after it).
+        std::size_t refused = result.size();
+        result.resize(plainLength_ - 1);
+        result.push_back(kQuote);
+        store.putText(*at, std::move(result));
+        store.requireCharactersFor(target_, refused);
+    }
     bool plain = !quotedInFront && result.back() == kQuote &&
                  result.find(kQuote, plainLength_ - 1) == result.size() - 1;
     plainLength_ = result.size();

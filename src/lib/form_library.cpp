@@ -114,10 +114,12 @@ Value MainT::Execute_Form(const Text& funcaow, int16_t instance) {
     return runLibrary(*this, kFormEntries, funcaow, instance);
 }
 
-// The window is changed before the store: when that fails, nothing is stored.
+// The window is changed before the store: when that fails, nothing is stored. A store that
+// has no room for the value refuses it before the window changes.
 void MainT::set_prp(const Text& nome, const Text& valor) {
     NamedStore& store = *state_->prpTable;
     store.requireRoom("property");
+    store.requireCharactersFor(nome, valor.size());
     if (nome.starts_with(kFormPrefix)) applyWindowProperty(*this, nome, valor);
     store.store(nome, valor);
 }

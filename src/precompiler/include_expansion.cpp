@@ -84,7 +84,7 @@ void JoinedScript::append(Text line, SourceLine origin) {
 }
 
 Text readScriptFile(const std::filesystem::path& file) {
-    return decodeCp1252(readOrdinaryFile(file));
+    return decodeCp1252(readOrdinaryFile(file, kMaxScriptFileBytes));
 }
 
 void writeScriptFile(const std::filesystem::path& file, const LineList& lines) {

@@ -20,15 +20,29 @@ void MainT::ResetStores() {
 
 void NamedStore::reset() {
     elements_.assign(1, NamedValue{});
+    lengths_.assign(1, 0);
     stamps_.assign(1, ++writes_);
     wholeNumbers_.assign(1, std::nullopt);
     index_ = {{Text(), 0}};
+    characters_ = 0;
 }
 
 void NamedStore::requireRoom(const char* what) const {
     if (elements_.size() - 1 >= kMaxEntries)
         throw Failure(std::string("16-bit overflow: the ") + what + " store is full (" +
                       std::to_string(kMaxEntries) + " entries)");
+}
+
+void NamedStore::failCharacters() const {
+    throw Failure(std::string("memory limit: the ") + what_ + " store would hold more than " +
+                  std::to_string(kMaxCharacters) + " characters of names and texts");
+}
+
+void NamedStore::requireCharactersFor(const Text& name, std::size_t length) const {
+    auto found = index_.find(name);
+    bool fits = found != index_.end() ? hasCharactersFor(found->second, length)
+                                      : characters_ + name.size() + length <= kMaxCharacters;
+    if (!fits) failCharacters();
 }
 
 const Value* NamedStore::find(const Text& name) const {
@@ -42,8 +56,11 @@ void NamedStore::store(const Text& name, Text value) {
         putText(found->second, std::move(value));
         return;
     }
+    requireCharactersFor(name, value.size());
+    characters_ += name.size() + value.size();
     index_.emplace(name, elements_.size());
     wholeNumbers_.push_back(wholeNumberFormValue(value));
+    lengths_.push_back(value.size());
     elements_.push_back(NamedValue{name, Value(std::move(value))});
     stamps_.push_back(++writes_);
 }
@@ -57,10 +74,14 @@ std::optional<std::size_t> NamedStore::position(const Text& name) const {
 Text NamedStore::takeText(std::size_t position) {
     stamps_[position] = ++writes_;
     wholeNumbers_[position] = std::nullopt;
+    characters_ -= std::exchange(lengths_[position], 0);
     return std::exchange(elements_[position].value, Value()).textForm();
 }
 
 void NamedStore::putText(std::size_t position, Text text) {
+    if (!hasCharactersFor(position, text.size())) failCharacters();
+    characters_ = characters_ - lengths_[position] + text.size();
+    lengths_[position] = text.size();
     wholeNumbers_[position] = wholeNumberFormValue(text);
     elements_[position].value = Value(std::move(text));
     stamps_[position] = ++writes_;

@@ -129,6 +129,23 @@ TEST_F(Files, ReadOrdinaryFileReadsItWhole) {
     EXPECT_EQ(readOrdinaryFile(dir / "link"), big);
 }
 
+// A file larger than the bound is refused before a byte of it is read: a sparse file of 3 GB
+// would otherwise take that much memory.
+TEST_F(Files, ReadOrdinaryFileRefusesAFileLargerThanItsBound) {
+    fs::path file = write("bound", "12345");
+    EXPECT_EQ(readOrdinaryFile(file, 5), "12345");
+    EXPECT_THROW(readOrdinaryFile(file, 4), Failure);
+    fs::resize_file(file, std::uintmax_t{3} << 30);
+    try {
+        readOrdinaryFile(file, 1 << 20);
+        ADD_FAILURE() << "the sparse file was read";
+    } catch (const Failure& e) {
+        EXPECT_EQ(std::string(e.what()), file.string() +
+                                             " has 3221225472 bytes, more than the 1048576 it "
+                                             "may have");
+    }
+}
+
 // Anything but an ordinary file is refused at once, with its name: none of these is read
 // (/dev/zero never ends, a FIFO without a writer would wait).
 TEST_F(Files, ReadOrdinaryFileRefusesAnythingElse) {

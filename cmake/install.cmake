@@ -34,12 +34,16 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/TandrelConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/TandrelConfigVersion.cmake
         DESTINATION ${TANDREL_CMAKE_DIR})
 
-# pkg-config files find their prefix from their own place, so an installed tree can be moved.
-file(RELATIVE_PATH TANDREL_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
-string(REGEX REPLACE "/$" "" TANDREL_PC_TO_PREFIX ${TANDREL_PC_TO_PREFIX})
+# pkg-config files name the prefix the tree is installed to (`cmake --install --prefix` may
+# change it after configuring), so that the flags they give are plain absolute paths.
 foreach(pc tandrel tandrel-c)
-  configure_file(cmake/${pc}.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc @ONLY)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  install(CODE "
+    set(PROJECT_VERSION ${PROJECT_VERSION})
+    set(CMAKE_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+    set(CMAKE_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
+    set(TANDREL_PC_FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/${pc}.pc\")
+    message(STATUS \"Installing: \${TANDREL_PC_FILE}\")
+    configure_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/${pc}.pc.in \${TANDREL_PC_FILE} @ONLY)")
 endforeach()
 
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples

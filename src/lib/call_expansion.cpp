@@ -7,6 +7,7 @@
 #include "engine/text_ops.h"
 #include "exec/compiled_format.h"
 #include "lib/library.h"
+#include "lib/library_registry.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
@@ -19,10 +20,6 @@ constexpr int16_t kDefaultWindow = 1;
 Text libraryPrefix(const Text& callText) {
     std::size_t dot = callText.find(u'.');
     return dot == Text::npos ? Text() : callText.substr(0, dot + 1);
-}
-
-bool namesWindow(const Text& prefix) {
-    return prefix == kFormPrefix || prefix == u"Database." || prefix == u"Recordset.";
 }
 
 /// The number between the first "¢" and the first "¤" of a call text. It must be decimal
@@ -47,7 +44,7 @@ int16_t instanceNumber(const Text& callText, std::size_t open, std::size_t close
     return static_cast<int16_t>(number);
 }
 
-/// Reads the window number of a "Form.", "Database." or "Recordset." call and removes every
+/// Reads the window number of a call of a library that takes one and removes every
 /// "." followed by that instance marker from the call text ("Form.¢2¤.caption()" becomes
 /// "Form.caption()" with window 2).
 int16_t takeWindowNumber(Text& callText) {
@@ -68,24 +65,19 @@ int16_t takeWindowNumber(Text& callText) {
 // (smaller numbers) are done before the calls whose arguments hold them. Within one number
 // the calls are taken from the left; identical marked calls run once and all receive the
 // result. A prefix without a routine ("Database.", "Application.", ...) runs nothing and
-// takes the result of the latest routine that ran in this expansion (empty before any).
+// takes the result of the latest routine that ran in this expansion (empty before any); so
+// does a prefix that names no library. Calls of a library without window numbers run with
+// window 1.
 Value MainT::EvalFunc(const Text& linha) {
     requireShortText(linha.size(), "the line of library calls");
     Value latest;
     return Value(replaceNumberedPairs(linha, kCallMarker, [this, &latest](const Text& marked) {
         Text callText = marked;
-        Text prefix = libraryPrefix(callText);
-        int16_t window = namesWindow(prefix) ? takeWindowNumber(callText) : kDefaultWindow;
-        if (prefix == u"System.")
-            latest = Execute_System(callText);
-        else if (prefix == u"Printer.")
-            latest = Execute_Printer(callText);
-        else if (prefix == u"Numeric.")
-            latest = Execute_Numeric(callText);
-        else if (prefix == kFormPrefix)
-            latest = Execute_Form(callText, window);
-        else if (prefix == u"String.")
-            latest = Execute_String(callText);
+        const Library* library = findLibrary(libraryPrefix(callText));
+        if (!library) return latest.textForm();
+        int16_t window =
+            library->takesWindowNumber ? takeWindowNumber(callText) : kDefaultWindow;
+        if (auto result = runLibraryCall(*this, *library, callText, window)) latest = *result;
         return latest.textForm();
     }));
 }
@@ -94,12 +86,12 @@ std::vector<LibraryCallCheck> MainT::checkLibraryCalls(const Text& line) {
     std::vector<LibraryCallCheck> checks;
     auto checkCall = [this, &checks](const Text& marked) {
         Text callText = marked;
-        Text prefix = libraryPrefix(callText);
-        if (namesWindow(prefix)) takeWindowNumber(callText);
+        const Library* library = findLibrary(libraryPrefix(callText));
+        if (library && library->takesWindowNumber) takeWindowNumber(callText);
         LibraryCallCheck check{callText};
-        if (auto table = libraryTable(prefix))
-            check = checkAgainst(*this, *table, callText);
-        else if (prefix != u"Printer.")
+        if (library && library->entries)
+            check = checkAgainst(*this, library->entries(), callText);
+        else if (!library || !library->answer)
             check.verdict = CallVerdict::noRoutine;
         checks.push_back(std::move(check));
         // A stand-in for the result, so that the call around this one counts its arguments

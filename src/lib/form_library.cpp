@@ -124,9 +124,10 @@ void MainT::set_prp(const Text& nome, const Text& valor) {
     store.store(nome, valor);
 }
 
-// Nothing is ever printed: the empty call answers -1, every other call 0, without a message.
-Value MainT::Execute_Printer(const Text& funcaow) {
-    return Value::number(funcaow == u"Printer.()" ? -1 : 0);
+Value printerAnswer(const Text& callText) {
+    return Value::number(callText == u"Printer.()" ? -1 : 0);
 }
+
+Value MainT::Execute_Printer(const Text& funcaow) { return printerAnswer(funcaow); }
 
 }  // namespace tandrel

@@ -9,6 +9,7 @@
 #include "engine/state.h"
 #include "eval/format_eval.h"
 #include "lib/call_readings.h"
+#include "lib/library_registry.h"
 #include "store/named_store.h"
 
 namespace tandrel {
@@ -33,25 +34,7 @@ int16_t argumentCount(MainT& engine, const Text& callText) {
     return engine.get_args(callText.substr(open), args);
 }
 
-struct LibraryTable {
-    const char16_t* prefix;
-    std::span<const LibraryEntry> (*entries)();
-};
-
-constexpr LibraryTable kLibraryTables[] = {
-    {u"System.", systemEntries},
-    {u"Numeric.", numericEntries},
-    {u"String.", stringEntries},
-    {u"Form.", formEntries},
-};
-
 }  // namespace
-
-std::optional<std::span<const LibraryEntry>> libraryTable(const Text& prefix) {
-    for (const LibraryTable& table : kLibraryTables)
-        if (prefix == table.prefix) return table.entries();
-    return std::nullopt;
-}
 
 LibraryCallCheck checkAgainst(MainT& engine, std::span<const LibraryEntry> entries,
                               const Text& callText) {
@@ -81,8 +64,9 @@ LibraryCallCheck checkAgainst(MainT& engine, std::span<const LibraryEntry> entri
 
 std::vector<Text> MainT::libraryFunctions() {
     std::vector<Text> names;
-    for (const LibraryTable& table : kLibraryTables)
-        for (const LibraryEntry& entry : table.entries()) names.emplace_back(entry.text);
+    for (const Library& library : libraries())
+        if (library.entries)
+            for (const LibraryEntry& entry : library.entries()) names.emplace_back(entry.text);
     return names;
 }
 

@@ -41,9 +41,9 @@ std::span<const LibraryEntry> numericEntries();
 std::span<const LibraryEntry> stringEntries();
 std::span<const LibraryEntry> formEntries();
 
-/// The table of the library of `prefix` ("String." and so on); nothing for a prefix whose
-/// calls run no table ("Printer.", which answers every call, and prefixes without a routine).
-std::optional<std::span<const LibraryEntry>> libraryTable(const Text& prefix);
+/// The Printer library's answer to every call: nothing is printed; the empty call gives -1,
+/// every other call 0, without a message.
+Value printerAnswer(const Text& callText);
 
 /// How `callText` fares against `entries` without running anything: the entry that matches
 /// and its argument count, or the entry of the same name (the text before "(") when none

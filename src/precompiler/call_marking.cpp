@@ -1,19 +1,14 @@
 // Marking of library calls and property references with numbered markers.
-#include <array>
 #include <string>
 #include <string_view>
 
 #include "exec/compiled_format.h"
+#include "lib/library_registry.h"
 #include "precompiler/steps.h"
 #include "tandrel/failure.h"
 
 namespace tandrel {
 namespace {
-
-// The order decides only the order of bracketing; the numbers come from the numbering walk.
-constexpr std::array<std::u16string_view, 8> kLibraryPrefixes = {
-    u"System.",  u"String.", u"Printer.",  u"Application.",
-    u"Numeric.", u"Form.",   u"Database.", u"Recordset."};
 
 // Working characters, present only between bracketing and numbering.
 constexpr char16_t kCallOpen = u'«';
@@ -103,7 +98,8 @@ void numberMarkers(Text& s, int& calls, int& properties) {
 }  // namespace
 
 void markCallsAndProperties(Text& s, int& calls, int& properties) {
-    for (std::u16string_view prefix : kLibraryPrefixes) bracketPrefix(s, prefix, calls, properties);
+    // The numbers come from the numbering walk, not from the order of the libraries.
+    for (const Library& library : libraries()) bracketPrefix(s, library.prefix, calls, properties);
     numberMarkers(s, calls, properties);
 }
 

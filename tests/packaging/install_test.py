@@ -87,7 +87,9 @@ class InstalledTree(WorkFolderTest):
     def test_pkg_config_host(self):
         env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(self.prefix, "lib/pkgconfig"))
         flags = run(["pkg-config", "--cflags", "--libs", "tandrel"], env=env).stdout.split()
-        self.assertTrue(all(self.prefix in f for f in flags if f.startswith(("-I", "-L"))))
+        paths = [f[2:] for f in flags if f.startswith(("-I", "-L"))]
+        self.assertEqual(paths, [os.path.join(self.prefix, "include"),
+                                 os.path.join(self.prefix, "lib")])
         program = os.path.join(self.work, "host-pkg-config")
         run(["c++", "-std=c++20", os.path.join(SOURCE, "examples/embedding/host.cpp"), "-o",
              program] + flags + SANITIZER_LINK_FLAGS.split())

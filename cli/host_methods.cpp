@@ -2,11 +2,13 @@
 // description, and the protocol's own helpers.
 #include "host_methods.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -307,7 +309,7 @@ json::Value discoveryDocument(MainT& engine) {
                                              {"schema", schema(m.params[i].kind)}});
         list.emplace_back(json::Object{
             {"name", m.name},
-            {"paramStructure", "by-position"},
+            {"paramStructure", "either"},
             {"params", params},
             {"result", json::Object{{"name", "result"}, {"schema", resultSchema(m)}}}});
     }
@@ -325,6 +327,37 @@ json::Value callMethod(MainT& engine, const std::string& method, const json::Arr
     if (params.size() < m->required) throw BadParams("missing parameters");
     expectAtMost(params, m->params.size());
     return m->call(engine, params);
+}
+
+json::Value callMethodByName(MainT& engine, const std::string& method, const json::Object& params) {
+    const Method* m = find(method);
+    if (!m) throw UnknownMethod("unknown method: " + method);
+    std::vector<const json::Value*> given(m->params.size(), nullptr);
+    for (const auto& [name, value] : params) {
+        auto named = std::find_if(m->params.begin(), m->params.end(),
+                                  [&](const Param& p) { return name == p.name; });
+        if (named == m->params.end()) throw BadParams("no parameter named " + name);
+        const json::Value*& slot = given[static_cast<std::size_t>(named - m->params.begin())];
+        if (slot) throw BadParams("parameter " + name + " given twice");
+        slot = &value;
+    }
+    std::size_t count = m->required;
+    for (std::size_t i = 0; i < given.size(); ++i)
+        if (given[i]) count = std::max(count, i + 1);
+    Params positional;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (given[i]) {
+            positional.push_back(*given[i]);
+        } else if (i < m->required) {
+            throw BadParams(std::string("missing parameter ") + m->params[i].name);
+        } else {
+            // The optional parameters are numbers, booleans and lists: 0 and the list with
+            // no elements are what they take when left out.
+            bool list = std::string_view(m->params[i].kind) == "list";
+            positional.push_back(list ? json::Value() : json::Value(0));
+        }
+    }
+    return m->call(engine, positional);
 }
 
 std::vector<std::string> parameterKinds(const std::string& method, bool& known) {

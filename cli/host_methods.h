@@ -25,6 +25,12 @@ struct BadParams : std::runtime_error {
 /// Throws UnknownMethod, BadParams, or the engine's Failure.
 json::Value callMethod(MainT& engine, const std::string& method, const json::Array& params);
 
+/// Calls `method` with named `params`: each member names one of the method's parameters (as
+/// rpc.discover lists them). A parameter left out before one given takes the value it takes
+/// when left out at the end of positional parameters. Throws as callMethod, and BadParams for
+/// a name that is not one of the method's parameters or a required parameter left out.
+json::Value callMethodByName(MainT& engine, const std::string& method, const json::Object& params);
+
 /// The kinds of the method's parameters, in order ("text", "int", "bool", "list"), so that
 /// command-line arguments can be converted; empty when there is no such method.
 std::vector<std::string> parameterKinds(const std::string& method, bool& known);

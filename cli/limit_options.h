@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tandrel/engine.h"
@@ -18,8 +19,10 @@ constexpr std::uint64_t kMaxStepLimit = std::uint64_t{1} << 53;
 /// bound, and the limit keeps the conversion to milliseconds far inside 64 bits.
 constexpr double kMaxTimeoutSeconds = 365.0 * 24 * 60 * 60;
 
-/// A step limit from a number: a whole number from 1 to kMaxStepLimit, else empty.
-std::optional<std::uint64_t> stepLimitFrom(double steps);
+/// A step limit from a number as written (digits, a fraction, an exponent: "1000", "1e3"): a
+/// whole number from 1 to kMaxStepLimit, read exactly, else empty. Read from the text and not
+/// from a double, so that 2^53 + 1 is refused rather than taken as 2^53.
+std::optional<std::uint64_t> stepLimitFrom(std::string_view written);
 /// A timeout from seconds: more than 0 and at most kMaxTimeoutSeconds, rounded up to whole
 /// milliseconds; else empty.
 std::optional<std::chrono::milliseconds> timeoutFrom(double seconds);

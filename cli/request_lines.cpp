@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace tandrel::cli {
 namespace {
@@ -46,7 +47,14 @@ std::optional<RequestLine> RequestLineReader::next() {
             line.tooLong = true;
             std::string().swap(line.text);
         }
-        if (!line.tooLong) line.text.append(from, length);
+        if (!line.tooLong && !line.outOfMemory) {
+            try {
+                line.text.append(from, length);
+            } catch (const std::bad_alloc&) {
+                line.outOfMemory = true;
+                std::string().swap(line.text);
+            }
+        }
         start_ += length;
         if (feed) {
             ++start_;

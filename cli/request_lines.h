@@ -15,10 +15,12 @@ inline constexpr std::size_t kDefaultMaxRequestLineBytes = 64 * 1024 * 1024;
 
 /// One line of the input.
 struct RequestLine {
-    /// The bytes before the line feed; empty when the line was too long.
+    /// The bytes before the line feed; empty when the line was not kept.
     std::string text;
     /// The line had more bytes than the limit; they were read past, not kept.
     bool tooLong = false;
+    /// There was not memory enough to hold the line; it was read past, not kept.
+    bool outOfMemory = false;
 };
 
 /// Reads lines from a file descriptor; a line longer than the limit is skipped to its end

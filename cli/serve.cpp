@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "limit_options.h"
 #include "platform/json.h"
 #include "request_lines.h"
+#include "rpc_envelope.h"
 #include "serve_connection.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
@@ -21,62 +23,35 @@
 namespace tandrel::cli {
 namespace {
 
-/// JSON-RPC error codes; 1 is the engine's run-time failure, -32800 a cancelled request (the
-/// language-server code).
-constexpr int kRuntimeFailure = 1;
-constexpr int kRequestCancelled = -32800;
-constexpr int kParseError = -32700;
-constexpr int kInvalidRequest = -32600;
-constexpr int kMethodNotFound = -32601;
-constexpr int kInvalidParams = -32602;
-
 /// The backend of `serve` whose boxes the client answers.
 constexpr const char* kClientBackend = "client";
 
-/// The method that sets the run limits for the rest of the connection, and the member of a
-/// request that sets them for that request alone.
+/// The methods of the connection itself, beside the engine's: cancelling a request (which
+/// the reader acts on as it reads it) and setting the run limits for the rest of the
+/// connection; and the member of a request that sets them for that request alone.
+constexpr const char* kCancelMethod = "$/cancelRequest";
 constexpr const char* kSetLimitsMethod = "$/setLimits";
 constexpr const char* kLimitsMember = "limits";
 constexpr const char* kLimitsProblem =
-    "limits are an object of maxSteps (a whole number from 1) and timeout (seconds above 0), "
+    "limits are an object of maxSteps (a whole number from 1 to 2^53) and timeout (seconds "
+    "above 0, at most a year), "
     "each a number or null";
-
-json::Value errorMessage(const json::Value& id, int code, const std::string& message) {
-    return json::Object{{"jsonrpc", "2.0"},
-                        {"id", id},
-                        {"error", json::Object{{"code", code}, {"message", message}}}};
-}
-
-/// The answer to one request line: the message, whether it is sent (requests with an id
-/// only), and its error code (0 for a result).
-struct Reply {
-    json::Value message;
-    bool send = true;
-    int errorCode = 0;
-};
-
-Reply error(const json::Value& id, int code, const std::string& message, bool send = true) {
-    return {errorMessage(id, code, message), send, code};
-}
-
-std::optional<double> numberOf(const json::Value& value) {
-    return value.number() ? value.number()->value() : std::nullopt;
-}
 
 // Reads the members maxSteps and timeout of `object` over `limits`: a number sets that limit,
 // null removes it, a member left out keeps it. False for anything else.
 bool readLimits(const json::Value& object, RunLimits& limits) {
     if (!object.object()) return false;
     for (const auto& [name, value] : *object.object()) {
-        std::optional<double> number = numberOf(value);
+        const json::Number* number = value.number();
         if (name == "maxSteps" && value.isNull()) {
             limits.maxSteps.reset();
-        } else if (name == "maxSteps" && number && stepLimitFrom(*number)) {
-            limits.maxSteps = stepLimitFrom(*number);
+        } else if (name == "maxSteps" && number && stepLimitFrom(number->text)) {
+            limits.maxSteps = stepLimitFrom(number->text);
         } else if (name == "timeout" && value.isNull()) {
             limits.timeout.reset();
-        } else if (name == "timeout" && number && timeoutFrom(*number)) {
-            limits.timeout = timeoutFrom(*number);
+        } else if (name == "timeout" && number && number->value() &&
+                   timeoutFrom(*number->value())) {
+            limits.timeout = timeoutFrom(*number->value());
         } else {
             return false;
         }
@@ -111,73 +86,119 @@ private:
     const RunLimits& connection_;
 };
 
-/// Answers the requests of one connection on one engine.
+/// What one request came to: its result, or an error code and message.
+struct Outcome {
+    std::optional<json::Value> result;
+    int errorCode = 0;
+    std::string message;
+};
+
+Outcome succeeded(json::Value result) { return {std::move(result), 0, std::string()}; }
+Outcome failed(int code, std::string message) { return {std::nullopt, code, std::move(message)}; }
+
+/// Answers the lines of one connection on one engine.
 class Session {
 public:
-    Session(MainT& engine, RunLimits limits, std::size_t maxLineBytes)
-        : engine_(engine), limits_(limits), maxLineBytes_(maxLineBytes) {
+    Session(MainT& engine, ServeConnection& connection, RunLimits limits, std::size_t maxLineBytes)
+        : engine_(engine), connection_(connection), limits_(limits), maxLineBytes_(maxLineBytes) {
         engine_.setLimits(limits_);
     }
 
-    Reply answer(const QueuedRequest& queued) {
-        if (queued.tooLong)
-            return error(nullptr, kInvalidRequest,
-                         "request line longer than " + std::to_string(maxLineBytes_) + " bytes");
-        if (!queued.message) return error(nullptr, kParseError, "parse error");
-        const json::Value& request = *queued.message;
-        const json::Value* id = request.member("id");
-        bool idValid = !id || id->isNull() || id->string() || id->number();
-        // The id goes back as the client wrote it (a number with its very digits); one that
-        // is not a string, a number or null cannot be answered, so the error names none.
-        json::Value idValue = id && idValid ? *id : json::Value();
-        const json::Value* version = request.member("jsonrpc");
-        const json::Value* method = request.member("method");
-        const json::Value* params = request.member("params");
-        if (!request.object() || !version || !version->string() || *version->string() != "2.0" ||
-            !method || !method->string() ||
-            (params && !params->array() && !params->object() && !params->isNull()) || !idValid)
-            return error(idValue, kInvalidRequest, "invalid request");
-        bool send = id != nullptr;
-        if (queued.cancelled) return error(idValue, kRequestCancelled, "request cancelled", send);
-        const std::string& name = *method->string();
-        // The reader has acted on a cancellation already; one sent with an id is answered.
-        if (name == "$/cancelRequest") return {result(idValue, nullptr), send};
-        if (name == kSetLimitsMethod) {
-            RunLimits updated = limits_;
-            if (!params || !readLimits(*params, updated))
-                return error(idValue, kInvalidParams, kLimitsProblem, send);
-            limits_ = updated;
-            engine_.setLimits(limits_);
-            return {result(idValue, limitsJson(limits_)), send};
+    /// The response line to one line of input; nothing when none is sent.
+    std::optional<std::string> answer(const QueuedLine& line) {
+        switch (line.kind) {
+            case QueuedLine::Kind::tooLong:
+                return rpc::errorLine(
+                    rpc::kNullId, rpc::kInvalidRequest,
+                    "request line longer than " + std::to_string(maxLineBytes_) + " bytes");
+            case QueuedLine::Kind::tooManyValues:
+                return rpc::errorLine(
+                    rpc::kNullId, rpc::kInvalidRequest,
+                    "request line of more than " + std::to_string(kMaxRequestValues) + " values");
+            case QueuedLine::Kind::notJson:
+                return rpc::errorLine(rpc::kNullId, rpc::kParseError, "parse error");
+            case QueuedLine::Kind::outOfMemory:
+                return rpc::errorLine(rpc::kNullId, rpc::kInternalError,
+                                      "not enough memory to read the request");
+            case QueuedLine::Kind::parsed: break;
         }
-        // Named parameters are a valid request, but this host only takes them by position.
-        if (params && params->object())
-            return error(idValue, kInvalidParams,
-                         "params must be positional (an array in interface order)", send);
-        RunLimits own = limits_;
-        const json::Value* limits = request.member(kLimitsMember);
-        if (limits && !readLimits(*limits, own))
-            return error(idValue, kInvalidParams, kLimitsProblem, send);
-        RequestLimits restore(engine_, limits_);
-        engine_.setLimits(own);
-        json::Array args = params && params->array() ? *params->array() : json::Array{};
-        try {
-            return {result(idValue, callMethod(engine_, name, args)), send};
-        } catch (const UnknownMethod& e) {
-            return error(idValue, kMethodNotFound, e.what(), send);
-        } catch (const BadParams& e) {
-            return error(idValue, kInvalidParams, e.what(), send);
-        } catch (const std::exception& e) {
-            return error(idValue, kRuntimeFailure, e.what(), send);
-        }
+        return rpc::answerMessage(line.message, line.writtenIds,
+                                  [this](const rpc::Envelope& request, std::size_t index) {
+                                      return answerRequest(request, index);
+                                  });
     }
 
 private:
-    static json::Value result(const json::Value& id, json::Value value) {
-        return json::Object{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(value)}};
+    std::optional<std::string> answerRequest(const rpc::Envelope& request, std::size_t index) {
+        Outcome outcome = failed(rpc::kRequestCancelled, "request cancelled");
+        if (connection_.begin(index)) {
+            Outcome done = performGuarded(request);
+            // A run-time failure of a cancelled request is the interrupt (or a box given up).
+            if (!connection_.end() || done.errorCode != rpc::kRuntimeFailure)
+                outcome = std::move(done);
+        }
+        if (request.notification) return std::nullopt;
+        if (!outcome.result)
+            return rpc::errorLine(request.idText, outcome.errorCode, outcome.message);
+        try {
+            return rpc::resultLine(request.idText, *outcome.result);
+        } catch (const std::bad_alloc&) {
+            return rpc::errorLine(request.idText, rpc::kInternalError,
+                                  "not enough memory to write the response");
+        }
+    }
+
+    Outcome performGuarded(const rpc::Envelope& request) {
+        try {
+            return perform(request);
+        } catch (const std::bad_alloc&) {
+            return failed(rpc::kInternalError, "not enough memory to answer the request");
+        }
+    }
+
+    Outcome perform(const rpc::Envelope& request) {
+        const std::string& name = *request.method;
+        if (name == kCancelMethod) return succeeded(nullptr);
+        if (name == kSetLimitsMethod) return setLimits(request.params);
+        RunLimits own = limits_;
+        const json::Value* limits = request.request->member(kLimitsMember);
+        if (limits && !readLimits(*limits, own)) return failed(rpc::kInvalidParams, kLimitsProblem);
+        RequestLimits restore(engine_, limits_);
+        engine_.setLimits(own);
+        return dispatch(name, request.params);
+    }
+
+    Outcome setLimits(const json::Value* params) {
+        RunLimits updated = limits_;
+        if (!params || !readLimits(*params, updated))
+            return failed(rpc::kInvalidParams, kLimitsProblem);
+        limits_ = updated;
+        engine_.setLimits(limits_);
+        return succeeded(limitsJson(limits_));
+    }
+
+    // Calls the engine's method `name` with its parameters by position (an array) or by name
+    // (an object).
+    Outcome dispatch(const std::string& name, const json::Value* params) {
+        static const json::Array kNoParams;
+        try {
+            if (params && params->object())
+                return succeeded(callMethodByName(engine_, name, *params->object()));
+            return succeeded(callMethod(engine_, name,
+                                        params && params->array() ? *params->array() : kNoParams));
+        } catch (const UnknownMethod& e) {
+            return failed(rpc::kMethodNotFound, e.what());
+        } catch (const BadParams& e) {
+            return failed(rpc::kInvalidParams, e.what());
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& e) {
+            return failed(rpc::kRuntimeFailure, e.what());
+        }
     }
 
     MainT& engine_;
+    ServeConnection& connection_;
     RunLimits limits_;
     std::size_t maxLineBytes_;
 };
@@ -224,18 +245,19 @@ int serveCommand(const Invocation& inv) {
         platform = chosenPlatform(served);
     if (!platform) return kExitUsage;
     MainT engine(*platform);
-    Session session(engine, limits, *maxBytes);
+    Session session(engine, connection, limits, *maxBytes);
     connection.start(engine);
-    while (auto request = connection.next()) {
-        connection.started(request->idKey);
-        Reply reply = session.answer(*request);
-        // A run-time failure of a cancelled request is the interrupt (or a box given up).
-        if (connection.finished() && reply.errorCode == kRuntimeFailure) {
-            const json::Value* id = request->message->member("id");
-            reply =
-                error(id ? *id : json::Value(), kRequestCancelled, "request cancelled", reply.send);
+    while (std::optional<QueuedLine> line = connection.next()) {
+        std::optional<std::string> reply;
+        try {
+            reply = session.answer(*line);
+        } catch (const std::bad_alloc&) {
+            reply = rpc::errorLine(rpc::kNullId, rpc::kInternalError,
+                                   "not enough memory to answer the request");
         }
-        if (reply.send) connection.send(reply.message);
+        // The request's memory goes before its response is written.
+        line.reset();
+        if (reply) connection.sendLine(*reply);
     }
     return kExitOk;
 }

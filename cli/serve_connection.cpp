@@ -3,6 +3,9 @@
 
 #include <chrono>
 #include <iostream>
+#include <new>
+
+#include "rpc_envelope.h"
 
 namespace tandrel::cli {
 namespace {
@@ -13,6 +16,10 @@ constexpr const char* kCancelMethod = "$/cancelRequest";
 /// How long the reader waits before it asks a request that has not yet reached its run to
 /// stop again: the gap between taking a request and starting its run is far shorter.
 constexpr auto kInterruptRetry = std::chrono::milliseconds(1);
+
+/// The memory reckoned for each parsed value: the size of an object's member, the largest
+/// node of a parsed text (a string's characters are counted with the line's bytes).
+constexpr std::size_t kValueBytes = sizeof(json::Object::value_type);
 
 std::string idKeyOf(const json::Value* id) {
     if (!id || (!id->string() && !id->number())) return std::string();
@@ -30,6 +37,26 @@ bool isCancellation(const json::Value& message) {
     return method && method->string() && *method->string() == kCancelMethod;
 }
 
+// The id that a cancellation names, as JSON text; empty when it names none.
+std::string cancelledIdKey(const json::Value& cancellation) {
+    const json::Value* params = cancellation.member("params");
+    return params ? idKeyOf(params->member("id")) : std::string();
+}
+
+// The answer to a line read while the queue is full and a box waits for the client: each of
+// its requests is refused at once, so that the client's answer to the box can still be read.
+std::optional<std::string> busyRefusal(const QueuedLine& line) {
+    const std::string reason = "too many requests waiting: the request was not taken";
+    if (line.kind != QueuedLine::Kind::parsed)
+        return rpc::errorLine(rpc::kNullId, rpc::kServerBusy, reason);
+    return rpc::answerMessage(
+        line.message, line.writtenIds,
+        [&](const rpc::Envelope& request, std::size_t) -> std::optional<std::string> {
+            if (request.notification) return std::nullopt;
+            return rpc::errorLine(request.idText, rpc::kServerBusy, reason);
+        });
+}
+
 }  // namespace
 
 ServeConnection::~ServeConnection() {
@@ -41,101 +68,179 @@ void ServeConnection::start(MainT& engine) {
     reader_ = std::thread([this] { readLines(); });
 }
 
+bool ServeConnection::roomToWait() const {
+    return queue_.size() < kMaxWaitingLines && waitingBytes_ < kMaxWaitingBytes;
+}
+
 void ServeConnection::readLines() {
     RequestLineReader lines(inputFd_, maxLineBytes_);
-    while (auto line = lines.next()) take(std::move(*line));
+    while (true) {
+        {
+            // Reading stops while the queue is full, unless the running request waits for
+            // the client's answer to a box, which comes on the same input.
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return roomToWait() || awaitedId_; });
+        }
+        std::optional<RequestLine> line = lines.next();
+        if (!line) break;
+        try {
+            take(std::move(*line));
+        } catch (const std::bad_alloc&) {
+            QueuedLine failed;
+            failed.kind = QueuedLine::Kind::outOfMemory;
+            try {
+                enqueue(std::move(failed));
+            } catch (const std::bad_alloc&) {
+                // Not even the error fits: the line goes unanswered, the server lives on.
+            }
+        }
+    }
     std::lock_guard lock(mutex_);
     inputEnded_ = true;
     changed_.notify_all();
 }
 
 void ServeConnection::take(RequestLine line) {
-    QueuedRequest request;
-    request.tooLong = line.tooLong;
-    if (!line.tooLong) {
-        if (line.text.find_first_not_of(" \t\r") == std::string::npos) return;
-        request.message = json::parse(line.text);
+    QueuedLine queued;
+    if (line.tooLong || line.outOfMemory) {
+        queued.kind = line.tooLong ? QueuedLine::Kind::tooLong : QueuedLine::Kind::outOfMemory;
+        return enqueue(std::move(queued));
     }
-    if (request.message && isResponse(*request.message)) {
+    if (line.text.find_first_not_of(" \t\r") == std::string::npos) return;
+    rpc::WrittenIds ids;
+    json::ParseResult parsed;
+    try {
+        parsed = json::parse(line.text, ids.parseOptions(kMaxRequestValues));
+    } catch (const std::bad_alloc&) {
+        queued.kind = QueuedLine::Kind::outOfMemory;
+        return enqueue(std::move(queued));
+    }
+    std::size_t bytes = line.text.size();
+    std::string().swap(line.text);
+    if (parsed.status != json::ParseResult::Status::parsed) {
+        queued.kind = parsed.status == json::ParseResult::Status::tooManyValues
+                          ? QueuedLine::Kind::tooManyValues
+                          : QueuedLine::Kind::notJson;
+        return enqueue(std::move(queued));
+    }
+    json::Value& message = *parsed.value;
+    if (isResponse(message)) {
         std::lock_guard lock(mutex_);
-        if (awaitedId_ && idKeyOf(request.message->member("id")) == *awaitedId_) {
-            awaitedResponse_ = std::move(request.message);
+        if (awaitedId_ && idKeyOf(message.member("id")) == *awaitedId_) {
+            awaitedResponse_ = std::move(message);
             changed_.notify_all();
         }
         return;  // a response nobody waits for is dropped
     }
-    if (request.message && isCancellation(*request.message)) {
-        const json::Value* params = request.message->member("params");
-        if (params) cancel(idKeyOf(params->member("id")));
-        // A cancellation sent as a request (with an id) is still answered, in order.
-        if (!request.message->member("id")) return;
+    // A cancellation takes effect as it is read; one sent with an id, or in a batch, is also
+    // answered in order.
+    if (isCancellation(message) && !message.member("id")) return cancel(cancelledIdKey(message));
+    std::vector<std::string> cancellations;
+    for (const json::Value* request : rpc::requestsOf(message))
+        if (isCancellation(*request)) cancellations.push_back(cancelledIdKey(*request));
+    queued.writtenIds = ids.of(message);
+    queued.footprint = bytes + parsed.values * kValueBytes;
+    queued.message = std::move(message);
+    enqueue(std::move(queued));
+    for (const std::string& idKey : cancellations) cancel(idKey);
+}
+
+void ServeConnection::enqueue(QueuedLine line) {
+    Waiting waiting{std::move(line), {}};
+    if (waiting.line.kind == QueuedLine::Kind::parsed)
+        for (const json::Value* request : rpc::requestsOf(waiting.line.message))
+            waiting.requests.push_back({idKeyOf(request->member("id"))});
+    std::unique_lock lock(mutex_);
+    if (!roomToWait()) {
+        lock.unlock();
+        if (auto refusal = busyRefusal(waiting.line)) sendLine(*refusal);
+        return;
     }
-    if (request.message) request.idKey = idKeyOf(request.message->member("id"));
-    std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(request));
+    waitingBytes_ += waiting.line.footprint;
+    queue_.push_back(std::move(waiting));
     changed_.notify_all();
 }
 
 void ServeConnection::cancel(const std::string& idKey) {
     if (idKey.empty()) return;
     std::unique_lock lock(mutex_);
-    for (QueuedRequest& waiting : queue_)
-        if (waiting.idKey == idKey) {
-            waiting.cancelled = true;
-            return;
+    // The oldest request with the id that is not yet answered: in the running line from the
+    // one running on, then in the lines waiting.
+    for (std::size_t k = current_; k < running_.size(); ++k) {
+        if (running_[k].idKey != idKey) continue;
+        running_[k].cancelled = true;
+        if (k != current_ || !begun_) return;
+        changed_.notify_all();
+        // interrupt() reaches only a run under way: the request may not have started its
+        // run yet, so ask until it has, or until the request has ended by itself.
+        std::uint64_t serial = runningSerial_;
+        while (begun_ && runningSerial_ == serial && !engine_->interrupt()) {
+            lock.unlock();
+            std::this_thread::sleep_for(kInterruptRetry);
+            lock.lock();
         }
-    if (running_ != idKey || runningCancelled_) return;
-    runningCancelled_ = true;
-    changed_.notify_all();
-    // interrupt() reaches only a run under way: the request may not have started its run
-    // yet, so ask until it has, or until the request has ended by itself.
-    std::uint64_t serial = runningSerial_;
-    while (running_ && runningSerial_ == serial && !engine_->interrupt()) {
-        lock.unlock();
-        std::this_thread::sleep_for(kInterruptRetry);
-        lock.lock();
+        return;
     }
+    for (Waiting& waiting : queue_)
+        for (Request& request : waiting.requests)
+            if (request.idKey == idKey) {
+                request.cancelled = true;
+                return;
+            }
 }
 
-std::optional<QueuedRequest> ServeConnection::next() {
+std::optional<QueuedLine> ServeConnection::next() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !queue_.empty() || inputEnded_; });
     if (queue_.empty()) return std::nullopt;
-    QueuedRequest request = std::move(queue_.front());
+    // The line's requests become the running ones under the same lock that takes the line,
+    // so that a cancellation always finds a request, waiting or running.
+    Waiting taken = std::move(queue_.front());
     queue_.pop_front();
-    return request;
+    waitingBytes_ -= taken.line.footprint;
+    running_ = std::move(taken.requests);
+    current_ = 0;
+    begun_ = false;
+    changed_.notify_all();
+    return std::move(taken.line);
 }
 
-void ServeConnection::started(const std::string& idKey) {
+bool ServeConnection::begin(std::size_t index) {
     std::lock_guard lock(mutex_);
-    running_ = idKey;
+    current_ = index;
+    if (index >= running_.size() || running_[index].cancelled) return false;
+    begun_ = true;
     ++runningSerial_;
-    runningCancelled_ = false;
+    return true;
 }
 
-bool ServeConnection::finished() {
+bool ServeConnection::end() {
     std::lock_guard lock(mutex_);
-    running_.reset();
-    return runningCancelled_;
+    begun_ = false;
+    bool cancelled = current_ < running_.size() && running_[current_].cancelled;
+    ++current_;
+    return cancelled;
 }
 
 bool ServeConnection::runningCancelled() {
     std::lock_guard lock(mutex_);
-    return runningCancelled_;
+    return begun_ && running_[current_].cancelled;
 }
 
 ClientAnswer ServeConnection::ask(const std::string& method, json::Value params) {
     std::string id = "ui-" + std::to_string(++lastClientRequest_);
+    auto cancelled = [this] { return begun_ && running_[current_].cancelled; };
     std::unique_lock lock(mutex_);
-    if (runningCancelled_) return {ClientAnswer::cancelled, nullptr, id};
+    if (cancelled()) return {ClientAnswer::cancelled, nullptr, id};
     awaitedId_ = json::quote(id);
     awaitedResponse_.reset();
+    changed_.notify_all();
     lock.unlock();
     send(json::Object{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}});
     lock.lock();
-    changed_.wait(lock, [this] { return awaitedResponse_ || inputEnded_ || runningCancelled_; });
+    changed_.wait(lock, [&] { return awaitedResponse_ || inputEnded_ || cancelled(); });
     awaitedId_.reset();
-    if (runningCancelled_) return {ClientAnswer::cancelled, nullptr, id};
+    if (cancelled()) return {ClientAnswer::cancelled, nullptr, id};
     if (!awaitedResponse_) return {ClientAnswer::inputEnded, nullptr, id};
     json::Value response = std::move(*awaitedResponse_);
     awaitedResponse_.reset();
@@ -144,8 +249,11 @@ ClientAnswer ServeConnection::ask(const std::string& method, json::Value params)
     return {ClientAnswer::result, *response.member("result"), id};
 }
 
-void ServeConnection::send(const json::Value& message) {
-    std::cout << json::write(message) << "\n" << std::flush;
+void ServeConnection::send(const json::Value& message) { sendLine(json::write(message)); }
+
+void ServeConnection::sendLine(const std::string& line) {
+    std::lock_guard lock(output_);
+    std::cout << line << "\n" << std::flush;
 }
 
 }  // namespace tandrel::cli

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/json.h"
 #include "request_lines.h"
@@ -16,16 +17,30 @@
 
 namespace tandrel::cli {
 
-/// One request line, waiting in order for its answer.
-struct QueuedRequest {
-    /// The parsed line; empty when it is not JSON (or was too long).
-    std::optional<json::Value> message;
-    /// The line was longer than the limit.
-    bool tooLong = false;
-    /// The request's id as JSON text; empty for a notification.
-    std::string idKey;
-    /// A cancellation for this request came before it started.
-    bool cancelled = false;
+/// The most JSON values one request line may hold (a batch's requests together). A parsed
+/// value takes some tens of bytes whatever its text, so this bounds the memory of a line of
+/// short values; it is far above what any method takes (the longest list the engine runs
+/// has 32,768 lines).
+inline constexpr std::size_t kMaxRequestValues = 1 << 20;
+/// The requests that may wait while one runs, and the memory they may hold together
+/// (reckoned by `QueuedLine::footprint`). While either is reached the server reads no more
+/// input: the client's writes wait instead. A line larger than the whole allowance still
+/// waits alone.
+inline constexpr std::size_t kMaxWaitingLines = 1024;
+inline constexpr std::size_t kMaxWaitingBytes = 64 * 1024 * 1024;
+
+/// One line of input waiting in order for its answer.
+struct QueuedLine {
+    enum class Kind { parsed, notJson, tooLong, tooManyValues, outOfMemory };
+    Kind kind = Kind::parsed;
+    /// The parsed line: a request, or a batch (an array) of requests.
+    json::Value message;
+    /// The id of each request of the line as the client wrote it, empty for none (see
+    /// rpc::requestsOf for the requests of a line).
+    std::vector<std::string> writtenIds;
+    /// The memory the line is reckoned to hold: its bytes, and the largest size of a parsed
+    /// value for each of its values.
+    std::size_t footprint = 0;
 };
 
 /// What became of a request that the server sent to the client.
@@ -54,14 +69,15 @@ public:
     /// Starts reading; `engine` is the one whose runs a cancellation interrupts.
     void start(MainT& engine);
 
-    /// The next request in order; nothing once the input has ended and every request is
-    /// taken.
-    std::optional<QueuedRequest> next();
-    /// The request with id `idKey` starts running (an empty key: a notification).
-    void started(const std::string& idKey);
-    /// The running request has ended; whether a cancellation reached it.
-    bool finished();
-    /// Whether a cancellation reached the running request.
+    /// The next line in order, now the running one; nothing once the input has ended and
+    /// every line is taken.
+    std::optional<QueuedLine> next();
+    /// Request `index` of the running line starts; false when a cancellation reached it
+    /// first, and it is not to run.
+    bool begin(std::size_t index);
+    /// The request begun has ended; whether a cancellation reached it.
+    bool end();
+    /// Whether a cancellation reached the request running.
     bool runningCancelled();
 
     /// Sends a request `method` with `params` to the client and waits for its response, the
@@ -70,10 +86,25 @@ public:
     ClientAnswer ask(const std::string& method, json::Value params);
     /// Writes one message (a response or a notification) as a line on standard output.
     void send(const json::Value& message);
+    /// Writes one line, already JSON, on standard output.
+    void sendLine(const std::string& line);
 
 private:
+    /// A request of a line that waits or runs: its id as JSON text (empty for none), for
+    /// matching a cancellation, and whether one has come.
+    struct Request {
+        std::string idKey;
+        bool cancelled = false;
+    };
+    struct Waiting {
+        QueuedLine line;
+        std::vector<Request> requests;
+    };
+
     void readLines();
+    bool roomToWait() const;
     void take(RequestLine line);
+    void enqueue(QueuedLine line);
     void cancel(const std::string& idKey);
 
     int inputFd_;
@@ -81,16 +112,21 @@ private:
     MainT* engine_ = nullptr;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<QueuedRequest> queue_;
+    std::deque<Waiting> queue_;
+    std::size_t waitingBytes_ = 0;
     bool inputEnded_ = false;
-    /// The running request: its id and a serial number that tells one run from the next.
-    std::optional<std::string> running_;
+    /// The requests of the running line, the one begun (or next to begin), whether it has,
+    /// and a serial number that tells one begun request from the next.
+    std::vector<Request> running_;
+    std::size_t current_ = 0;
+    bool begun_ = false;
     std::uint64_t runningSerial_ = 0;
-    bool runningCancelled_ = false;
     /// The id of the server's request waiting for the client, and its response when it came.
     std::optional<std::string> awaitedId_;
     std::optional<json::Value> awaitedResponse_;
     std::uint64_t lastClientRequest_ = 0;
+    /// Held while a line is written, so that lines from both threads never mix.
+    std::mutex output_;
     std::thread reader_;
 };
 

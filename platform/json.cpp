@@ -48,13 +48,18 @@ std::size_t utf8SequenceLength(const std::string& s, std::size_t at) {
 
 class Parser {
 public:
-    explicit Parser(const std::string& text) : s_(text) {}
+    Parser(const std::string& text, const ParseOptions& options) : s_(text), options_(options) {}
 
-    std::optional<Value> document() {
+    ParseResult document() {
+        ParseResult result;
         auto v = value(0);
         skipSpace();
-        if (!v || i_ != s_.size()) return std::nullopt;
-        return v;
+        result.values = values_;
+        if (tooManyValues_)
+            result.status = ParseResult::Status::tooManyValues;
+        else if (v && i_ == s_.size())
+            result = {ParseResult::Status::parsed, std::move(v), values_};
+        return result;
     }
 
 private:
@@ -72,6 +77,10 @@ private:
 
     std::optional<Value> value(int depth) {
         if (depth > kMaxDepth) return std::nullopt;
+        if (++values_ > options_.maxValues) {
+            tooManyValues_ = true;
+            return std::nullopt;
+        }
         skipSpace();
         if (at('{')) return object(depth);
         if (at('[')) return array(depth);
@@ -221,8 +230,12 @@ private:
             skipSpace();
             if (!at(':')) return std::nullopt;
             ++i_;
+            skipSpace();
+            std::size_t written = i_;
             auto v = value(depth + 1);
             if (!v) return std::nullopt;
+            if (options_.onMember)
+                options_.onMember(depth, *key, std::string_view(s_).substr(written, i_ - written));
             members.emplace_back(std::move(*key), std::move(*v));
             auto more = another('}');
             if (!more) return std::nullopt;
@@ -231,7 +244,10 @@ private:
     }
 
     const std::string& s_;
+    const ParseOptions& options_;
     std::size_t i_ = 0;
+    std::size_t values_ = 0;
+    bool tooManyValues_ = false;
 };
 
 /// Whole numbers below this are written with all their digits, which a double holds exactly.
@@ -272,10 +288,19 @@ const Value* Value::member(const std::string& key) const {
     return nullptr;
 }
 
-std::optional<Value> parse(const std::string& text) { return Parser(text).document(); }
+std::optional<Value> parse(const std::string& text) {
+    return Parser(text, ParseOptions{}).document().value;
+}
 
-std::string quote(const std::string& text) {
-    std::string out = "\"";
+ParseResult parse(const std::string& text, const ParseOptions& options) {
+    return Parser(text, options).document();
+}
+
+namespace {
+
+// Appends `text` as a quoted JSON string to `out`.
+void appendQuoted(std::string& out, const std::string& text) {
+    out += '"';
     for (char c : text) {
         switch (c) {
             case '"': out += "\\\""; break;
@@ -293,28 +318,51 @@ std::string quote(const std::string& text) {
                 }
         }
     }
-    return out + "\"";
+    out += '"';
+}
+
+}  // namespace
+
+// One buffer for the whole text, so that writing a large value holds no copies of its parts.
+void writeTo(std::string& out, const Value& value) {
+    struct Writer {
+        std::string& out;
+        void operator()(std::nullptr_t) const { out += "null"; }
+        void operator()(bool b) const { out += b ? "true" : "false"; }
+        void operator()(const Number& n) const { out += n.text; }
+        void operator()(const std::string& s) const { appendQuoted(out, s); }
+        void operator()(const Array& a) const {
+            out += '[';
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                if (i) out += ',';
+                writeTo(out, a[i]);
+            }
+            out += ']';
+        }
+        void operator()(const Object& o) const {
+            out += '{';
+            for (std::size_t i = 0; i < o.size(); ++i) {
+                if (i) out += ',';
+                appendQuoted(out, o[i].first);
+                out += ':';
+                writeTo(out, o[i].second);
+            }
+            out += '}';
+        }
+    };
+    std::visit(Writer{out}, value.data);
+}
+
+std::string quote(const std::string& text) {
+    std::string out;
+    appendQuoted(out, text);
+    return out;
 }
 
 std::string write(const Value& value) {
-    struct Writer {
-        std::string operator()(std::nullptr_t) const { return "null"; }
-        std::string operator()(bool b) const { return b ? "true" : "false"; }
-        std::string operator()(const Number& n) const { return n.text; }
-        std::string operator()(const std::string& s) const { return quote(s); }
-        std::string operator()(const Array& a) const {
-            std::string out = "[";
-            for (std::size_t i = 0; i < a.size(); ++i) out += (i ? "," : "") + write(a[i]);
-            return out + "]";
-        }
-        std::string operator()(const Object& o) const {
-            std::string out = "{";
-            for (std::size_t i = 0; i < o.size(); ++i)
-                out += (i ? "," : "") + quote(o[i].first) + ":" + write(o[i].second);
-            return out + "}";
-        }
-    };
-    return std::visit(Writer{}, value.data);
+    std::string out;
+    writeTo(out, value);
+    return out;
 }
 
 }  // namespace tandrel::json

@@ -1,8 +1,12 @@
 // A small JSON value with a strict parser and a writer, for the UI log and the host protocol.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -54,8 +58,32 @@ struct Value {
 /// mark); empty when it is not one, nesting deeper than kMaxDepth included. An escaped
 /// surrogate without its partner becomes U+FFFD.
 std::optional<Value> parse(const std::string& text);
+
+/// What parse() may be asked besides the value.
+struct ParseOptions {
+    /// A text holding more values than this is refused (every number, string, literal, array
+    /// and object counts one), so that a reader can bound the memory of what it keeps.
+    std::size_t maxValues = std::numeric_limits<std::size_t>::max();
+    /// Called with each member of an object as it is read: the object's depth (0 for the
+    /// text's own object, 1 for an object inside it or inside the text's own array), the
+    /// member's name, and its value's text exactly as written.
+    std::function<void(int depth, const std::string& name, std::string_view written)> onMember;
+};
+
+/// What parse() made of a text under its options.
+struct ParseResult {
+    enum class Status { parsed, notJson, tooManyValues };
+    Status status = Status::notJson;
+    /// The value, when parsed.
+    std::optional<Value> value;
+    /// The values read: all of the text's when parsed.
+    std::size_t values = 0;
+};
+ParseResult parse(const std::string& text, const ParseOptions& options);
 /// Writes `value` on one line, with no spaces; numbers as their text.
 std::string write(const Value& value);
+/// Appends `value` to `out` as write() writes it.
+void writeTo(std::string& out, const Value& value);
 /// `text` as a quoted JSON string.
 std::string quote(const std::string& text);
 

@@ -126,6 +126,34 @@ class CancelTest(unittest.TestCase):
         s.request(3, "get_var", "x%")
         self.assertEqual(s.receive(), result(3, None))
 
+    def test_early_cancellations_are_never_lost(self):
+        # Each cancellation follows its request by 0 to about 100 microseconds, across the
+        # moment the server takes the request and starts its run. A lost one would be answered
+        # with the time limit instead.
+        s = self.server
+        loop = ["i% << 0", "while\u20391\u203a (-1)", "i%++", "loop\u20391\u203a"]
+        for n in range(2000):
+            s.send({"jsonrpc": "2.0", "id": n, "method": "Exec", "params": [loop],
+                    "limits": {"timeout": 5}})
+            until = time.perf_counter() + (n % 11) * 10e-6
+            while time.perf_counter() < until:
+                pass
+            s.cancel(n)
+            self.assertEqual(s.receive(), cancelled(n))
+        self.assertEqual(s.close(), 0)
+
+    def test_a_cancellation_reaches_the_requests_of_a_batch(self):
+        s = self.server
+        s.send([{"jsonrpc": "2.0", "id": 1, "method": "RunC", "params": ["endless.wj"]},
+                {"jsonrpc": "2.0", "id": 2, "method": "Exec", "params": [["x% << 7"]]},
+                {"jsonrpc": "2.0", "id": 3, "method": "FormatEval", "params": ["1+2"]}])
+        s.wait_for_box("started")
+        s.cancel(2)
+        s.cancel(1)
+        self.assertEqual(s.receive(), [cancelled(1), cancelled(2), result(3, "3")])
+        s.request(4, "get_var", "x%")
+        self.assertEqual(s.receive(), result(4, None))
+
     def test_a_cancellation_of_no_waiting_request_changes_nothing(self):
         s = self.server
         s.cancel(9)

@@ -206,12 +206,14 @@ class Server:
 
 
 def answered(request):
-    """Whether serve answers the request line: all but well-formed notifications (no "id")."""
+    """Whether serve answers the request line: all but well-formed notifications (no "id")
+    and batches of nothing else."""
     try:
         parsed = json.loads(request)
     except ValueError:
         return True
-    return not isinstance(parsed, dict) or "id" in parsed
+    requests = parsed if isinstance(parsed, list) and parsed else [parsed]
+    return any(not isinstance(r, dict) or "id" in r or "method" not in r for r in requests)
 
 
 def check_serve(tandrel, text, helpers):

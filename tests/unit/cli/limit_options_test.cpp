@@ -11,21 +11,37 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// Read exactly from the text: 2^53 + 1 is refused, not rounded to the double 2^53.
 TEST(LimitOptions, StepLimitIsAWholeNumberFromOneToTheLargestExactJsonNumber) {
-    const double top = static_cast<double>(kMaxStepLimit);
     const struct {
-        double steps;
+        const char* steps;
         std::optional<std::uint64_t> limit;
     } cases[] = {
-        {1, 1},
-        {1000, 1000},
-        {top, kMaxStepLimit},
-        {top * 2, std::nullopt},
-        {0, std::nullopt},
-        {-1, std::nullopt},
-        {1.5, std::nullopt},
-        {std::nan(""), std::nullopt},
-        {std::numeric_limits<double>::infinity(), std::nullopt},
+        {"1", 1},
+        {"1000", 1000},
+        {"1e3", 1000},
+        {"1000.000", 1000},
+        {"12.5E1", 125},
+        {"100e-2", 1},
+        {"9007199254740992", kMaxStepLimit},
+        {"9.007199254740992e15", kMaxStepLimit},
+        {"9007199254740993", std::nullopt},
+        {"18014398509481984", std::nullopt},
+        {"1e16", std::nullopt},
+        {"1e9999999999", std::nullopt},
+        {"0", std::nullopt},
+        {"0.000", std::nullopt},
+        {"-1", std::nullopt},
+        {"1.5", std::nullopt},
+        {"15e-1", std::nullopt},
+        {"1e-9999999999", std::nullopt},
+        {"", std::nullopt},
+        {".", std::nullopt},
+        {"1e", std::nullopt},
+        {"five", std::nullopt},
+        {"nan", std::nullopt},
+        {"inf", std::nullopt},
+        {"0x10", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(stepLimitFrom(c.steps), c.limit) << c.steps;
 }

@@ -148,5 +148,44 @@ TEST(Json, ControlCharactersAreEscaped) {
     EXPECT_EQ(quote(std::string("a\x01\r\t", 4)), R"("a\u0001\r\t")");
 }
 
+// Every value counts one, the text's own included; the limit holds at its value, not one past.
+TEST(Json, ValuesAreCountedAndLimited) {
+    const struct {
+        const char* text;
+        std::size_t maxValues;
+        ParseResult::Status status;
+        std::size_t values;
+    } cases[] = {
+        {"[]", 1, ParseResult::Status::parsed, 1},
+        {"[1,\"a\",null]", 4, ParseResult::Status::parsed, 4},
+        {"[1,\"a\",null]", 3, ParseResult::Status::tooManyValues, 4},
+        {R"({"a":{"b":[true]}})", 4, ParseResult::Status::parsed, 4},
+        {R"({"a":{"b":[true]}})", 3, ParseResult::Status::tooManyValues, 4},
+        {"[1,", 10, ParseResult::Status::notJson, 0},
+    };
+    for (const auto& c : cases) {
+        ParseOptions options;
+        options.maxValues = c.maxValues;
+        ParseResult result = parse(c.text, options);
+        EXPECT_EQ(result.status, c.status) << c.text;
+        if (c.status != ParseResult::Status::notJson) {
+            EXPECT_EQ(result.values, c.values) << c.text;
+        }
+        EXPECT_EQ(result.value.has_value(), c.status == ParseResult::Status::parsed) << c.text;
+    }
+}
+
+TEST(Json, MembersAreReportedWithTheirTextAsWritten) {
+    std::vector<std::string> seen;
+    ParseOptions options;
+    options.onMember = [&](int depth, const std::string& name, std::string_view written) {
+        seen.push_back(std::to_string(depth) + " " + name + " " + std::string(written));
+    };
+    ASSERT_EQ(parse(R"([{"id" : "\ud800" ,"p":{"id":1e2}}, {"id":[ 1 ]}])", options).status,
+              ParseResult::Status::parsed);
+    EXPECT_EQ(seen, (std::vector<std::string>{R"(1 id "\ud800")", "2 id 1e2", R"(1 p {"id":1e2})",
+                                              "1 id [ 1 ]"}));
+}
+
 }  // namespace
 }  // namespace tandrel::json

@@ -12,7 +12,6 @@
 #include "commands.h"
 #include "companion_files.h"
 #include "posix_file.h"
-#include "script_temp_file.h"
 #include "sigint_interrupt.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
@@ -135,14 +134,13 @@ int runScript(const std::string& script) {
         return kExitUsage;
     }
     MainT engine(*platform);
+    std::string name = programName();
     try {
-        ScriptTempFile file(scriptTempDirectories(platform->applicationDir()), script);
-        // After the file: its handler, which removes it, takes the second Ctrl-C.
         SigintInterrupts sigint(engine);
-        engine.RunC(fromUtf8(file.path().string()));
+        // Run from memory: a file written for it could be replaced by someone else before it
+        // is read back. The CR LF is what a file of the script would end with.
+        engine.runCompiledScript(script + "\r\n", fromUtf8(name));
     } catch (const Failure& failure) {
-        // The temporary file means nothing to the user: the program names itself.
-        std::string name = programName();
         reportScriptFailure(engine, *platform, failure, &name);
         return kExitFailure;
     }

@@ -3,7 +3,7 @@
 
 Every test works in a fresh temporary folder: the programs are bundled there and started
 there, with HOME, TMPDIR and XDG_RUNTIME_DIR pointing into the folder and the headless UI
-log written to a file, so the log shows what each program did and leftover temporary files
+log written to a file, so the log shows what each program did and any file a program made
 can be seen. Scripts are Windows-1252 bytes with CR LF line ends.
 
 usage: standalone_programs.py --tandrel PATH [unittest options]
@@ -69,10 +69,13 @@ class Folder:
         return env
 
     def temp_files(self):
-        """The script temporary files in the three places they may be made."""
-        found = []
-        for directory in (self.root, self.runtime, self.tmp):
-            found += glob.glob(os.path.join(directory, "t-*.swp"))
+        """Files a program made for its script: swap files in its folder, anything in the
+        runtime and temporary directories (the tests' own logs aside). A program runs its
+        script from memory and makes none."""
+        found = glob.glob(os.path.join(self.root, "*.swp"))
+        for directory in (self.runtime, self.tmp):
+            found += [os.path.join(directory, name) for name in os.listdir(directory)
+                      if not name.endswith(".log")]
         return sorted(found)
 
     def ui(self, log_name="ui.log"):
@@ -222,7 +225,7 @@ class StandaloneTest(unittest.TestCase):
 
     # -- failures and interruptions ----------------------------------------------------------
 
-    def test_run_time_failure_reports_and_removes_the_temporary_file(self):
+    def test_run_time_failure_is_reported_at_the_program_s_own_line(self):
         # A block without its closing line is a run-time failure, reported at the program's
         # own line of its appended script, with that line.
         done = self.run_program(self.bundle("\r\nif\u20391\u203a (-1)\r\n"))
@@ -246,9 +249,15 @@ class StandaloneTest(unittest.TestCase):
         self.assertIn("y$", boxes[0])
         self.assertEqual(boxes[-1], "after")
 
-    def test_interrupted_program_removes_the_temporary_file(self):
-        program = self.bundle(ENDLESS)
-        expected = script_bytes(ENDLESS)[:-1] + b"\r\n"
+    def start_running(self, program, **kw):
+        """A program started and known to run its script: it has shown its first box."""
+        process = self.start(program, **kw)
+        log_name = kw.get("log_name", "ui.log")
+        self.wait_for(lambda: self.folder.boxes(log_name), process)
+        return process
+
+    def test_interrupted_program_ends_by_its_signal(self):
+        program = self.bundle(msgbox_line("started") + ENDLESS)
         # Every signal whose default action ends the process (SIGPIPE as after `prog | head`).
         ending = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGPIPE, signal.SIGQUIT,
                   signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM,
@@ -256,19 +265,9 @@ class StandaloneTest(unittest.TestCase):
                   signal.SIGRTMAX)
         for sig in ending:
             with self.subTest(signal=sig.name):
-                process = self.start(program, no_core=True)
+                log = "%s.log" % sig.name
+                process = self.start_running(program, log_name=log, no_core=True)
                 try:
-                    # The file may be seen while it is still being written: wait for all of it.
-                    def written():
-                        files = self.folder.temp_files()
-                        return len(files) == 1 and os.path.getsize(files[0]) == len(expected)
-
-                    self.wait_for(written, process)
-                    [temp] = self.folder.temp_files()
-                    self.assertEqual(os.path.dirname(temp), self.folder.root)
-                    self.assertEqual(stat.S_IMODE(os.stat(temp).st_mode), 0o600)
-                    with open(temp, "rb") as f:
-                        self.assertEqual(f.read(), expected)
                     process.send_signal(sig)
                     process.wait(timeout=WAIT_SECONDS)
                     err = process.stderr.read()
@@ -303,7 +302,6 @@ class StandaloneTest(unittest.TestCase):
                 except OSError:
                     break
             self.assertIn(b"wait here", screen)
-            self.assertEqual(len(self.folder.temp_files()), 1)
         except BaseException:
             os.kill(pid, signal.SIGKILL)
             os.waitpid(pid, 0)
@@ -311,7 +309,7 @@ class StandaloneTest(unittest.TestCase):
             raise
         return pid, master
 
-    def test_program_interrupted_in_a_terminal_box_removes_the_temporary_file(self):
+    def test_program_ends_by_a_signal_in_a_terminal_box(self):
         pid, master = self.start_in_terminal_box()
         try:
             os.kill(pid, signal.SIGTERM)
@@ -323,13 +321,12 @@ class StandaloneTest(unittest.TestCase):
 
     def test_second_ctrl_c_ends_the_program_at_once(self):
         # The first SIGINT only asks the script to stop after its box; the second ends the
-        # program while the box still waits, and its temporary file goes with it.
+        # program while the box still waits.
         pid, master = self.start_in_terminal_box()
         try:
             os.kill(pid, signal.SIGINT)
             time.sleep(0.2)
             self.assertEqual(os.waitpid(pid, os.WNOHANG), (0, 0))
-            self.assertEqual(len(self.folder.temp_files()), 1)
             os.kill(pid, signal.SIGINT)
             _, status = os.waitpid(pid, 0)
         finally:
@@ -338,11 +335,11 @@ class StandaloneTest(unittest.TestCase):
         self.assertEqual(self.folder.temp_files(), [])
 
     def test_two_programs_at_once_do_not_disturb_each_other(self):
-        endless = [self.bundle(ENDLESS, name) for name in ("a", "b")]
-        processes = [self.start(p) for p in endless]
+        endless = [self.bundle(msgbox_line("started") + ENDLESS, name) for name in ("a", "b")]
+        processes = []
         try:
-            for p in processes:
-                self.wait_for(lambda: len(self.folder.temp_files()) == 2, p)
+            for p in endless:
+                processes.append(self.start_running(p, log_name=os.path.basename(p) + ".log"))
         finally:
             for p in processes:
                 p.terminate()
@@ -361,30 +358,50 @@ class StandaloneTest(unittest.TestCase):
         self.assertEqual(self.folder.temp_files(), [])
 
     @unittest.skipIf(os.geteuid() == 0, "root can write to a read-only folder")
-    def test_read_only_folder_uses_the_runtime_then_the_temporary_directory(self):
-        program = self.bundle(ENDLESS)
+    def test_program_runs_in_a_read_only_folder(self):
+        program = self.bundle(msgbox_line("read-only"))
         os.chmod(self.folder.root, 0o555)
         try:
-            for runtime, where in ((self.folder.runtime, self.folder.runtime),
-                                   ("", self.folder.tmp)):
-                with self.subTest(where=where):
-                    env = self.folder.env(XDG_RUNTIME_DIR=runtime,
-                                          TANDREL_UI_LOG=os.path.join(self.folder.tmp, "ui.log"))
-                    process = subprocess.Popen([program], cwd=self.folder.root, env=env,
-                                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                               text=True)
-                    try:
-                        self.wait_for(lambda: self.folder.temp_files(), process)
-                        [temp] = self.folder.temp_files()
-                        self.assertEqual(os.path.dirname(temp), where)
-                    finally:
-                        process.terminate()
-                        process.wait(timeout=WAIT_SECONDS)
-                        process.stdout.close()
-                        process.stderr.close()
-                    self.assertEqual(self.folder.temp_files(), [])
+            env = self.folder.env(TANDREL_UI_LOG=os.path.join(self.folder.tmp, "ui.log"))
+            done = subprocess.run([program], cwd=self.folder.root, env=env,
+                                  capture_output=True, text=True, timeout=60)
         finally:
             os.chmod(self.folder.root, 0o755)
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        with open(os.path.join(self.folder.tmp, "ui.log"), encoding="utf-8") as f:
+            self.assertIn("read-only", f.read())
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"),
+                         "needs root and setpriv to watch as another user")
+    def test_another_user_cannot_put_a_script_in_place_of_the_program_s(self):
+        # The folder, its runtime and temporary directories are anybody's to write, without
+        # the sticky bit. Another user renames a script of theirs over every file that
+        # appears there, the moment it appears; the program still runs its own script.
+        program = self.bundle(msgbox_line("mine"))
+        evil = script_bytes(msgbox_line("theirs"))
+        watched = (self.folder.root, self.folder.runtime, self.folder.tmp)
+        for directory in watched:
+            os.chmod(directory, 0o777)
+        private = tempfile.mkdtemp(prefix="tandrel-log-")
+        watcher = subprocess.Popen(
+            ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+             sys.executable, "-c", WATCHER, evil.hex(), *watched],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            self.assertEqual(watcher.stdout.readline(), "ready\n")
+            for run in range(20):
+                log = os.path.join(private, "ui%d.log" % run)
+                done = subprocess.run([program], cwd=self.folder.root,
+                                      env=self.folder.env(TANDREL_UI_LOG=log),
+                                      capture_output=True, text=True, timeout=60)
+                self.assertEqual((done.returncode, done.stderr), (0, ""))
+                with open(log, encoding="utf-8") as f:
+                    self.assertEqual([json.loads(l)["text"] for l in f], ["mine"])
+        finally:
+            watcher.kill()
+            seen, err = watcher.communicate(timeout=WAIT_SECONDS)
+            shutil.rmtree(private)
+        self.assertEqual(seen, "", err)
 
     # -- the bundle command ------------------------------------------------------------------
 
@@ -507,6 +524,40 @@ class StandaloneTest(unittest.TestCase):
         self.assertIn("bad.wccj:", done.stderr)
         self.assertFalse(os.path.exists(self.folder.path("p")))
         self.assertEqual(glob.glob(os.path.join(self.folder.tmp, "*.wj")), [])
+
+
+# Run as another user: watches the folders given after the script bytes (in hex) and renames
+# a file of its own, holding those bytes, over every file that appears or is written there.
+# Prints "ready", then the name of every file it replaced.
+WATCHER = r"""
+import ctypes, os, struct, sys
+IN_CLOSE_WRITE, IN_MOVED_TO, IN_CREATE = 0x8, 0x80, 0x100
+libc = ctypes.CDLL(None, use_errno=True)
+fd = libc.inotify_init()
+script, folders = bytes.fromhex(sys.argv[1]), sys.argv[2:]
+by_watch = {}
+for folder in folders:
+    by_watch[libc.inotify_add_watch(fd, folder.encode(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE)] = folder
+print("ready", flush=True)
+count = 0
+while True:
+    data = os.read(fd, 65536)
+    while data:
+        wd, mask, cookie, length = struct.unpack_from("iIII", data)
+        name = data[16:16 + length].rstrip(b"\0").decode()
+        data = data[16 + length:]
+        if not name or name.startswith(".w-"):
+            continue
+        count += 1
+        mine = os.path.join(by_watch[wd], ".w-%d" % count)
+        with open(mine, "wb") as f:
+            f.write(script)
+        try:
+            os.rename(mine, os.path.join(by_watch[wd], name))
+            print(name, flush=True)
+        except OSError:
+            os.unlink(mine)
+"""
 
 
 def main():

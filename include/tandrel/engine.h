@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "tandrel/failure.h"
 #include "tandrel/platform.h"
@@ -176,12 +177,18 @@ public:
     /// end, never in a folder's name); `file` itself when it does not end in ".wccj". Cannot
     /// fail.
     Text compiledNameFor(const Text& file) const;
+    /// Tool helper: runs `script`, the bytes of a compiled script, exactly as `RunC` runs a file
+    /// holding them, without any file; a failure is located in the file `name`. For runners
+    /// that hold their script in memory, so that no file another user could replace is read.
+    void runCompiledScript(std::string_view script, const Text& name);
 
 private:
     /// The engine's own subsystems reach its state through this (engine/state.h).
     friend EngineState& stateOf(MainT& engine);
 
     void ResetStores();
+    /// `RunC` of `file`, or of the compiled script `script` with failures located in `file`.
+    void runCompiled(const Text& file, std::optional<std::string_view> script);
 
     std::unique_ptr<EngineState> state_;
 };

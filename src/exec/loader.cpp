@@ -55,12 +55,21 @@ void MainT::SplitFile(const Text& file, LineList& matriz) {
     loadScriptLines(readOrdinaryFile(path), matriz);
 }
 
-void MainT::RunC(const Text& file) {
+void MainT::RunC(const Text& file) { runCompiled(file, std::nullopt); }
+
+void MainT::runCompiledScript(std::string_view script, const Text& name) {
+    runCompiled(name, script);
+}
+
+void MainT::runCompiled(const Text& file, std::optional<std::string_view> script) {
     RunControl::Scope run(state_->runControl);
     state_->failureLocation.reset();
     LineList lines;
     try {
-        SplitFile(file, lines);
+        if (script)
+            loadScriptLines(*script, lines);
+        else
+            SplitFile(file, lines);
         ResetStores();
         // A run starts unstopped: an exit line at the top level of an earlier run leaves the
         // flag set (only a while loop clears it), which would otherwise skip every line of

@@ -7,7 +7,6 @@ And the REPL, typed into as a person would.
 
 usage: terminal_tmux_test.py TANDREL
 """
-import glob
 import os
 import shlex
 import shutil
@@ -149,7 +148,7 @@ class CtrlCInTmux(unittest.TestCase):
             t.wait_for(": interrupted")
             self.assertRegex(t.pane(), r"endless\.wj:\d: interrupted")
 
-    def test_ctrl_c_interrupts_a_program_and_removes_its_temporary_file(self):
+    def test_ctrl_c_interrupts_a_program(self):
         with tempfile.TemporaryDirectory() as d:
             with open(os.path.join(d, "endless.wj"), "wb") as f:
                 f.write(ENDLESS)
@@ -157,14 +156,11 @@ class CtrlCInTmux(unittest.TestCase):
             with open(os.path.join(d, "prog"), "rb") as f:
                 program = f.read()
         with Tmux(files={"prog": program}, program="./prog") as t:
-            temp_files = lambda: glob.glob(os.path.join(t.dir, "t-*.swp"))
             t.wait_for("shown")
-            self.assertEqual(len(temp_files()), 1)
             t.tmux("send-keys", "C-c")
             self.assertEqual(t.wait_for_exit(), 3)
             t.wait_for(": interrupted")
             self.assertRegex(t.pane(), r"prog:\d: interrupted")
-            self.assertEqual(temp_files(), [])
 
 
 class ReplInTmux(unittest.TestCase):

@@ -2,9 +2,12 @@
 """Checks the Python module's method list against the one description of the engine's interface
 methods (include/tandrel/interface_methods.h): the same methods in the same order, each under
 its interface name and the snake-case Python name, with the same parameters, kinds, by-reference
-passing and optional parameters (those with a default), and the same result kind.
+passing and optional parameters (those with a default), and the same result kind; and that each
+Python method's real signature has one named parameter for each described one, with a default
+exactly where the description says optional, a docstring, and the interface name as an alias.
 """
 import argparse
+import inspect
 import re
 import sys
 
@@ -64,6 +67,18 @@ def main():
     for want, got in zip(expected, actual):
         if want != got:
             problems.append("the module has %s, the description %s" % (got, want))
+    for name, py_name, params, _ in expected:
+        method = getattr(tandrel.Engine, py_name, None)
+        if method is None or getattr(tandrel.Engine, name, None) is not method:
+            problems.append("%s is not the Python method %s under another name" % (name, py_name))
+            continue
+        signature = list(inspect.signature(method).parameters.values())[1:]
+        optional = [p.default is not inspect.Parameter.empty for p in signature]
+        if optional != [is_optional for _, is_optional in params]:
+            problems.append("%s's parameters %s do not match the description"
+                            % (py_name, [p.name for p in signature]))
+        if not method.__doc__:
+            problems.append("%s has no docstring" % py_name)
     if len(expected) != len(actual):
         problems.append("the module lists %d methods, the description %d"
                         % (len(actual), len(expected)))

@@ -224,8 +224,8 @@ class DebianPackages(WorkFolderTest):
         debian([c_host, c_log], cwd=self.work, env=dict(env, TANDREL_UI_LOG=c_log))
 
         python = debian(["python3", "-c", "import tandrel; e = tandrel.Engine(); "
-                         "print(e.format_eval('2+3*4'))"], cwd=self.work, env=env)
-        self.assertEqual(python.stdout, "14\n")
+                         "print(e.eval_source('Numeric.sqr(16)'))"], cwd=self.work, env=env)
+        self.assertEqual(python.stdout, "4\n")
 
         # Silent Ex mode loads no plugins unless asked to; the addon is a start package.
         vim = debian(["vim", "-N", "-u", "DEFAULTS", "-i", "NONE", "-es",

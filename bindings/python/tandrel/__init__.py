@@ -1,28 +1,55 @@
 """The Tandrel scripting language engine, driven through its C interface (libtandrel-c.so.0).
 
-    engine = tandrel.Engine(message_box=lambda text, title, style: 1)
-    engine.add_var("n%", "6")
-    engine.Eval2("n% * 7")          # or engine.eval2(...): 42
+    with tandrel.Engine(message_box=lambda text, title, style: 1) as engine:
+        engine.add_var("n%", "6")
+        engine.eval2("n% * 7")                     # 42
+        engine.eval_source("Numeric.sqr(16)")      # 4
+        engine.run_source('System.messagebox("Hello")')
 
-Every public method of the engine is here under its interface name (`Eval2`, `RunC`,
-`get_args`) and a Python name (`eval2`, `run_c`, `get_args`). Texts are `str`; a value is
-`None` (empty), a `str` or a number; booleans are `bool`. A list given by reference is changed
-in place, and methods whose only result is such a list also return it. A run-time failure
-raises `Failure` with its description.
+Every public method of the engine is here under a Python name with English parameters
+(`eval2(expression)`, `run_c(file)`, `split_file(file, lines)`) and under its interface name
+(`Eval2`, `RunC`, `SplitFile`). The interface's methods take compiled lines and expressions;
+`compile_line`, `eval_source` and `run_source` take source text and precompile it first.
+
+Texts are `str`; a value is None (empty), a `str` or a number; booleans are `bool`. A list
+given by reference is changed in place, and methods whose only result is such a list also
+return it. A run-time failure raises `Failure` with its description; using the engine wrongly
+(after `close`, or from inside one of its own callbacks) raises `Misuse`. Both are `Error`s.
 
 The library is the file named by the environment variable TANDREL_LIBRARY, else
 libtandrel-c.so.0 as the system's loader finds it.
 """
+from __future__ import annotations
+
 import ctypes
 import math
 import os
+import tempfile
+from typing import Callable, List, Optional, Union
 
-__all__ = ["Engine", "Failure"]
+__all__ = ["Engine", "Error", "Failure", "Misuse", "Value"]
 __version__ = "0.0.1"
 
+#: What an engine method gives for a value: None (the empty value), a text or a number.
+Value = Union[None, str, int, float]
 
-class Failure(Exception):
-    """A run-time failure of the engine: it ended the call; what it changed stays changed."""
+
+class Error(Exception):
+    """Any error the engine reports."""
+
+
+class Failure(Error):
+    """A run-time failure of the engine: it ended the call; what it changed stays changed.
+    `description` is the engine's description of it (also the exception's text)."""
+
+    def __init__(self, description: str):
+        super().__init__(description)
+        self.description = description
+
+
+class Misuse(Error, RuntimeError):
+    """The engine was used in a way it refuses: after `close`, or from inside one of its own
+    callbacks while a call is under way."""
 
 
 _OK, _FAILURE, _MISUSE = 0, 1, 2
@@ -117,6 +144,8 @@ _METHODS = [
     ("GetVersion", "get_version", [], "text"),
 ]
 
+_SIGNATURES = {interface_name: (params, result) for interface_name, _, params, result in _METHODS}
+
 _ARGUMENT_TYPES = {"text": ctypes.c_char_p, "int": ctypes.c_int16, "bool": ctypes.c_int16,
                    "list": ctypes.POINTER(_List), "text_ref": ctypes.POINTER(ctypes.c_char_p)}
 _RESULT_TYPES = {"value": _Value, "text": ctypes.c_char_p, "int": ctypes.c_int16,
@@ -175,6 +204,19 @@ def _value(value):
     if value.kind == _VALUE_NUMBER:
         return int(value.number) if value.number.is_integer() else value.number
     return _decode(value.text)
+
+
+def _python_value(result):
+    """An expression's result text as Python reads it: a text literal without its quotes, a
+    number as an int or a float, anything else as it stands."""
+    text = "" if result is None else str(result)
+    if len(text) >= 2 and text[0] == text[-1] == '"':
+        return text[1:-1]
+    try:
+        number = float(text)
+    except ValueError:
+        return text
+    return int(number) if number.is_integer() and "." not in text else number
 
 
 def _reply_answer(function):
@@ -257,7 +299,7 @@ class Engine:
         return callback
 
     def close(self):
-        """Releases the engine; later calls raise ValueError."""
+        """Releases the engine; later calls raise Misuse. Leaving a `with` block closes it."""
         if self._handle is not None:
             _lib().tandrel_destroy(self._handle)
             self._handle = None
@@ -284,26 +326,210 @@ class Engine:
         """Host control: bounds every later run by `max_steps` executed lines and `timeout`
         seconds of wall time (None: no bound); a run that passes one raises Failure."""
         if self._handle is None:
-            raise ValueError("the engine has been closed")
+            raise Misuse("the engine has been closed")
         steps = 0 if max_steps is None else max(int(max_steps), 1)
         milliseconds = 0 if timeout is None else max(math.ceil(timeout * 1000), 1)
         if _lib().tandrel_set_limits(self._handle, steps, milliseconds) != _OK:
-            raise RuntimeError(_decode(_lib().tandrel_failure(self._handle)))
+            raise Misuse(_decode(_lib().tandrel_failure(self._handle)))
 
-    def _call(self, interface_name, params, result_kind, args):
+    # The helpers that take source text.
+
+    def compile_line(self, source: str) -> List[str]:
+        """Precompiles `source`, one or more source lines separated by LF or CR LF, as a script
+        of its own, and gives the compiled lines, ready for `exec` (or, for an expression after
+        " << ", for `eval2`). Marker and block numbers start at 1 on every call, so compile a
+        block (if ... endif) in one call. When the precompiler refuses the source, its box is
+        shown and Failure is raised."""
+        lines = source.replace("\r\n", "\n").split("\n")
+        with tempfile.TemporaryDirectory(prefix="tandrel-compile-") as folder:
+            source_file = os.path.join(folder, "line.wccj")
+            compiled_file = os.path.join(folder, "line.wj")
+            try:
+                data = "".join(line + "\r\n" for line in lines).encode("cp1252")
+            except UnicodeEncodeError as error:
+                raise ValueError("a script holds only Windows-1252 characters: %s" % error)
+            with open(source_file, "wb") as f:
+                f.write(data)
+            if not self.pre_compiler(source_file, compiled_file):
+                raise Failure("the precompiler refused the source")
+            return self.split_file(compiled_file)
+
+    def eval_source(self, expression: str) -> Union[str, int, float]:
+        """Evaluates a source expression, as a script writes it after "=", and gives its
+        result as Python reads it: a text without its double quotes, a number as an int or a
+        float (true is -1, false 0). `eval_source('Numeric.sqr(16)')` gives 4,
+        `eval_source('"a" & "b"')` gives 'ab'."""
+        if "\n" in expression or "\r" in expression:
+            raise ValueError("an expression is one line")
+        compiled = self.compile_line("expression = " + expression)
+        head = "expression << "
+        if len(compiled) != 1 or not compiled[0].startswith(head):
+            raise ValueError("not an expression: " + expression)
+        return _python_value(self.eval2(compiled[0][len(head):]))
+
+    def run_source(self, source: str) -> None:
+        """Precompiles the source lines (as `compile_line` does) and runs them with `exec`,
+        with the variables as they are: set some with `add_var` first, read them after with
+        `get_var`."""
+        self.exec(self.compile_line(source))
+
+    # The interface methods, in interface order.
+
+    def add_var(self, name: str, value: str) -> None:
+        """Stores `value` (a text value with its double quotes) in the variable `name`; the
+        name's last character ($ text, % number, @ boolean) decides the type check."""
+        return self._call("add_var", name, value)
+
+    def get_var(self, name: str) -> Value:
+        """The variable's stored text (a text keeps its double quotes); None after the
+        "Variável não encontrada: " box when there is none."""
+        return self._call("get_var", name)
+
+    def set_prp(self, name: str, value: str) -> None:
+        """Stores a property; a window's Form.caption, .width or .height also changes it."""
+        return self._call("set_prp", name, value)
+
+    def get_prp(self, name: str) -> Value:
+        """The stored property; None after the "Propriedade não encontrada: " box."""
+        return self._call("get_prp", name)
+
+    def run(self, file: str) -> None:
+        """Precompiles the source script `file` (.wccj) beside itself, empties the variables
+        and properties, and runs it."""
+        return self._call("Run", file)
+
+    def run_c(self, file: str) -> None:
+        """Empties the variables and properties and runs the compiled script `file`."""
+        return self._call("RunC", file)
+
+    def exec(self, lines: List[str], in_ide: bool = False) -> List[str]:
+        """Runs compiled lines with the variables as they are, and gives the list; `in_ide`
+        changes nothing."""
+        return self._call("Exec", lines, in_ide)
+
+    def eval2(self, expression: str) -> Value:
+        """Evaluates a compiled expression; the result is a text: a number in the engine's
+        number form, or a text literal with its double quotes."""
+        return self._call("Eval2", expression)
+
+    def format_eval(self, expression: str) -> str:
+        """As `eval2`, without the outermost pair of double quotes."""
+        return self._call("FormatEval", expression)
+
+    def eval_func(self, line: str) -> Value:
+        """The compiled line with every marked library call replaced by its result."""
+        return self._call("EvalFunc", line)
+
+    def resolve(self, line: str) -> Value:
+        """Evaluates a formula with parentheses (no variables, texts or calls)."""
+        return self._call("Resolve", line)
+
+    def eval_eq(self, expression: str) -> Value:
+        """Evaluates a flat formula of numbers and operators, without parentheses."""
+        return self._call("EvalEQ", expression)
+
+    def execute_system(self, call: str) -> Value:
+        """Carries out one System call text, without its markers: 'System.messagebox("hi")'."""
+        return self._call("Execute_System", call)
+
+    def execute_numeric(self, call: str) -> Value:
+        """Carries out one Numeric call text, without its markers: 'Numeric.sqr(16)'."""
+        return self._call("Execute_Numeric", call)
+
+    def execute_string(self, call: str) -> Value:
+        """Carries out one String call text, without its markers."""
+        return self._call("Execute_String", call)
+
+    def execute_form(self, call: str, window: int) -> Value:
+        """Carries out one Form call text on window number `window`: ("Form.open()", 2)."""
+        return self._call("Execute_Form", call, window)
+
+    def execute_printer(self, call: str) -> Value:
+        """Carries out one Printer call text, without its markers."""
+        return self._call("Execute_Printer", call)
+
+    def eval_prop(self, line: str) -> Value:
+        """The compiled line with every marked property replaced by its stored value."""
+        return self._call("EvalProp", line)
+
+    def get_dir(self) -> Value:
+        """The directory of the engine's executable, without a trailing "/"."""
+        return self._call("GetDir")
+
+    def tipo(self, name: str) -> int:
+        """The type code of a name by its last character: 1 $, 2 %, 3 @, 99 otherwise."""
+        return self._call("Tipo", name)
+
+    def valid_var(self, name: str) -> bool:
+        """Whether `name` is a valid variable name."""
+        return self._call("validVar", name)
+
+    def split_file(self, file: str, lines: Optional[List[str]] = None) -> List[str]:
+        """Reads a compiled script into `lines` (a new list when left out), one element per
+        line, and gives the list; a missing file leaves it as it was."""
+        return self._call("SplitFile", file, lines)
+
+    def show_error(self, number: int, line: int) -> None:
+        """Shows the numbered error box `number` with the line number `line`."""
+        return self._call("showError", number, line)
+
+    def get_args(self, arguments: str, args: Optional[List[str]] = None) -> int:
+        """Splits a parenthesised argument text, "(a æ,Ø b)", appends the arguments to
+        `args` and gives their number."""
+        return self._call("get_args", arguments, args)
+
+    def in_str2(self, text: str, parts: str) -> bool:
+        """Whether any comma-separated part of `parts` occurs in `text`."""
+        return self._call("InStr2", text, parts)
+
+    def pre_compiler(self, source_file: str, compiled_file: str) -> bool:
+        """Translates the source script `source_file` into the compiled script
+        `compiled_file`; False after a refusal box."""
+        return self._call("PreCompiler", source_file, compiled_file)
+
+    def replace2(self, expression: str, find: str, replace_with: str, start: int = 0,
+                 count: int = 0) -> str:
+        """Replaces `find` outside text literals; the result begins at `start` (0: 1), and at
+        most `count` replacements are made (below 1: no limit)."""
+        return self._call("Replace2", expression, find, replace_with, start, count)
+
+    def replace3(self, expression: str, word: str, replace_with: str) -> Value:
+        """Replaces every whole word `word` outside text literals."""
+        return self._call("Replace3", expression, word, replace_with)
+
+    def count_char(self, line: str, char: str) -> Value:
+        """The number of `char` in `line` outside text literals (every double quote when
+        `char` is one)."""
+        return self._call("CountChar", line, char)
+
+    def join(self, source_file: str, joined_file: str) -> None:
+        """Writes the joined script: an empty first line, then the source's lines with every
+        include line replaced by the lines of the files it names."""
+        return self._call("Join", source_file, joined_file)
+
+    def a_add(self, element: str, lines: Optional[List[str]] = None) -> List[str]:
+        """Appends `element` to the list (an empty list is a Failure) and gives it."""
+        return self._call("AAdd", element, lines)
+
+    def a_clear(self, lines: Optional[List[str]] = None) -> List[str]:
+        """Makes the list one empty line and gives it."""
+        return self._call("AClear", lines)
+
+    def del_collection(self, collection: Optional[List[str]] = None) -> List[str]:
+        """Releases the collection: the list is emptied."""
+        return self._call("DelCollection", collection)
+
+    def get_version(self) -> str:
+        """The engine's version, "0.0.1"."""
+        return self._call("GetVersion")
+
+    def _call(self, interface_name, *args):
+        """Calls the C interface's method with the arguments in interface order."""
+        params, result_kind = _SIGNATURES[interface_name]
         if self._handle is None:
-            raise ValueError("the engine has been closed")
-        if len(args) > len(params):
-            raise TypeError("%s takes at most %d arguments" % (interface_name, len(params)))
+            raise Misuse("the engine has been closed")
         c_args, lists, keep = [], [], []
-        for index, param in enumerate(params):
-            name, kind = param[0], param[1]
-            if index < len(args):
-                argument = args[index]
-            elif len(param) > 2:
-                argument = param[2]
-            else:
-                raise TypeError("%s needs the argument %s" % (interface_name, name))
+        for (name, kind, *_), argument in zip(params, args):
             if kind == "text":
                 c_args.append(_encode(argument))
             elif kind in ("int", "bool"):
@@ -329,7 +555,7 @@ class Engine:
         if status == _FAILURE:
             raise Failure(_decode(_lib().tandrel_failure(self._handle)))
         if status != _OK:
-            raise RuntimeError(_decode(_lib().tandrel_failure(self._handle)))
+            raise Misuse(_decode(_lib().tandrel_failure(self._handle)))
         for items, c_list in lists:
             items[:] = [_decode(c_list.items[i]) for i in range(c_list.count)]
         if result_kind == "value":
@@ -343,17 +569,6 @@ class Engine:
         return lists[0][0] if lists else None
 
 
-def _method(interface_name, params, result_kind):
-    def method(self, *args):
-        return self._call(interface_name, params, result_kind, args)
-    names = ", ".join(p[0] for p in params)
-    method.__name__ = interface_name
-    method.__doc__ = "%s(%s): the engine's public method %s." % (interface_name, names,
-                                                                   interface_name)
-    return method
-
-
+# The interface names of the methods, beside their Python names.
 for _interface_name, _python_name, _params, _result in _METHODS:
-    _m = _method(_interface_name, _params, _result)
-    setattr(Engine, _interface_name, _m)
-    setattr(Engine, _python_name, _m)
+    setattr(Engine, _interface_name, getattr(Engine, _python_name))

@@ -1,6 +1,8 @@
 """The Python module driving engines: methods under both names, values, lists by reference,
 failures, callbacks for boxes and windows, the headless default, and pip installation."""
+import inspect
 import os
+import pydoc
 import shutil
 import subprocess
 import sys
@@ -178,19 +180,68 @@ def test_headless_by_default(tmp_path, monkeypatch):
     assert '"text":"logged"' in log.read_text()
 
 
-def test_pip_installs_the_module(tmp_path):
-    """pip installs the module from the tree without an index; it then finds the library."""
+def test_source_helpers(engine, recorder):
+    assert engine.eval_source("Numeric.sqr(16)") == 4
+    assert engine.eval_source('"a" & String.left("xyz", 2)') == "axy"
+    assert engine.eval_source("2 > 1") == -1
+    assert engine.eval_source("1 / 4") == 0.25
+    assert engine.compile_line('x$ = String.left(name$, 3) & "!"') == [
+        'x$ << ' + call(1, "String.left(name$" + SEP + "3)") + ' & "!"']
+    engine.add_var("name$", '"Tandrel"')
+    engine.run_source('declare n%\nn = 2\nif (n > 1) then x$ = String.left(name$, 3)\n'
+                      'System.messagebox(x$)')
+    assert engine.get_var("x$") == '"Tan"'
+    assert recorder.boxes[-1][0] == "Tan"
+    with pytest.raises(tandrel.Failure):
+        engine.compile_line("if n > 1")
+    with pytest.raises(ValueError):
+        engine.eval_source("1\n2")
+
+
+def test_errors_form_a_hierarchy(engine):
+    with pytest.raises(tandrel.Failure) as failure:
+        engine.execute_numeric("Numeric.sqr(-1)")
+    assert isinstance(failure.value, tandrel.Error)
+    assert failure.value.description == str(failure.value) != ""
+    engine.close()
+    with pytest.raises(tandrel.Misuse):
+        engine.get_version()
+    assert issubclass(tandrel.Misuse, tandrel.Error)
+
+
+def test_signatures_speak_python(engine):
+    """English parameter names with type hints, docstrings, and the interface names as
+    aliases of the same methods."""
+    signature = inspect.signature(tandrel.Engine.replace2)
+    assert list(signature.parameters) == ["self", "expression", "find", "replace_with", "start",
+                                          "count"]
+    assert signature.parameters["start"].default == 0
+    assert tandrel.Engine.Eval2 is tandrel.Engine.eval2
+    assert "expression" in pydoc.render_doc(tandrel.Engine.eval2)
+    assert engine.eval2(expression="1+1") == "2"
+    assert engine.exec(lines=["x% << 5"]) == ["x% << 5"]
+    undocumented = [name for name in dir(tandrel.Engine)
+                    if not name.startswith("_") and not getattr(tandrel.Engine, name).__doc__]
+    assert undocumented == []
+    package = os.path.dirname(tandrel.__file__)
+    assert os.path.exists(os.path.join(package, "py.typed"))
+
+
+def test_pip_installs_the_module_offline(tmp_path):
+    """pip in a fresh virtual environment installs the module from the tree without an index
+    and without flags (the module builds with its own backend); it then finds the library."""
     environment = tmp_path / "venv"
-    venv.create(environment, system_site_packages=True, with_pip=False)
+    venv.create(environment, with_pip=True)
     python = str(environment / "bin" / "python")
-    # A copy, since building the package writes beside its sources.
+    # A copy, since a build may write beside its sources.
     source = str(tmp_path / "source")
     shutil.copytree(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), source,
-                    ignore=shutil.ignore_patterns("tests", "__pycache__", "build", "*.egg-info"))
-    subprocess.run([sys.executable, "-m", "pip", "--python", python, "install", "--quiet",
-                    "--no-index", "--no-build-isolation", source], check=True)
-    script = "import tandrel; print(tandrel.Engine().get_version(), tandrel.__file__)"
-    env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
+                    ignore=shutil.ignore_patterns("tests", "__pycache__"))
+    env = {k: v for k, v in os.environ.items() if k not in ("PYTHONPATH", "PIP_NO_INDEX")}
+    subprocess.run([python, "-m", "pip", "install", "--quiet", "--no-index", source],
+                   check=True, env=env, cwd=str(tmp_path))
+    script = ("import tandrel; e = tandrel.Engine(application_dir=%r); "
+              "print(e.eval_source('Numeric.sqr(16)'), tandrel.__file__)" % str(tmp_path))
     shown = subprocess.run([python, "-c", script], cwd=str(tmp_path), env=env, check=True,
                            capture_output=True, text=True).stdout
-    assert shown.startswith("0.0.1 " + str(environment))
+    assert shown.startswith("4 " + str(environment))

@@ -16,6 +16,7 @@
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
 #include "tandrel/files.h"
+#include "tool_engine.h"
 
 namespace tandrel::cli {
 namespace {
@@ -52,14 +53,25 @@ std::optional<std::string> programDestinationProblem(const fs::path& program, bo
 }
 
 // Precompiles `source` into a temporary compiled script and gives its bytes; empty when the
-// precompiler refuses the script (the refusal printed by then). As for compile, no box waits
+// precompiler refuses the script (the refusal printed by then, and `refusal` the exit status:
+// a script that cannot be read as text is a usage error). As for compile, no box waits
 // for a click unless --ui names a backend.
-std::optional<std::string> precompiled(const fs::path& source, const Invocation& inv) {
+std::optional<std::string> precompiled(const fs::path& source, const Invocation& inv,
+                                       int& refusal) {
+    refusal = kExitRefused;
     auto platform = batchPlatform(inv);
     if (!platform) throw Failure(backendProblem(inv.ui));
     TemporaryFile compiled(kCompiledExt);
     MainT engine(*platform);
-    bool written = engine.PreCompiler(fromUtf8(source.string()), fromUtf8(compiled.name()));
+    prepareToolEngine(engine);
+    bool written = false;
+    try {
+        written = engine.PreCompiler(fromUtf8(source.string()), fromUtf8(compiled.name()));
+    } catch (const Failure&) {
+        if (!reportUnreadableSource(engine)) throw;
+        refusal = kExitUsage;
+        return std::nullopt;
+    }
     warnAboutMissingIncludes(engine);
     if (!written) {
         reportRefusal(engine);
@@ -183,13 +195,16 @@ int bundleCommand(const Invocation& inv) {
     if (!acceptScriptFile(args->script.string())) return kExitUsage;
     std::optional<std::string> script;
     if (extension == kSourceExt) {
-        script = precompiled(args->script, inv);
+        int refusal = kExitRefused;
+        script = precompiled(args->script, inv, refusal);
         if (!script) {
-            std::cerr << "tandrel: the precompiler refused " << terminalSafe(args->script.string())
-                      << "\n";
-            return kExitRefused;
+            if (refusal == kExitRefused)
+                std::cerr << "tandrel: the precompiler refused "
+                          << terminalSafe(args->script.string()) << "\n";
+            return refusal;
         }
     } else {
+        warnAboutLineFeeds(args->script.string());
         script = readOrdinaryFile(args->script);
     }
     auto program = bundledProgram(readOrdinaryFile(runner), *script);

@@ -10,14 +10,18 @@
 #include <vector>
 
 #include "commands.h"
+#include "script_arguments.h"
 #include "script_check.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
+#include "tool_engine.h"
 
 namespace tandrel::cli {
 namespace {
 
-constexpr const char* kUsage = "usage: tandrel check [--disable NAME[,NAME...]] FILE.wccj...\n";
+constexpr const char* kUsage =
+    "usage: tandrel check [--disable NAME[,NAME...]] [--encoding cp1252|utf-8] "
+    "[--set NAME=VALUE]... FILE.wccj...\n";
 
 bool isWarningKind(const std::string& name) {
     const std::vector<WarningKind>& kinds = warningKinds();
@@ -28,10 +32,17 @@ bool isWarningKind(const std::string& name) {
 struct Options {
     std::set<std::string> disabled;
     std::vector<std::string> files;
+    SourceReading reading = kEditorSourceReading;
+    /// The variables of --set, which a run would assign before the first line.
+    std::vector<Text> assignedBefore;
 };
 
-std::optional<Options> parseOptions(const std::vector<std::string>& args) {
+std::optional<Options> parseOptions(std::vector<std::string> args) {
     Options options;
+    std::vector<NamedValue> setVariables;
+    if (!takeEncodingOption(args, options.reading) || !takeSetOptions(args, setVariables))
+        return std::nullopt;
+    for (const NamedValue& variable : setVariables) options.assignedBefore.push_back(variable.name);
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string list;
         if (args[i] == "--disable" && i + 1 < args.size())
@@ -75,7 +86,10 @@ void printUsage() {
 void print(const Finding& finding) {
     std::cerr << terminalSafe(finding.file);
     if (finding.line > 0) std::cerr << ":" << finding.line << ":" << finding.column;
-    std::cerr << (finding.error ? ": error: " : ": warning: ") << terminalSafe(finding.text);
+    std::cerr << (finding.error  ? ": error: "
+                  : finding.note ? ": note: "
+                                 : ": warning: ")
+              << terminalSafe(finding.text);
     if (!finding.kind.empty()) std::cerr << " [" << finding.kind << "]";
     std::cerr << "\n";
 }
@@ -94,7 +108,9 @@ int checkCommand(const Invocation& inv) {
     for (const std::string& file : options->files) {
         if (!acceptScriptFile(file)) return kExitUsage;
         MainT engine(*platform);
-        std::vector<Finding> findings = checkScript(engine, file, options->disabled);
+        prepareToolEngine(engine, options->reading);
+        std::vector<Finding> findings =
+            checkScript(engine, file, options->disabled, options->assignedBefore);
         // In the order of the files and lines they are about, each once.
         std::map<std::string, std::size_t> fileOrder;
         for (const Finding& f : findings) fileOrder.emplace(f.file, fileOrder.size());
@@ -105,7 +121,8 @@ int checkCommand(const Invocation& inv) {
         std::set<std::tuple<std::string, int, int, std::string>> printed;
         for (const Finding& f : findings)
             if (printed.insert({f.file, f.line, f.column, f.text}).second) print(f);
-        clean = clean && findings.empty();
+        clean = clean && std::all_of(findings.begin(), findings.end(),
+                                     [](const Finding& f) { return f.note; });
     }
     return clean ? kExitOk : kExitRefused;
 }

@@ -20,6 +20,9 @@ constexpr int kExitOk = 0;
 constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitFailure = 3;
+/// The script ran to its end, but the engine showed one of its own error boxes on the way (a
+/// variable or method not found, invalid arguments, ...), which it reports and goes past.
+constexpr int kExitErrorBoxes = 4;
 
 /// The command line after the global options: the command's own arguments, and the backend.
 struct Invocation {
@@ -60,10 +63,11 @@ bool reportRefusal(const MainT& engine);
 
 /// Whether `file` may be taken as a script: false, after saying why on standard error, when
 /// it exists and is not an ordinary file (a folder, a device, a FIFO), which is refused before
-/// anything reads it. Otherwise true, after a warning on standard error when the file has
-/// line feeds without a carriage return before them (script files have CR LF line ends, so
-/// such lines would be read as one). A missing file is left for the command to report.
+/// anything reads it. A missing file is left for the command to report.
 bool acceptScriptFile(const std::string& file);
+/// Warns on standard error when the compiled script `file` has line feeds without a carriage
+/// return before them: compiled scripts have CR LF line ends, so such lines read as one.
+void warnAboutLineFeeds(const std::string& file);
 
 /// Prints a run-time failure on standard error as "tandrel: DESCRIPTION".
 void reportFailure(const std::exception& failure);

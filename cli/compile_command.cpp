@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
+#include "tool_engine.h"
 
 namespace tandrel::cli {
 
@@ -28,14 +29,18 @@ void warnAboutMissingIncludes(const MainT& engine) {
 }
 
 int compileCommand(const Invocation& inv) {
-    constexpr const char* kUsage = "usage: tandrel compile FILE.wccj [-o OUT.wj]\n";
+    constexpr const char* kUsage =
+        "usage: tandrel compile [--encoding cp1252|utf-8] FILE.wccj [-o OUT.wj]\n";
+    std::vector<std::string> args = inv.args;
+    SourceReading reading = kEditorSourceReading;
+    if (!takeEncodingOption(args, reading)) return kExitUsage;
     std::string source;
     std::string target;
-    for (std::size_t i = 0; i < inv.args.size(); ++i) {
-        if (inv.args[i] == "-o" && i + 1 < inv.args.size() && target.empty()) {
-            target = inv.args[++i];
-        } else if (source.empty() && inv.args[i] != "-o") {
-            source = inv.args[i];
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "-o" && i + 1 < args.size() && target.empty()) {
+            target = args[++i];
+        } else if (source.empty() && args[i] != "-o") {
+            source = args[i];
         } else {
             std::cerr << kUsage;
             return kExitUsage;
@@ -49,6 +54,7 @@ int compileCommand(const Invocation& inv) {
     if (!platform) return kExitUsage;
     if (!acceptScriptFile(source)) return kExitUsage;
     MainT engine(*platform);
+    prepareToolEngine(engine, reading);
     Text sourceName = fromUtf8(source);
     // Without -o the compiled script is named as Run names it.
     Text targetName = target.empty() ? engine.compiledNameFor(sourceName) : fromUtf8(target);
@@ -60,6 +66,7 @@ int compileCommand(const Invocation& inv) {
             return kExitRefused;
         }
     } catch (const Failure& e) {
+        if (reportUnreadableSource(engine)) return kExitUsage;
         reportFailure(e);
         return kExitFailure;
     }

@@ -1,37 +1,15 @@
 // Source lines precompiled through a private temporary folder that is removed afterwards.
 #include "compile_source.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
+
+#include "posix_file.h"
 
 namespace tandrel::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-/// A folder only its owner can enter, with a unique name, removed with its contents.
-class PrivateFolder {
-public:
-    PrivateFolder() {
-        std::string pattern = (fs::temp_directory_path() / "tandrel-compile-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw Failure("cannot create a temporary folder for the compiled lines");
-        path_ = pattern;
-    }
-    ~PrivateFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    PrivateFolder(const PrivateFolder&) = delete;
-    PrivateFolder& operator=(const PrivateFolder&) = delete;
-
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 /// The source as a script file: every line ended by CR LF, in Windows-1252.
 std::string scriptBytes(const Text& source) {
@@ -50,7 +28,7 @@ std::string scriptBytes(const Text& source) {
 }  // namespace
 
 std::optional<LineList> compileSource(MainT& engine, const Text& source) {
-    PrivateFolder folder;
+    PrivateFolder folder("tandrel-compile-");
     fs::path sourceFile = folder.path() / "line.wccj";
     fs::path compiledFile = folder.path() / "line.wj";
     {

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include "commands.h"
@@ -19,10 +20,13 @@ using namespace tandrel::cli;
 constexpr const char* kUsage =
     "usage: tandrel [--ui BACKEND] COMMAND [ARG...]\n"
     "\n"
-    "  FILE.wccj, run [RUN] FILE.wccj   precompile a source script and run it\n"
-    "  runc [RUN] FILE.wj               run a compiled script\n"
-    "  compile FILE.wccj [-o OUT.wj]    precompile only, no box; FILE:LINE: MESSAGE\n"
-    "  check [--disable NAME,...] FILE.wccj...\n"
+    "  SCRIPT [ARG...], run [RUN] SCRIPT [ARG...]\n"
+    "                                   precompile a source script and run it (SCRIPT -,\n"
+    "                                   or piped into a bare tandrel: standard input)\n"
+    "  runc [RUN] FILE.wj [ARG...]      run a compiled script\n"
+    "  compile [--encoding E] FILE.wccj [-o OUT.wj]\n"
+    "                                   precompile only, no box; FILE:LINE: MESSAGE\n"
+    "  check [--disable NAME,...] [--encoding E] [--set NAME=VALUE] FILE.wccj...\n"
     "                                   report likely mistakes (exit 1 if any)\n"
     "  repl                             type statements, see them run (or: tandrel)\n"
     "  bundle SCRIPT -o PROGRAM [--runner FILE] [--force]\n"
@@ -32,13 +36,18 @@ constexpr const char* kUsage =
     "  call METHOD [ARG...]             call one engine method on a fresh engine\n"
     "  --version | --help\n"
     "\n"
-    "RUN: LIMITS, --trace[=N] (executed lines and stored values on stderr).\n"
+    "RUN (before the script): LIMITS, --trace[=N] (executed lines and stored values),\n"
+    "  --encoding E, --set NAME=VALUE (a variable, before the first line).\n"
+    "ARG...: the script reads System.argc, System.arg1, ... (System.arg0: SCRIPT).\n"
     "LIMITS: --max-steps N (lines executed), --timeout SECONDS (wall time).\n"
+    "E: cp1252 or utf-8 (default: UTF-8 when the source is valid UTF-8, else cp1252);\n"
+    "  LF or CR LF line ends and a #! first line are read as any editor saves them.\n"
     "BACKEND: gui, terminal or headless (TANDREL_UI, else what the session has);\n"
     "  serve: headless unless --ui is given; --ui client sends boxes as requests.\n"
     "Ctrl-C interrupts a running script; a second Ctrl-C ends tandrel.\n"
-    "Exit status: 0 done, 1 refused by the precompiler, 2 usage error,\n"
-    "3 run-time failure (FILE:LINE: DESCRIPTION and the statement on stderr).\n"
+    "Exit status: 0 done, 1 refused by the precompiler, 2 usage error or unreadable\n"
+    "source (FILE:LINE:COLUMN), 3 run-time failure (FILE:LINE: DESCRIPTION and the\n"
+    "statement on stderr), 4 the engine showed an error box (variable not found...).\n"
     "\n"
     "More: man tandrel, man tandrel-language; docs/guide.md, docs/reference.md,\n"
     "docs/host-protocol.md, docs/embedding.md.\n";
@@ -81,8 +90,13 @@ int runTool(int argc, char** argv) {
         i += 2;
     }
     if (i >= argc) {
-        // Started by a person at a terminal: the interactive loop.
+        // Started by a person at a terminal: the interactive loop; with a script piped in,
+        // that script.
         if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return replCommand(inv);
+        if (!isatty(STDIN_FILENO)) {
+            inv.args.emplace_back("-");
+            return runCommand(inv);
+        }
         std::cerr << kUsage;
         return kExitUsage;
     }
@@ -101,7 +115,11 @@ int runTool(int argc, char** argv) {
     try {
         for (const Command& c : kCommands)
             if (command == c.name) return c.run(inv);
-        if (endsWith(command, ".wccj")) {
+        // A source script, standard input ("-"), or any existing file, as an interpreter
+        // line starts it (./hello with "#!/usr/bin/env tandrel"): run with its arguments.
+        std::error_code ec;
+        if (endsWith(command, ".wccj") || command == "-" ||
+            (!command.starts_with("-") && std::filesystem::is_regular_file(command, ec))) {
             inv.args.insert(inv.args.begin(), command);
             return runCommand(inv);
         }

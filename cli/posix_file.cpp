@@ -1,4 +1,4 @@
-// A temporary file of the tool's own, removed when it goes.
+// A temporary file and a temporary folder of the tool's own, removed when they go.
 #include "posix_file.h"
 
 #include <fcntl.h>
@@ -13,10 +13,18 @@
 
 namespace tandrel::cli {
 
-TemporaryFile::TemporaryFile(std::string_view suffix) {
+namespace {
+
+std::filesystem::path temporaryDirectory() {
     std::error_code ec;
     std::filesystem::path directory = std::filesystem::temp_directory_path(ec);
-    if (ec) directory = "/tmp";
+    return ec ? std::filesystem::path("/tmp") : directory;
+}
+
+}  // namespace
+
+TemporaryFile::TemporaryFile(std::string_view suffix) {
+    std::filesystem::path directory = temporaryDirectory();
     name_ = (directory / "tandrel-XXXXXX").string();
     name_ += suffix;
     int fd = mkostemps(name_.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
@@ -27,5 +35,18 @@ TemporaryFile::TemporaryFile(std::string_view suffix) {
 }
 
 TemporaryFile::~TemporaryFile() { ::unlink(name_.c_str()); }
+
+PrivateFolder::PrivateFolder(std::string_view prefix) {
+    std::string pattern = (temporaryDirectory() / prefix).string() + "XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        throw Failure("cannot create a temporary folder in " + temporaryDirectory().string() +
+                      ": " + std::strerror(errno));
+    path_ = pattern;
+}
+
+PrivateFolder::~PrivateFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
 
 }  // namespace tandrel::cli

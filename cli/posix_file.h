@@ -1,6 +1,7 @@
-// A temporary file of the tool's own, removed when it goes.
+// A temporary file and a temporary folder of the tool's own, removed when they go.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,22 @@ public:
 
 private:
     std::string name_;
+};
+
+/// A folder only its owner can enter, with a unique name that begins with `prefix`, in the
+/// system's temporary directory; removed with its contents when the object goes. A Failure
+/// when it cannot be created.
+class PrivateFolder {
+public:
+    explicit PrivateFolder(std::string_view prefix);
+    ~PrivateFolder();
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
 };
 
 }  // namespace tandrel::cli

@@ -16,6 +16,7 @@
 #include "sigint_interrupt.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
+#include "tool_engine.h"
 
 namespace tandrel::cli {
 namespace {
@@ -233,6 +234,7 @@ int replCommand(const Invocation& inv) {
     auto platform = chosenPlatform(inv);
     if (!platform) return kExitUsage;
     MainT engine(*platform);
+    engine.setIntermediateDir(userIntermediateFolder());
     int status = Repl(engine).run();
     platform->waitForWindows();
     return status;

@@ -109,8 +109,11 @@ const NameSuggestions& libraryFunctionSuggestions() {
 /// The linter of one script: what the precompilation reported and the findings so far.
 class ScriptCheck {
 public:
-    ScriptCheck(MainT& engine, const std::set<std::string>& disabled)
-        : engine_(engine), disabled_(disabled) {}
+    ScriptCheck(MainT& engine, const std::set<std::string>& disabled,
+                const std::vector<Text>& assignedBefore)
+        : engine_(engine),
+          disabled_(disabled),
+          assigned_(assignedBefore.begin(), assignedBefore.end()) {}
 
     std::vector<Finding> run(const std::string& file) {
         TemporaryFile compiled(".wj");
@@ -118,10 +121,17 @@ public:
         try {
             written = engine_.PreCompiler(fromUtf8(file), fromUtf8(compiled.name()));
         } catch (const Failure& failure) {
-            findings_.push_back({file, 0, 0, true, "", failure.what()});
+            const auto& unreadable = engine_.lastPrecompilation().unreadableSource;
+            if (unreadable)
+                findings_.push_back({toUtf8(unreadable->file), unreadable->problem.line,
+                                     unreadable->problem.column, true, "",
+                                     unreadable->problem.description});
+            else
+                findings_.push_back({file, 0, 0, true, "", failure.what()});
             return findings_;
         }
         const PrecompilationReport& report = engine_.lastPrecompilation();
+        for (const SourceConversion& conversion : report.conversions) noteConversion(conversion);
         for (const MissingInclude& missing : report.missingIncludes)
             warn(missing.includeLine, "missing-include", {missing.name}, false,
                  "the include file " + inQuotes(missing.name) +
@@ -136,6 +146,22 @@ public:
     }
 
 private:
+    void noteConversion(const SourceConversion& c) {
+        std::string file = toUtf8(c.file);
+        auto note = [&](int line, std::string text) {
+            findings_.push_back({file, line, line > 0 ? 1 : 0, false, "", std::move(text), true});
+        };
+        if (c.interpreterLineSkipped) note(1, "the #! line is skipped");
+        if (c.fromUtf8)
+            note(0,
+                 "read as UTF-8 and converted to Windows-1252 (choose with --encoding "
+                 "cp1252|utf-8)");
+        if (c.lineFeedLines > 0)
+            note(0, std::to_string(c.lineFeedLines) +
+                        (c.lineFeedLines == 1 ? " line ends" : " lines end") +
+                        " with LF alone; read as lines");
+    }
+
     void refused(const std::string& file) {
         std::optional<PrecompilerRefusal> refusal = engine_.lastPrecompilerRefusal();
         if (!refusal) return;
@@ -282,8 +308,9 @@ private:
 const std::vector<WarningKind>& warningKinds() { return kWarningKinds; }
 
 std::vector<Finding> checkScript(MainT& engine, const std::string& file,
-                                 const std::set<std::string>& disabled) {
-    return ScriptCheck(engine, disabled).run(file);
+                                 const std::set<std::string>& disabled,
+                                 const std::vector<Text>& assignedBefore) {
+    return ScriptCheck(engine, disabled, assignedBefore).run(file);
 }
 
 }  // namespace tandrel::cli

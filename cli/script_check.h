@@ -25,14 +25,19 @@ struct Finding {
     int line = 0;
     int column = 0;
     bool error = false;
-    std::string kind;  // the warning's name; empty for errors
+    std::string kind;  // the warning's name; empty for errors and notes
     std::string text;
+    /// What the source reading converted: neither a warning nor an error.
+    bool note = false;
 };
 
 /// Precompiles `file` on `engine` and gives what it finds, warnings of the `disabled` kinds
 /// left out, in the order found. What the precompiler refuses, and a file it cannot read,
-/// are errors.
+/// are errors (a character that cannot be read at its line and column); what the engine's
+/// source reading converted is a note. The variables `assignedBefore` count as assigned before
+/// the first line, as `run --set` assigns them.
 std::vector<Finding> checkScript(MainT& engine, const std::string& file,
-                                 const std::set<std::string>& disabled);
+                                 const std::set<std::string>& disabled,
+                                 const std::vector<Text>& assignedBefore = {});
 
 }  // namespace tandrel::cli

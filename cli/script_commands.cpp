@@ -1,17 +1,23 @@
 // The script-running commands: run a source script, run a compiled script.
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 
 #include "commands.h"
 #include "limit_options.h"
 #include "platform/terminal_screen.h"
+#include "script_arguments.h"
 #include "sigint_interrupt.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
 #include "tandrel/files.h"
+#include "tool_engine.h"
 #include "trace.h"
 
 namespace tandrel::cli {
@@ -19,42 +25,153 @@ namespace {
 
 /// The message box style of the failure box: an OK button and the error icon.
 constexpr int kErrorBoxStyle = 16;
+/// The options of run and runc that take the next argument as their value.
+constexpr std::string_view kValueOptions[] = {"--max-steps", "--timeout", "--encoding", "--set"};
+/// The script argument that stands for standard input, and its name in messages.
+constexpr std::string_view kStandardInputArgument = "-";
+constexpr char16_t kStandardInputName[] = u"<stdin>";
+/// Folders that packages install into: a script there is the system's, and running it writes
+/// nothing beside it, whoever runs it.
+constexpr std::string_view kSystemFolders[] = {"/usr/",    "/etc/",  "/opt/",    "/bin/",
+                                               "/sbin/",   "/lib/",  "/lib32/",  "/lib64/",
+                                               "/libx32/", "/boot/", "/var/lib/"};
 
-// Runs `action` on the one file argument, bounded by the limit options; the first Ctrl-C
-// interrupts the script.
-int withEngine(const Invocation& inv, const char* usage, void (*action)(MainT&, const Text&),
-               bool fromSource = false) {
-    std::vector<std::string> args = inv.args;
+/// The command line of run and runc: the options, the script, and the script's own arguments.
+struct ScriptCommandLine {
+    std::vector<std::string> options;
+    std::string script;
+    std::vector<std::string> arguments;
+};
+
+/// Splits the arguments at the script: the options stand before it ("--" ends them), and
+/// everything after it is the script's, also what looks like an option.
+std::optional<ScriptCommandLine> splitAtScript(const std::vector<std::string>& args) {
+    ScriptCommandLine line;
+    std::size_t i = 0;
+    for (; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") {
+            ++i;
+            break;
+        }
+        if (arg == kStandardInputArgument || !arg.starts_with("-")) break;
+        line.options.push_back(arg);
+        bool takesValue = std::find(std::begin(kValueOptions), std::end(kValueOptions), arg) !=
+                          std::end(kValueOptions);
+        if (takesValue && i + 1 < args.size()) line.options.push_back(args[++i]);
+    }
+    if (i >= args.size()) return std::nullopt;
+    line.script = args[i];
+    line.arguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i + 1), args.end());
+    return line;
+}
+
+/// What the options of a run ask for.
+struct RunOptions {
     RunLimits limits;
     std::optional<std::uint64_t> traceLines;
-    if (!takeLimitOptions(args, limits) || !takeTraceOption(args, traceLines)) return kExitUsage;
-    if (args.size() != 1) {
+    SourceReading reading = kEditorSourceReading;
+    std::vector<NamedValue> variables;
+};
+
+std::optional<RunOptions> runOptions(std::vector<std::string> options, bool fromSource) {
+    RunOptions run;
+    if (!takeLimitOptions(options, run.limits) || !takeTraceOption(options, run.traceLines) ||
+        (fromSource && !takeEncodingOption(options, run.reading)) ||
+        !takeSetOptions(options, run.variables))
+        return std::nullopt;
+    if (!options.empty()) {
+        std::cerr << "tandrel: unknown option " << terminalSafe(options.front()) << "\n";
+        return std::nullopt;
+    }
+    return run;
+}
+
+bool inSystemFolder(const std::filesystem::path& file) {
+    std::error_code ec;
+    std::string path =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(file, ec), ec).string();
+    return std::any_of(std::begin(kSystemFolders), std::end(kSystemFolders),
+                       [&](std::string_view folder) { return path.starts_with(folder); });
+}
+
+/// Whether `run` may write the compiled script of `source` beside it: the source is named as
+/// a source script (so the compiled name differs), and its folder is the user's to write.
+/// Otherwise the script is compiled in memory, with a word on standard error when the user
+/// may have expected the file.
+bool compiledScriptGoesBeside(const MainT& engine, const std::string& source) {
+    Text compiled = engine.compiledNameFor(fromUtf8(source));
+    if (compiled == fromUtf8(source)) return false;
+    std::filesystem::path folder = std::filesystem::path(source).parent_path();
+    if (folder.empty()) folder = ".";
+    const char* why = nullptr;
+    if (inSystemFolder(source))
+        why = "it is in a folder of the system";
+    else if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        why = "its folder cannot be written to";
+    if (!why) return true;
+    std::cerr << "tandrel: " << terminalSafe(toUtf8(compiled)) << " is not written beside "
+              << terminalSafe(source) << " (" << why << "); the script is compiled in memory\n";
+    return false;
+}
+
+std::string standardInput() {
+    std::ostringstream bytes;
+    bytes << std::cin.rdbuf();
+    return bytes.str();
+}
+
+/// Runs the script of the command line (a source script when `fromSource`, else a compiled
+/// one), bounded by the limit options, with its arguments; the first Ctrl-C interrupts it.
+int runScriptCommand(const Invocation& inv, const char* usage, bool fromSource) {
+    std::optional<ScriptCommandLine> line = splitAtScript(inv.args);
+    if (!line) {
         std::cerr << "usage: " << usage << "\n";
         return kExitUsage;
     }
+    std::optional<RunOptions> options = runOptions(line->options, fromSource);
+    if (!options) return kExitUsage;
+    auto properties = argumentProperties(line->script, line->arguments);
+    if (!properties) return kExitUsage;
     auto platform = chosenPlatform(inv);
     if (!platform) return kExitUsage;
-    if (!acceptScriptFile(args[0])) return kExitUsage;
+    bool fromStandardInput = fromSource && line->script == kStandardInputArgument;
+    std::optional<std::string> sourceBytes;
+    if (fromStandardInput) {
+        sourceBytes = standardInput();
+    } else {
+        if (!acceptScriptFile(line->script)) return kExitUsage;
+        if (!fromSource) warnAboutLineFeeds(line->script);
+    }
     MainT engine(*platform);
-    engine.setLimits(limits);
+    prepareToolEngine(engine, options->reading);
+    engine.setLimits(options->limits);
+    engine.setStartingValues(std::move(options->variables), std::move(*properties));
+    Text file = fromStandardInput ? Text(kStandardInputName) : fromUtf8(line->script);
     std::optional<Tracer> tracer;
-    if (traceLines) {
+    if (options->traceLines) {
         std::optional<Text> compiledFile;
-        if (!fromSource) compiledFile = fromUtf8(args[0]);
-        engine.setExecutionObserver(&tracer.emplace(engine, *traceLines, compiledFile));
+        if (!fromSource) compiledFile = file;
+        engine.setExecutionObserver(&tracer.emplace(engine, *options->traceLines, compiledFile));
     }
     try {
         SigintInterrupts sigint(engine);
-        action(engine, fromUtf8(args[0]));
+        if (!fromSource)
+            engine.RunC(file);
+        else if (!fromStandardInput && compiledScriptGoesBeside(engine, line->script))
+            engine.Run(file);
+        else
+            engine.runInMemory(file, sourceBytes ? &*sourceBytes : nullptr);
     } catch (const Failure& e) {
         if (fromSource) warnAboutMissingIncludes(engine);
+        if (fromSource && reportUnreadableSource(engine)) return kExitUsage;
         reportScriptFailure(engine, *platform, e);
         return kExitFailure;
     }
     if (fromSource) warnAboutMissingIncludes(engine);
     if (fromSource && reportRefusal(engine)) return kExitRefused;
     platform->waitForWindows();
-    return kExitOk;
+    return engine.errorBoxesShown() > 0 ? kExitErrorBoxes : kExitOk;
 }
 
 /// FILE:LINE: DESCRIPTION (FILE: DESCRIPTION before any line ran), then the statement
@@ -97,22 +214,25 @@ bool acceptScriptFile(const std::string& file) {
                      "or a pipe\n";
         return false;
     }
+    return true;
+}
+
+void warnAboutLineFeeds(const std::string& file) {
     std::string bytes;
     try {
         bytes = readOrdinaryFile(file, kMaxScriptFileBytes);
     } catch (const Failure&) {
-        return true;  // the command itself reports a file it cannot read, in its own way
+        return;  // the command itself reports a file it cannot read, in its own way
     }
     for (std::size_t lf = bytes.find('\n'); lf != std::string::npos;
          lf = bytes.find('\n', lf + 1)) {
         if (lf == 0 || bytes[lf - 1] != '\r') {
             std::cerr << "tandrel: warning: " << terminalSafe(file)
-                      << " has lines that end without CR; script files have CR LF line ends, so "
-                         "those lines are read as one (convert with: sed -i 's/$/\\r/' FILE)\n";
-            break;
+                      << " has lines that end without CR; compiled scripts have CR LF line ends, "
+                         "so those lines are read as one (convert with: sed -i 's/$/\\r/' FILE)\n";
+            return;
         }
     }
-    return true;
 }
 
 void reportFailure(const std::exception& failure) {
@@ -122,14 +242,11 @@ void reportFailure(const std::exception& failure) {
 std::string terminalSafe(std::string_view utf8) { return terminal::printable(fromUtf8(utf8)); }
 
 int runcCommand(const Invocation& inv) {
-    return withEngine(inv, "tandrel runc [--max-steps N] [--timeout SECONDS] FILE.wj",
-                      [](MainT& e, const Text& file) { e.RunC(file); });
+    return runScriptCommand(inv, "tandrel runc [OPTIONS] FILE.wj [ARG...]", false);
 }
 
 int runCommand(const Invocation& inv) {
-    return withEngine(
-        inv, "tandrel run [--max-steps N] [--timeout SECONDS] FILE.wccj",
-        [](MainT& e, const Text& file) { e.Run(file); }, true);
+    return runScriptCommand(inv, "tandrel run [OPTIONS] SCRIPT|- [ARG...]", true);
 }
 
 }  // namespace tandrel::cli

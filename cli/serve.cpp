@@ -19,6 +19,7 @@
 #include "serve_connection.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
+#include "tool_engine.h"
 
 namespace tandrel::cli {
 namespace {
@@ -245,6 +246,7 @@ int serveCommand(const Invocation& inv) {
         platform = chosenPlatform(served);
     if (!platform) return kExitUsage;
     MainT engine(*platform);
+    engine.setIntermediateDir(userIntermediateFolder());
     Session session(engine, connection, limits, *maxBytes);
     connection.start(engine);
     while (std::optional<QueuedLine> line = connection.next()) {
@@ -302,6 +304,7 @@ int callCommand(const Invocation& inv) {
     auto platform = chosenPlatform(inv);
     if (!platform) return kExitUsage;
     MainT engine(*platform);
+    engine.setIntermediateDir(userIntermediateFolder());
     try {
         std::cout << json::write(callMethod(engine, method, params)) << "\n";
     } catch (const UnknownMethod& e) {

@@ -163,15 +163,18 @@ class StandaloneTest(unittest.TestCase):
         tool = shutil.copy2(TANDREL, self.folder.path("tandrel"))
         before = sorted(os.listdir(self.folder.root))
         env = self.folder.env(TANDREL_UI_LOG=os.path.join(self.folder.tmp, "ui.log"))
-        cases = [(["--help"], 0, "usage: tandrel"), ([], 2, ""), (["--version"], 0, "tandrel 0.0.1")]
+        # Without arguments and with a script piped in, it runs that script.
+        cases = [(["--help"], 0, "usage: tandrel"), ([], 0, ""), (["--version"], 0, "tandrel 0.0.1")]
         for args, status, output in cases:
             with self.subTest(args=args):
-                done = subprocess.run([tool, *args], cwd=self.folder.root, env=env,
+                done = subprocess.run([tool, *args], cwd=self.folder.root, env=env, input="",
                                       capture_output=True, text=True, timeout=60)
                 self.assertEqual(done.returncode, status)
                 self.assertIn(output, done.stdout)
                 self.assertNotIn("Tandrel</t>", done.stdout + done.stderr)
-        self.assertEqual(sorted(os.listdir(self.folder.root)), before)
+        # Nothing beside the tool; the joined script goes to the per-user cache folder.
+        after = [name for name in sorted(os.listdir(self.folder.root)) if name != "cache"]
+        self.assertEqual(after, before)
         self.assertEqual(self.folder.temp_files(), [])
 
     # -- the layout of a program file --------------------------------------------------------

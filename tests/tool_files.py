@@ -134,12 +134,14 @@ class ToolFilesTest(unittest.TestCase):
         tool = shutil.copy2(TANDREL, os.path.join(app, "tandrel"))
         self.write("a.wccj", script_bytes("x = 1\r\n"))
         self.write("precious", b"precious")
-        for link in ("a.wj", "out.wj", "app/swap.wccj"):
+        # The joined script goes to the per-user folder for intermediate files.
+        os.makedirs(self.folder.path("cache/tandrel"), mode=0o700)
+        for link in ("a.wj", "out.wj", "cache/tandrel/swap.wccj"):
             os.symlink(self.folder.path("precious"), self.folder.path(link))
         cases = [
             (["run", "a.wccj"], "a.wj", b"x << 1\r\n"),
             (["compile", "a.wccj", "-o", "out.wj"], "out.wj", b"x << 1\r\n"),
-            (["compile", "a.wccj"], "app/swap.wccj", b"\r\nx = 1\r\n\r\n"),
+            (["compile", "a.wccj"], "cache/tandrel/swap.wccj", b"\r\nx = 1\r\n\r\n"),
         ]
         for args, written, content in cases:
             with self.subTest(args=args):

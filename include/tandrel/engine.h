@@ -7,10 +7,13 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 #include <string_view>
 
 #include "tandrel/failure.h"
 #include "tandrel/platform.h"
+#include "tandrel/source_text.h"
 #include "tandrel/tool_support.h"
 #include "tandrel/value.h"
 
@@ -157,6 +160,10 @@ public:
     /// Tool helper: the variables of the variable store in the order they were first stored,
     /// with their stored texts. Cannot fail.
     std::vector<NamedValue> storedVariables() const;
+    /// Tool helper: how many of its own error boxes (those of the messages it reports and then
+    /// goes past, not the boxes a script asks for) the engine has shown since it was created.
+    /// Cannot fail.
+    std::uint64_t errorBoxesShown() const;
     /// Tool helper: clears the stop flag an exit line left, as every run does when it starts,
     /// for tools that execute entries one after another with `Exec`. Cannot fail.
     void clearStopFlag();
@@ -171,12 +178,33 @@ public:
     void setLimits(const RunLimits& limits);
     /// Host control: the limits in force. Cannot fail.
     RunLimits limits() const;
+    /// Host control: how later precompilations read source scripts and their include files
+    /// (`Run`, `PreCompiler`, `Join`); the letter of script files by default. A source that
+    /// the reading cannot take ends the call with a failure naming its line and column, and
+    /// `lastPrecompilation().unreadableSource` tells where. Cannot fail.
+    void setSourceReading(const SourceReading& reading);
+    /// Host control: the source reading in force. Cannot fail.
+    SourceReading sourceReading() const;
+    /// Host control: the folder that later precompilations write the joined script swap.wccj
+    /// into, in place of the application directory (`swapDir`, or a per-user folder when that
+    /// cannot be written to). The folder must exist. Cannot fail.
+    void setIntermediateDir(const std::filesystem::path& dir);
+    /// Host control: variables and properties that every later `Run` and `RunC` stores, in
+    /// order, right after it empties the stores and before the script's first line (as
+    /// `add_var` and `set_prp` would, with their checks); none by default. A tool hands a
+    /// script its command-line arguments this way. Cannot fail.
+    void setStartingValues(std::vector<NamedValue> variables, std::vector<NamedValue> properties);
 
     /// Tool helper, not one of the interface methods above: the name `Run` gives the compiled
     /// script of the source script `file`, whose final ".wccj" becomes ".wj" (only at the very
     /// end, never in a folder's name); `file` itself when it does not end in ".wccj". Cannot
     /// fail.
     Text compiledNameFor(const Text& file) const;
+    /// Tool helper: what `Run` does, except that the compiled script stays in memory (nothing
+    /// is written beside the source) and, when `sourceBytes` is given, the source script is
+    /// those bytes: `file` then only names it in messages and locations (include names are
+    /// still looked up as `Run` looks them up).
+    void runInMemory(const Text& file, const std::string* sourceBytes = nullptr);
     /// Tool helper: runs `script`, the bytes of a compiled script, exactly as `RunC` runs a file
     /// holding them, without any file; a failure is located in the file `name`. For runners
     /// that hold their script in memory, so that no file another user could replace is read.
@@ -187,6 +215,12 @@ private:
     friend EngineState& stateOf(MainT& engine);
 
     void ResetStores();
+    /// `ResetStores`, then the starting values.
+    void ResetStoresForRun();
+    /// `Run` and `runInMemory`: precompiles `file` (into `compiledFile` when given, from
+    /// `sourceBytes` when given), then runs the lines it compiled.
+    void runSource(const Text& file, const std::optional<Text>& compiledFile,
+                   const std::string* sourceBytes);
     /// `RunC` of `file`, or of the compiled script `script` with failures located in `file`.
     void runCompiled(const Text& file, std::optional<std::string_view> script);
 

@@ -47,6 +47,12 @@ public:
     /// button (0, 256, 512). `title` is the title actually shown. Returns the button code
     /// (1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No).
     virtual int messageBox(const Text& text, const Text& title, int style) = 0;
+    /// Shows one of the engine's own error boxes: a fault the engine reports and then goes
+    /// past (an OK button; `style` holds the icon). By default a message box like any other;
+    /// a backend may show it apart from the boxes a script asks for.
+    virtual void errorBox(const Text& text, const Text& title, int style) {
+        messageBox(text, title, style);
+    }
     /// Shows a modal input box with an empty field; returns the typed text (empty on cancel).
     virtual Text inputBox(const Text& prompt, const Text& title) = 0;
     /// Creates a hidden window numbered `number` with the caption "Form1" and a client area of

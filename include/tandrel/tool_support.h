@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "tandrel/source_text.h"
 #include "tandrel/value.h"
 
 namespace tandrel {
@@ -26,8 +28,27 @@ struct MissingInclude {
     Text name;
 };
 
+/// What the engine's source reading converted in one of the user's files (see SourceReading).
+struct SourceConversion {
+    Text file;
+    bool fromUtf8 = false;
+    std::size_t lineFeedLines = 0;
+    bool interpreterLineSkipped = false;
+};
+
+/// A user's file whose bytes the source reading cannot take, and where.
+struct UnreadableSource {
+    Text file;
+    SourceProblem problem;
+};
+
 /// What the most recent precompilation of an engine found out about the user's files.
 struct PrecompilationReport {
+    /// The files whose reading converted something, in the order they were read.
+    std::vector<SourceConversion> conversions;
+    /// The file whose bytes could not be read as text, which ended the precompilation with a
+    /// run-time failure.
+    std::optional<UnreadableSource> unreadableSource;
     /// For every line of the compiled script, in order, the line of the user's files that
     /// produced it.
     std::vector<SourceLine> compiledLines;

@@ -8,7 +8,9 @@ int showMessageBox(EngineState& state, const Text& text, const Text& title, int 
 }
 
 void showErrorBox(EngineState& state, const Text& text, const Text& title, BoxIcon icon) {
-    showMessageBox(state, text, title, static_cast<int>(icon));
+    ++state.errorBoxesShown;
+    state.platform.errorBox(text, title.empty() ? Text(kApplicationTitle) : title,
+                            static_cast<int>(icon));
 }
 
 }  // namespace tandrel

@@ -16,8 +16,8 @@ inline constexpr char16_t kTitleErro[] = u"Erro";
 /// Icons of the message box style code.
 enum class BoxIcon { None = 0, Error = 16, Question = 32, Warning = 48, Information = 64 };
 
-/// Shows a modal box with an OK button only and waits until it is closed. An empty `title`
-/// shows the application's title.
+/// Shows one of the engine's own error boxes, a modal box with an OK button only, and waits
+/// until it is closed; counts it. An empty `title` shows the application's title.
 void showErrorBox(EngineState& state, const Text& text, const Text& title, BoxIcon icon);
 
 /// Shows a modal message box with the whole style code and returns the button code. An empty

@@ -48,6 +48,8 @@ std::optional<SourceLine> MainT::lastFailureLocation() const { return state_->fa
 
 const PrecompilationReport& MainT::lastPrecompilation() const { return state_->precompilation; }
 
+std::uint64_t MainT::errorBoxesShown() const { return state_->errorBoxesShown; }
+
 Value MainT::GetDir() { return Value(fromPath(state_->applicationDir)); }
 
 Text MainT::GetVersion() {
@@ -62,6 +64,12 @@ bool MainT::interrupt() noexcept { return state_->runControl.interrupt(); }
 void MainT::setLimits(const RunLimits& limits) { state_->runControl.setLimits(limits); }
 
 RunLimits MainT::limits() const { return state_->runControl.limits(); }
+
+void MainT::setIntermediateDir(const std::filesystem::path& dir) { state_->intermediateDir = dir; }
+
+void MainT::setSourceReading(const SourceReading& reading) { state_->sourceReading = reading; }
+
+SourceReading MainT::sourceReading() const { return state_->sourceReading; }
 
 void MainT::showError(int16_t n, int16_t linha) {
     struct Row {

@@ -10,6 +10,7 @@
 #include "engine/run_control.h"
 #include "tandrel/engine.h"
 #include "tandrel/platform.h"
+#include "tandrel/source_text.h"
 #include "tandrel/value.h"
 
 namespace tandrel {
@@ -49,6 +50,13 @@ struct EngineState {
     /// Where intermediate files go: `swapDir`, or a per-user directory when that cannot be
     /// written to.
     std::filesystem::path intermediateDir;
+    /// What every run stores right after emptying the stores (see `setStartingValues`).
+    std::vector<NamedValue> startingVariables;
+    std::vector<NamedValue> startingProperties;
+    /// How many of its own error boxes the engine has shown.
+    std::uint64_t errorBoxesShown = 0;
+    /// How source scripts and include files are read.
+    SourceReading sourceReading;
     /// What the most recent precompilation refused, for tools (empty after a success).
     std::optional<PrecompilerRefusal> precompilerRefusal;
     /// The number format of the run in progress (see `RunNumberFormat`); empty outside a run.

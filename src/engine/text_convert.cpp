@@ -74,40 +74,37 @@ std::string encodeCp1252(std::u16string_view text) {
     return out;
 }
 
+std::optional<Utf8CodePoint> utf8CodePointAt(std::string_view utf8, std::size_t at) {
+    auto b = static_cast<unsigned char>(utf8[at]);
+    int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+    if (extra < 0) return std::nullopt;
+    char32_t cp = extra == 0 ? b : (b & (0x3F >> extra));
+    for (int k = 1; k <= extra; ++k) {
+        std::size_t next = at + static_cast<std::size_t>(k);
+        if (next >= utf8.size()) return std::nullopt;
+        auto c = static_cast<unsigned char>(utf8[next]);
+        if ((c & 0xC0) != 0x80) return std::nullopt;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return std::nullopt;
+    return Utf8CodePoint{cp, static_cast<std::size_t>(extra) + 1};
+}
+
 Text fromUtf8(std::string_view utf8) {
     Text out;
     out.reserve(utf8.size());
     std::size_t i = 0;
     while (i < utf8.size()) {
-        auto b = static_cast<unsigned char>(utf8[i]);
-        int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-        if (extra < 0) {
+        std::optional<Utf8CodePoint> next = utf8CodePointAt(utf8, i);
+        if (!next) {
             out += u'\uFFFD';
             ++i;
             continue;
         }
-        char32_t cp = extra == 0 ? b : (b & (0x3F >> extra));
-        bool valid = true;
-        for (int k = 1; k <= extra; ++k) {
-            if (i + static_cast<std::size_t>(k) >= utf8.size()) {
-                valid = false;
-                break;
-            }
-            auto c = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-            if ((c & 0xC0) != 0x80) {
-                valid = false;
-                break;
-            }
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-        if (!valid || cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out += u'\uFFFD';
-            ++i;
-            continue;
-        }
-        appendUtf16(out, cp);
-        i += static_cast<std::size_t>(extra) + 1;
+        appendUtf16(out, next->codePoint);
+        i += next->length;
     }
     return out;
 }

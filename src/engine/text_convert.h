@@ -1,7 +1,9 @@
 // Windows-1252 characters and bytes of script files, and file names.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,16 @@ namespace tandrel {
 int cp1252Byte(char16_t c);
 /// The character of Windows-1252 byte `byte` (0-255).
 char16_t cp1252Char(unsigned char byte);
+
+/// One character read from UTF-8 bytes, and how many bytes it took.
+struct Utf8CodePoint {
+    char32_t codePoint;
+    std::size_t length;
+};
+/// The character whose UTF-8 sequence starts at `at` (< `utf8.size()`); empty when the bytes
+/// there are no valid, shortest sequence of a character (surrogates and values past U+10FFFF
+/// included).
+std::optional<Utf8CodePoint> utf8CodePointAt(std::string_view utf8, std::size_t at);
 
 /// A text naming a file, as a path (UTF-8 on Linux).
 std::filesystem::path toPath(const Text& name);

@@ -70,7 +70,7 @@ void MainT::runCompiled(const Text& file, std::optional<std::string_view> script
             loadScriptLines(*script, lines);
         else
             SplitFile(file, lines);
-        ResetStores();
+        ResetStoresForRun();
         // A run starts unstopped: an exit line at the top level of an earlier run leaves the
         // flag set (only a while loop clears it), which would otherwise skip every line of
         // this run.

@@ -8,6 +8,7 @@
 #include "engine/text_ops.h"
 #include "precompiler/joined_script.h"
 #include "tandrel/engine.h"
+#include "tandrel/failure.h"
 #include "tandrel/files.h"
 
 namespace tandrel {
@@ -47,8 +48,32 @@ Text resolveInclude(const Text& name, const Text& includeDir) {
     return Text();
 }
 
-void appendIncludeLine(JoinedScript& joined, const SourceLine& includeLine, const Text& list,
-                       const Text& includeDir) {
+/// The bytes of the script file `file`; a Failure, before anything is read, when it has more
+/// than kMaxScriptFileBytes.
+std::string readScriptBytes(const Text& file) {
+    return readOrdinaryFile(toPath(file), kMaxScriptFileBytes);
+}
+
+/// The text of the user's file `file`, whose bytes are `bytes`, read as the engine's source
+/// reading says; what it converted goes to `joined`. A Failure naming the place, recorded in
+/// the engine's report, when the bytes cannot be read as text.
+Text readSource(EngineState& state, JoinedScript& joined, const Text& file,
+                std::string_view bytes) {
+    DecodedSource decoded = decodeSource(bytes, state.sourceReading);
+    if (decoded.problem) {
+        const SourceProblem& problem = *decoded.problem;
+        state.precompilation.unreadableSource = UnreadableSource{file, problem};
+        throw Failure(toUtf8(file) + ":" + std::to_string(problem.line) + ":" +
+                      std::to_string(problem.column) + ": " + problem.description);
+    }
+    if (decoded.fromUtf8 || decoded.lineFeedLines > 0 || decoded.interpreterLineSkipped)
+        joined.conversions.push_back(
+            {file, decoded.fromUtf8, decoded.lineFeedLines, decoded.interpreterLineSkipped});
+    return std::move(decoded.text);
+}
+
+void appendIncludeLine(EngineState& state, JoinedScript& joined, const SourceLine& includeLine,
+                       const Text& list, const Text& includeDir) {
     for (const Text& part : splitAt(list, u',')) {
         Text name = withoutChar(part, u'"');
         Text file = resolveInclude(name, includeDir);
@@ -58,7 +83,7 @@ void appendIncludeLine(JoinedScript& joined, const SourceLine& includeLine, cons
         }
         // Included lines go in exactly as they stand: not trimmed, tabs kept, and their own
         // include lines not expanded.
-        LineList pieces = splitAtCrLf(readScriptFile(toPath(file)));
+        LineList pieces = splitAtCrLf(readSource(state, joined, file, readScriptBytes(file)));
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             SourceLine origin{file, static_cast<int>(i + 1), pieces[i]};
             joined.append(std::move(pieces[i]), std::move(origin));
@@ -83,10 +108,6 @@ void JoinedScript::append(Text line, SourceLine origin) {
     origins.push_back(std::move(origin));
 }
 
-Text readScriptFile(const std::filesystem::path& file) {
-    return decodeCp1252(readOrdinaryFile(file, kMaxScriptFileBytes));
-}
-
 void writeScriptFile(const std::filesystem::path& file, const LineList& lines) {
     std::string bytes;
     for (const Text& line : lines) {
@@ -96,19 +117,20 @@ void writeScriptFile(const std::filesystem::path& file, const LineList& lines) {
     replaceFile(file, bytes, FileKind::script);
 }
 
-JoinedScript joinScript(EngineState& state, const Text& source) {
+JoinedScript joinScript(EngineState& state, const Text& source, const std::string* sourceBytes) {
     JoinedScript joined;
     // The joined script always opens with an empty line, which the line numbers count.
     joined.lines.assign(1, Text());
     joined.origins.assign(1, SourceLine{});
     Text includeDir = state.platform.setting(u"Tandrel", u"Options", u"IncludeDir", u"");
-    LineList lines = splitAtCrLf(readScriptFile(toPath(source)));
+    LineList lines = splitAtCrLf(
+        readSource(state, joined, source, sourceBytes ? *sourceBytes : readScriptBytes(source)));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         // Tabs first, so a line indented with a tab and then spaces is trimmed all the same.
         Text t = trimSpaces(withoutChar(lines[i], u'\t'));
         SourceLine origin{source, static_cast<int>(i + 1), lines[i]};
         if (t.starts_with(kIncludeKeyword)) {
-            appendIncludeLine(joined, origin, trimSpaces(t.substr(kIncludeKeyword.size())),
+            appendIncludeLine(state, joined, origin, trimSpaces(t.substr(kIncludeKeyword.size())),
                               includeDir);
         } else {
             joined.append(std::move(t), std::move(origin));

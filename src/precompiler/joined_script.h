@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/limits.h"
@@ -36,6 +37,8 @@ struct JoinedScript {
     std::vector<SourceLine> origins;  // one per element of `lines`
     /// Include names that named no file; the join skips them without a word.
     std::vector<MissingInclude> missingIncludes;
+    /// What the source reading converted, file by file.
+    std::vector<SourceConversion> conversions;
     std::size_t characters = 0;  // in all of `lines`
 
     /// Appends a line; a Failure when the script passes kMaxJoinedLines or
@@ -43,16 +46,14 @@ struct JoinedScript {
     void append(Text line, SourceLine origin);
 };
 
-/// The source script `source` with its include lines expanded. Fails when the source cannot
-/// be read.
-JoinedScript joinScript(EngineState& state, const Text& source);
+/// The source script `source` with its include lines expanded; `sourceBytes`, when given,
+/// are the source's bytes, which are then not read from the file. Fails when the source or an
+/// include file cannot be read.
+JoinedScript joinScript(EngineState& state, const Text& source,
+                        const std::string* sourceBytes = nullptr);
 
 /// Writes `lines` as Windows-1252 text with CR LF after every line, creating or overwriting
 /// `file`. Fails when the file cannot be written.
 void writeScriptFile(const std::filesystem::path& file, const LineList& lines);
-
-/// Reads a whole script file as Windows-1252 text. Fails when it cannot be read or has more
-/// than kMaxScriptFileBytes.
-Text readScriptFile(const std::filesystem::path& file);
 
 }  // namespace tandrel

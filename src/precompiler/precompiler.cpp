@@ -352,11 +352,13 @@ bool overwrites(const Text& target, const Text& source) {
     return target == source || std::filesystem::equivalent(toPath(target), toPath(source), ec);
 }
 
-/// Precompiles `arq_origem` into `arq_destino`: the compiled bytes it wrote, or nothing when
-/// it refused the script (after its box). The compiled file is written whole, also the lines
+/// Precompiles `arq_origem` into `arq_destino` (into memory alone when that is null; from
+/// `sourceBytes` instead of the file when given): the compiled bytes, or nothing when it
+/// refused the script (after its box). The compiled file is written whole, also the lines
 /// before a refusal, and only once the translation has ended: a failure leaves it as it was.
 std::optional<std::string> precompile(MainT& engine, const Text& arq_origem,
-                                      const Text& arq_destino) {
+                                      const Text* arq_destino,
+                                      const std::string* sourceBytes = nullptr) {
     EngineState& st = stateOf(engine);
     st.precompilerRefusal.reset();
     st.precompilation = PrecompilationReport();
@@ -365,14 +367,16 @@ std::optional<std::string> precompile(MainT& engine, const Text& arq_origem,
         st.precompilerRefusal = PrecompilerRefusal{message, arq_origem, 0};
         return std::nullopt;
     };
-    if (!isOrdinaryFile(arq_origem)) return refuseFile(kInvalidInput);
+    if (!sourceBytes && !isOrdinaryFile(arq_origem)) return refuseFile(kInvalidInput);
     Text joinedName = fromPath(st.intermediateDir / toPath(u"swap" + st.sourceExt));
     // Neither the compiled script nor the joined script may take the source script's place.
-    if (overwrites(arq_destino, arq_origem) || overwrites(joinedName, arq_origem))
+    if (!sourceBytes && ((arq_destino && overwrites(*arq_destino, arq_origem)) ||
+                         overwrites(joinedName, arq_origem)))
         return refuseFile(kWouldOverwrite + arq_origem);
 
-    JoinedScript joined = joinScript(st, arq_origem);
+    JoinedScript joined = joinScript(st, arq_origem, sourceBytes);
     st.precompilation.missingIncludes = std::move(joined.missingIncludes);
+    st.precompilation.conversions = std::move(joined.conversions);
     writeScriptFile(toPath(joinedName), joined.lines);
     // The translation reads the joined lines it has just written, never the file by its name.
     std::string compiled;
@@ -385,7 +389,7 @@ std::optional<std::string> precompile(MainT& engine, const Text& arq_origem,
     }
     compilation.report(st.precompilation);
     st.precompilation.allLinesTranslated = !refusal;
-    replaceFile(toPath(arq_destino), compiled, FileKind::script);
+    if (arq_destino) replaceFile(toPath(*arq_destino), compiled, FileKind::script);
     if (!refusal) refusal = compilation.balance();
     if (!refusal) return compiled;
     showErrorBox(st, refusal->message, Text(), BoxIcon::None);
@@ -402,7 +406,7 @@ std::optional<std::string> precompile(MainT& engine, const Text& arq_origem,
 }  // namespace
 
 bool MainT::PreCompiler(const Text& arq_origem, const Text& arq_destino) {
-    return precompile(*this, arq_origem, arq_destino).has_value();
+    return precompile(*this, arq_origem, &arq_destino).has_value();
 }
 
 std::optional<PrecompilerRefusal> MainT::lastPrecompilerRefusal() const {
@@ -417,19 +421,27 @@ Text MainT::compiledNameFor(const Text& file) const {
     return file.substr(0, file.size() - st.sourceExt.size()) + st.compiledExt;
 }
 
-void MainT::Run(const Text& file) {
+void MainT::Run(const Text& file) { runSource(file, compiledNameFor(file), nullptr); }
+
+void MainT::runInMemory(const Text& file, const std::string* sourceBytes) {
+    runSource(file, std::nullopt, sourceBytes);
+}
+
+void MainT::runSource(const Text& file, const std::optional<Text>& compiledFile,
+                      const std::string* sourceBytes) {
     EngineState& st = *state_;
     RunControl::Scope run(st.runControl);
     st.failureLocation.reset();
     LineList lines;
     AClear(lines);
     try {
-        std::optional<std::string> compiled = precompile(*this, file, compiledNameFor(file));
+        std::optional<std::string> compiled =
+            precompile(*this, file, compiledFile ? &*compiledFile : nullptr, sourceBytes);
         if (!compiled) return;
         // The lines just compiled, as SplitFile reads them, and not the file read back: by now
         // the file may hold what someone else put there.
         loadScriptLines(*compiled, lines);
-        ResetStores();
+        ResetStoresForRun();
         // As in RunC: a run starts unstopped, whatever an earlier run's exit line left.
         st.stopFlag = false;
         Exec(lines, true);

@@ -18,6 +18,18 @@ void MainT::ResetStores() {
     state_->prpTable->reset();
 }
 
+void MainT::ResetStoresForRun() {
+    ResetStores();
+    for (const NamedValue& v : state_->startingVariables) add_var(v.name, v.value.textForm());
+    for (const NamedValue& p : state_->startingProperties) set_prp(p.name, p.value.textForm());
+}
+
+void MainT::setStartingValues(std::vector<NamedValue> variables,
+                              std::vector<NamedValue> properties) {
+    state_->startingVariables = std::move(variables);
+    state_->startingProperties = std::move(properties);
+}
+
 void NamedStore::reset() {
     elements_.assign(1, NamedValue{});
     lengths_.assign(1, 0);

@@ -162,7 +162,8 @@ def run_script(tandrel, script, helpers, kind, expected_lines):
             lines.append(failure_line(proc.stderr))
         elif proc.returncode == 1 and kind == "shows":
             lines.append("refused")
-        elif proc.returncode not in (0, 1):
+        # 4: the run showed one of the engine's error boxes, which the lines above hold.
+        elif proc.returncode not in (0, 1, 4):
             lines.append("exit status %d: %s" % (proc.returncode, proc.stderr.strip()))
         return lines
 

@@ -48,6 +48,7 @@ std::vector<Text> list(const Params& p, std::size_t i) {
     if (i >= p.size() || p[i].isNull()) return out;
     const json::Array* a = p[i].array();
     if (!a) throw BadParams("parameter " + std::to_string(i + 1) + " must be an array of strings");
+    out.reserve(a->size());
     for (const json::Value& v : *a) {
         const std::string* s = v.string();
         if (!s)
@@ -75,6 +76,7 @@ json::Value out(const Value& v) {
 json::Value out(const std::vector<Text>& items) {
     if (items.empty()) return nullptr;
     json::Array a;
+    a.reserve(items.size());
     for (const Text& t : items) a.emplace_back(toUtf8(t));
     return a;
 }

@@ -2,6 +2,7 @@
 #include "rpc_envelope.h"
 
 #include <algorithm>
+#include <new>
 
 namespace tandrel::cli::rpc {
 namespace {
@@ -46,21 +47,40 @@ std::vector<const json::Value*> requestsOf(const json::Value& message) {
     return requests;
 }
 
-std::optional<std::string> answerMessage(const json::Value& message,
+Outcome succeeded(json::Value result) { return {std::move(result), 0, std::string()}; }
+
+Outcome failed(int code, std::string message) { return {std::nullopt, code, std::move(message)}; }
+
+std::optional<std::string> answerMessage(json::Value message,
                                          const std::vector<std::string>& writtenIds,
                                          const RequestAnswer& answer) {
-    const json::Array* batch = message.array();
-    if (batch && batch->empty()) return errorLine(kNullId, kInvalidRequest, "invalid request");
-    std::vector<const json::Value*> requests = requestsOf(message);
+    bool batch = message.array() != nullptr;
+    if (batch && message.array()->empty())
+        return errorLine(kNullId, kInvalidRequest, "invalid request");
+    std::vector<json::Value*> requests;
+    if (auto* elements = std::get_if<json::Array>(&message.data))
+        for (json::Value& element : *elements) requests.push_back(&element);
+    else
+        requests.push_back(&message);
     std::vector<std::string> responses;
     for (std::size_t i = 0; i < requests.size(); ++i) {
         Envelope request =
             readEnvelope(*requests[i], i < writtenIds.size() ? writtenIds[i] : std::string());
-        std::optional<std::string> response =
-            request.valid ? answer(request, i)
-                          : errorLine(request.idText, kInvalidRequest, "invalid request");
+        std::optional<Outcome> outcome =
+            request.valid ? answer(request, i) : failed(kInvalidRequest, "invalid request");
+        std::string idText = std::move(request.idText);
+        // The request (the message itself, or its element) is no longer read.
+        *requests[i] = json::Value();
+        if (!outcome) continue;
+        std::string response;
+        try {
+            response = outcome->result ? resultLine(idText, *outcome->result)
+                                       : errorLine(idText, outcome->errorCode, outcome->message);
+        } catch (const std::bad_alloc&) {
+            response = errorLine(idText, kInternalError, "not enough memory to write the response");
+        }
         if (!batch) return response;
-        if (response) responses.push_back(std::move(*response));
+        responses.push_back(std::move(response));
     }
     return batchLine(responses);
 }

@@ -49,16 +49,27 @@ Envelope readEnvelope(const json::Value& request, const std::string& writtenId);
 /// The requests of a message: the message itself, or each element of a batch (an array).
 std::vector<const json::Value*> requestsOf(const json::Value& message);
 
-/// The answer to one valid request of a message: its response line, or nothing (a
+/// What one request came to: its result, or an error code and message.
+struct Outcome {
+    std::optional<json::Value> result;
+    int errorCode = 0;
+    std::string message;
+};
+Outcome succeeded(json::Value result);
+Outcome failed(int code, std::string message);
+
+/// The outcome of one valid request of a message, or nothing when it gets no response (a
 /// notification). `index` is the request's place among requestsOf(message).
 using RequestAnswer =
-    std::function<std::optional<std::string>(const Envelope& request, std::size_t index)>;
+    std::function<std::optional<Outcome>(const Envelope& request, std::size_t index)>;
 
 /// The response line to a message, a request or a batch of them, whose requests' ids were
 /// written as `writtenIds`: `answer` for each valid request in turn, the invalid-request
 /// error for the others. A batch is answered with the array of its responses, nothing when
-/// none is sent, and one error when it is empty.
-std::optional<std::string> answerMessage(const json::Value& message,
+/// none is sent, and one error when it is empty. Each request is let go once answered,
+/// before its response is written, so that a large request and its large response are not
+/// held both as text.
+std::optional<std::string> answerMessage(json::Value message,
                                          const std::vector<std::string>& writtenIds,
                                          const RequestAnswer& answer);
 

@@ -87,15 +87,9 @@ private:
     const RunLimits& connection_;
 };
 
-/// What one request came to: its result, or an error code and message.
-struct Outcome {
-    std::optional<json::Value> result;
-    int errorCode = 0;
-    std::string message;
-};
-
-Outcome succeeded(json::Value result) { return {std::move(result), 0, std::string()}; }
-Outcome failed(int code, std::string message) { return {std::nullopt, code, std::move(message)}; }
+using rpc::failed;
+using rpc::Outcome;
+using rpc::succeeded;
 
 /// Answers the lines of one connection on one engine.
 class Session {
@@ -106,7 +100,7 @@ public:
     }
 
     /// The response line to one line of input; nothing when none is sent.
-    std::optional<std::string> answer(const QueuedLine& line) {
+    std::optional<std::string> answer(QueuedLine line) {
         switch (line.kind) {
             case QueuedLine::Kind::tooLong:
                 return rpc::errorLine(
@@ -123,14 +117,14 @@ public:
                                       "not enough memory to read the request");
             case QueuedLine::Kind::parsed: break;
         }
-        return rpc::answerMessage(line.message, line.writtenIds,
+        return rpc::answerMessage(std::move(line.message), line.writtenIds,
                                   [this](const rpc::Envelope& request, std::size_t index) {
                                       return answerRequest(request, index);
                                   });
     }
 
 private:
-    std::optional<std::string> answerRequest(const rpc::Envelope& request, std::size_t index) {
+    std::optional<Outcome> answerRequest(const rpc::Envelope& request, std::size_t index) {
         Outcome outcome = failed(rpc::kRequestCancelled, "request cancelled");
         if (connection_.begin(index)) {
             Outcome done = performGuarded(request);
@@ -139,14 +133,7 @@ private:
                 outcome = std::move(done);
         }
         if (request.notification) return std::nullopt;
-        if (!outcome.result)
-            return rpc::errorLine(request.idText, outcome.errorCode, outcome.message);
-        try {
-            return rpc::resultLine(request.idText, *outcome.result);
-        } catch (const std::bad_alloc&) {
-            return rpc::errorLine(request.idText, rpc::kInternalError,
-                                  "not enough memory to write the response");
-        }
+        return outcome;
     }
 
     Outcome performGuarded(const rpc::Envelope& request) {
@@ -252,13 +239,11 @@ int serveCommand(const Invocation& inv) {
     while (std::optional<QueuedLine> line = connection.next()) {
         std::optional<std::string> reply;
         try {
-            reply = session.answer(*line);
+            reply = session.answer(std::move(*line));
         } catch (const std::bad_alloc&) {
             reply = rpc::errorLine(rpc::kNullId, rpc::kInternalError,
                                    "not enough memory to answer the request");
         }
-        // The request's memory goes before its response is written.
-        line.reset();
         if (reply) connection.sendLine(*reply);
     }
     return kExitOk;

@@ -45,15 +45,15 @@ std::string cancelledIdKey(const json::Value& cancellation) {
 
 // The answer to a line read while the queue is full and a box waits for the client: each of
 // its requests is refused at once, so that the client's answer to the box can still be read.
-std::optional<std::string> busyRefusal(const QueuedLine& line) {
+std::optional<std::string> busyRefusal(QueuedLine line) {
     const std::string reason = "too many requests waiting: the request was not taken";
     if (line.kind != QueuedLine::Kind::parsed)
         return rpc::errorLine(rpc::kNullId, rpc::kServerBusy, reason);
     return rpc::answerMessage(
-        line.message, line.writtenIds,
-        [&](const rpc::Envelope& request, std::size_t) -> std::optional<std::string> {
+        std::move(line.message), line.writtenIds,
+        [&](const rpc::Envelope& request, std::size_t) -> std::optional<rpc::Outcome> {
             if (request.notification) return std::nullopt;
-            return rpc::errorLine(request.idText, rpc::kServerBusy, reason);
+            return rpc::failed(rpc::kServerBusy, reason);
         });
 }
 
@@ -153,7 +153,7 @@ void ServeConnection::enqueue(QueuedLine line) {
     std::unique_lock lock(mutex_);
     if (!roomToWait()) {
         lock.unlock();
-        if (auto refusal = busyRefusal(waiting.line)) sendLine(*refusal);
+        if (auto refusal = busyRefusal(std::move(waiting.line))) sendLine(*refusal);
         return;
     }
     waitingBytes_ += waiting.line.footprint;

@@ -167,6 +167,10 @@ private:
     std::optional<std::string> string() {
         ++i_;
         std::string out;
+        // Room for the text up to the next double quote, which usually ends it: a text grown
+        // character by character would keep up to twice the memory it needs.
+        std::size_t quote = s_.find('"', i_);
+        if (quote != std::string::npos) out.reserve(quote - i_);
         while (i_ < s_.size()) {
             auto c = static_cast<unsigned char>(s_[i_]);
             if (c == '"') {

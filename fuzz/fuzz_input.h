@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/text_convert.h"
+#include "core/text_convert.h"
 #include "tandrel/value.h"
 
 namespace tandrel::fuzz {

@@ -8,8 +8,8 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/numbers.h"
-#include "engine/state.h"
+#include "core/numbers.h"
+#include "core/state.h"
 #include "eval/numeric_plan.h"
 #include "eval/text_append.h"
 #include "fuzz_input.h"

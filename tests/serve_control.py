@@ -239,6 +239,25 @@ class ClientBoxesTest(unittest.TestCase):
         self.assertEqual(s.receive(), result(2, "20"))
         self.assertEqual(s.close(), 0)
 
+    def test_while_a_box_waits_a_full_queue_refuses_requests_and_the_answer_still_comes(self):
+        # The queue holds 1024 lines; the server reads on for the box's answer, refusing the
+        # requests past that at once, so that a client that pipelines cannot lock it up.
+        s = self.server
+        s.request("box", "Eval2", '\u01921\u00a3System.messagebox("Go?")\u01921\u00a3')
+        id = self.box_request("ui/messageBox", {"title": "TandrelDLL", "text": "Go?", "style": 0})
+        waiting, refused = 1024, 76
+        s.process.stdin.write("".join(json.dumps(
+            {"jsonrpc": "2.0", "id": n, "method": "GetVersion"}) + "\n"
+            for n in range(waiting + refused)))
+        self.answer(id, 1)
+        for n in range(waiting, waiting + refused):
+            self.assertEqual(s.receive(), {"jsonrpc": "2.0", "id": n, "error": {
+                "code": -32000, "message": "too many requests waiting: the request was not taken"}})
+        self.assertEqual(s.receive(), result("box", "1"))
+        for n in range(waiting):
+            self.assertEqual(s.receive(), result(n, "0.0.1"))
+        self.assertEqual(s.close(), 0)
+
     def test_the_example_client_answers_the_example_script(self):
         shutil.copy(os.path.join(EXAMPLES, "questions.wccj"), self.folder)
         done = subprocess.run([sys.executable, os.path.join(EXAMPLES, "host_client.py"),

@@ -3,10 +3,10 @@
 
 #include <system_error>
 
-#include "engine/boxes.h"
-#include "engine/intermediate_dir.h"
-#include "engine/text_convert.h"
-#include "engine/text_ops.h"
+#include "core/boxes.h"
+#include "core/intermediate_dir.h"
+#include "core/text_convert.h"
+#include "core/text_ops.h"
 
 namespace tandrel {
 namespace {

@@ -4,13 +4,13 @@
 #include <utility>
 #include <vector>
 
-#include "engine/limits.h"
-#include "engine/state.h"
-#include "engine/text_ops.h"
+#include "core/limits.h"
+#include "core/state.h"
+#include "core/text_ops.h"
 #include "eval/format_eval.h"
 #include "eval/scan_rules.h"
 #include "eval/text_append.h"
-#include "exec/compiled_format.h"
+#include "core/compiled_format.h"
 #include "store/named_store.h"
 #include "store/type_code.h"
 #include "tandrel/engine.h"

@@ -20,11 +20,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/boxes.h"
-#include "engine/limits.h"
-#include "engine/numbers.h"
+#include "core/boxes.h"
+#include "core/limits.h"
+#include "core/numbers.h"
 #include "eval/formula_program.h"
-#include "exec/compiled_format.h"
+#include "core/compiled_format.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
 

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "engine/numbers.h"
+#include "core/numbers.h"
 #include "eval/scan_rules.h"
 #include "store/named_store.h"
 #include "store/type_code.h"

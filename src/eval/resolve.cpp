@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/limits.h"
-#include "engine/text_ops.h"
+#include "core/limits.h"
+#include "core/text_ops.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
 

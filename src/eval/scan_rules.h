@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "engine/text_ops.h"
+#include "core/text_ops.h"
 #include "tandrel/value.h"
 
 namespace tandrel::scan {

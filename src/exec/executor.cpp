@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/limits.h"
-#include "engine/numbers.h"
-#include "engine/state.h"
+#include "core/limits.h"
+#include "core/numbers.h"
+#include "core/state.h"
 #include "eval/numeric_plan.h"
 #include "eval/text_append.h"
 #include "exec/line_kinds.h"

@@ -2,8 +2,8 @@
 #include <array>
 #include <string_view>
 
-#include "engine/text_ops.h"
-#include "exec/compiled_format.h"
+#include "core/text_ops.h"
+#include "core/compiled_format.h"
 #include "exec/line_kinds.h"
 #include "tandrel/engine.h"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "engine/text_ops.h"
+#include "core/text_ops.h"
 #include "tandrel/failure.h"
 
 namespace tandrel::exec {

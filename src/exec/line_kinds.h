@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "exec/compiled_format.h"
+#include "core/compiled_format.h"
 #include "tandrel/value.h"
 
 namespace tandrel::exec {

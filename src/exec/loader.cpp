@@ -7,10 +7,10 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/limits.h"
-#include "engine/state.h"
-#include "engine/text_convert.h"
-#include "engine/text_ops.h"
+#include "core/limits.h"
+#include "core/state.h"
+#include "core/text_convert.h"
+#include "core/text_ops.h"
 #include "exec/line_kinds.h"
 #include "tandrel/engine.h"
 #include "tandrel/files.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/limits.h"
-#include "engine/text_ops.h"
-#include "exec/compiled_format.h"
+#include "core/limits.h"
+#include "core/text_ops.h"
+#include "core/compiled_format.h"
 #include "lib/library.h"
 #include "lib/library_registry.h"
 #include "tandrel/engine.h"

@@ -3,7 +3,7 @@
 
 #include <system_error>
 
-#include "engine/text_convert.h"
+#include "core/text_convert.h"
 #include "tandrel/failure.h"
 
 namespace tandrel {

@@ -1,9 +1,9 @@
 // The Form and Printer libraries and set_prp with the window effect of "Form." properties.
 #include <string>
 
-#include "engine/numbers.h"
-#include "engine/state.h"
-#include "exec/compiled_format.h"
+#include "core/numbers.h"
+#include "core/state.h"
+#include "core/compiled_format.h"
 #include "lib/frm_base.h"
 #include "lib/library.h"
 #include "store/named_store.h"

@@ -4,9 +4,9 @@
 #include <cfloat>
 #include <cmath>
 
-#include "engine/boxes.h"
-#include "engine/numbers.h"
-#include "engine/state.h"
+#include "core/boxes.h"
+#include "core/numbers.h"
+#include "core/state.h"
 #include "eval/format_eval.h"
 #include "lib/call_readings.h"
 #include "lib/library_registry.h"

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "eval/numeric_plan.h"
-#include "exec/compiled_format.h"
+#include "core/compiled_format.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {

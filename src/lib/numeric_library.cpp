@@ -1,8 +1,8 @@
 // The Numeric library: random numbers, square roots and number-to-text.
 #include <cmath>
 
-#include "engine/numbers.h"
-#include "engine/state.h"
+#include "core/numbers.h"
+#include "core/state.h"
 #include "lib/library.h"
 #include "lib/random_sequence.h"
 #include "tandrel/engine.h"

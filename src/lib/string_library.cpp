@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "engine/numbers.h"
-#include "engine/text_convert.h"
+#include "core/numbers.h"
+#include "core/text_convert.h"
 #include "lib/library.h"
 #include "tandrel/engine.h"
 

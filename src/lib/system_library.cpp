@@ -1,8 +1,8 @@
 // The System library: date, time, file deletion, message and input boxes.
 #include <system_error>
 
-#include "engine/boxes.h"
-#include "engine/numbers.h"
+#include "core/boxes.h"
+#include "core/numbers.h"
 #include "lib/file_pattern.h"
 #include "lib/library.h"
 #include "tandrel/engine.h"

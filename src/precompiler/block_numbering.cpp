@@ -1,9 +1,9 @@
 // Block numbering and structure checks: one-line if statements, conditions, block numbers.
 #include <string>
 
-#include "exec/compiled_format.h"
+#include "core/compiled_format.h"
 #include "precompiler/steps.h"
-#include "precompiler/word_characters.h"
+#include "core/word_characters.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {

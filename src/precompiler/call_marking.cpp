@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "exec/compiled_format.h"
+#include "core/compiled_format.h"
 #include "lib/library_registry.h"
 #include "precompiler/steps.h"
 #include "tandrel/failure.h"

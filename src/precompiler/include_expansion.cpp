@@ -4,8 +4,8 @@
 #include <system_error>
 #include <utility>
 
-#include "engine/text_convert.h"
-#include "engine/text_ops.h"
+#include "core/text_convert.h"
+#include "core/text_ops.h"
 #include "precompiler/joined_script.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/limits.h"
-#include "engine/state.h"
+#include "core/limits.h"
+#include "core/state.h"
 #include "tandrel/files.h"
 #include "tandrel/value.h"
 

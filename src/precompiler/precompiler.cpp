@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/boxes.h"
-#include "engine/limits.h"
-#include "engine/text_convert.h"
-#include "engine/text_ops.h"
-#include "exec/compiled_format.h"
+#include "core/boxes.h"
+#include "core/limits.h"
+#include "core/text_convert.h"
+#include "core/text_ops.h"
+#include "core/compiled_format.h"
 #include "exec/loader.h"
 #include "precompiler/joined_script.h"
 #include "precompiler/steps.h"

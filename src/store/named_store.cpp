@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "engine/numbers.h"
-#include "engine/state.h"
+#include "core/numbers.h"
+#include "core/state.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/limits.h"
+#include "core/limits.h"
 #include "tandrel/value.h"
 
 namespace tandrel {

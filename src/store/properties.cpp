@@ -1,6 +1,6 @@
 // The property store and the substitution of marked property references.
-#include "engine/limits.h"
-#include "exec/compiled_format.h"
+#include "core/limits.h"
+#include "core/compiled_format.h"
 #include "store/store_lookup.h"
 #include "tandrel/engine.h"
 

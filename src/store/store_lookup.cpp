@@ -1,7 +1,7 @@
 // Reading one store, with its not-found box.
 #include "store/store_lookup.h"
 
-#include "engine/boxes.h"
+#include "core/boxes.h"
 
 namespace tandrel {
 

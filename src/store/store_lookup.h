@@ -1,7 +1,7 @@
 // Reading one store: the value of a name, or the store's not-found box and the empty value.
 #pragma once
 
-#include "engine/state.h"
+#include "core/state.h"
 #include "store/named_store.h"
 
 namespace tandrel {

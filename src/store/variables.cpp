@@ -2,8 +2,8 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/boxes.h"
-#include "engine/numbers.h"
+#include "core/boxes.h"
+#include "core/numbers.h"
 #include "store/store_lookup.h"
 #include "store/type_code.h"
 #include "tandrel/engine.h"

@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "engine/intermediate_dir.h"
-#include "engine/state.h"
-#include "engine/text_convert.h"
+#include "core/intermediate_dir.h"
+#include "core/state.h"
+#include "core/text_convert.h"
 #include "recording_platform.h"
 
 namespace tandrel {

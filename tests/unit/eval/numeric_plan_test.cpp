@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "engine/state.h"
+#include "core/state.h"
 #include "recording_platform.h"
 #include "store/named_store.h"
 #include "tandrel/engine.h"

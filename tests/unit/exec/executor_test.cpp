@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/state.h"
+#include "core/state.h"
 #include "engine_test.h"
 #include "exec_failure.h"
 #include "tandrel/engine.h"

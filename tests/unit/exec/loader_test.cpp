@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/text_convert.h"
+#include "core/text_convert.h"
 #include "engine_test.h"
 #include "scratch_folder.h"
 #include "tandrel/engine.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/state.h"
-#include "engine/text_ops.h"
+#include "core/state.h"
+#include "core/text_ops.h"
 #include "engine_test.h"
 #include "lib/library.h"
 #include "library_test_support.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/state.h"
+#include "core/state.h"
 #include "engine_test.h"
 #include "tandrel/engine.h"
 

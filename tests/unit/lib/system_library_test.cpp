@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "engine/text_convert.h"
+#include "core/text_convert.h"
 #include "library_test_support.h"
 #include "scratch_folder.h"
 

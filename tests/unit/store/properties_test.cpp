@@ -1,7 +1,7 @@
 // The property store: storing, lookups, the store limit and the replacement of references.
 #include <gtest/gtest.h>
 
-#include "engine/state.h"
+#include "core/state.h"
 #include "engine_test.h"
 #include "store/named_store.h"
 #include "tandrel/engine.h"

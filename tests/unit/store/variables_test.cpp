@@ -1,7 +1,7 @@
 // The variable store: type checks, normalisation, lookups and name rules.
 #include <gtest/gtest.h>
 
-#include "engine/state.h"
+#include "core/state.h"
 #include "engine_test.h"
 #include "store/named_store.h"
 #include "tandrel/engine.h"

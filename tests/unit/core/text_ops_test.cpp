@@ -1,5 +1,5 @@
 // Trimming, splitting, replacing and decimal digits shared by the subsystems.
-#include "engine/text_ops.h"
+#include "core/text_ops.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Making and destroying the engine's fields, whose store and window types the state header
 // only names.
-#include "engine/state.h"
+#include "core/state.h"
 
 #include "lib/call_readings.h"
 #include "lib/frm_base.h"

@@ -1,5 +1,5 @@
 // The 16-bit limit checks shared by every subsystem.
-#include "engine/limits.h"
+#include "core/limits.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "engine/text_convert.h"
+#include "core/text_convert.h"
 
 namespace tandrel {
 namespace {

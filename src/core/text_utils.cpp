@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/limits.h"
-#include "engine/text_ops.h"
-#include "precompiler/word_characters.h"
+#include "core/limits.h"
+#include "core/text_ops.h"
+#include "core/word_characters.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {

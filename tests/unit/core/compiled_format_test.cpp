@@ -1,5 +1,5 @@
 // The compiled format's marker texts, marker scanning and literal-aware search.
-#include "exec/compiled_format.h"
+#include "core/compiled_format.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The one way the engine shows its error boxes: a text, a title, an icon and an OK button.
 #pragma once
 
-#include "engine/state.h"
+#include "core/state.h"
 #include "tandrel/value.h"
 
 namespace tandrel {

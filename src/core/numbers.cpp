@@ -1,6 +1,6 @@
 // Number conversions: rounding, checked integer conversion, leading-number reading and the
 // locale-aware formats.
-#include "engine/numbers.h"
+#include "core/numbers.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,11 +1,11 @@
 // The compiled script format: marker texts, marker scanning and the literal-aware search.
-#include "exec/compiled_format.h"
+#include "core/compiled_format.h"
 
 #include <algorithm>
 #include <map>
 #include <string>
 
-#include "engine/text_ops.h"
+#include "core/text_ops.h"
 #include "tandrel/failure.h"
 
 namespace tandrel {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/limits.h"
+#include "core/limits.h"
 #include "tandrel/value.h"
 
 namespace tandrel {

@@ -1,11 +1,11 @@
 // Shared conversions: rounding, leading numbers, number forms, locale formats, code page.
-#include "engine/numbers.h"
+#include "core/numbers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "engine/text_convert.h"
+#include "core/text_convert.h"
 #include "tandrel/failure.h"
 
 namespace tandrel {

@@ -1,5 +1,5 @@
 // Intermediate files go to swapDir, or to a per-user directory when swapDir is read-only.
-#include "engine/intermediate_dir.h"
+#include "core/intermediate_dir.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,12 +1,12 @@
 // Small text operations shared by the subsystems.
-#include "engine/text_ops.h"
+#include "core/text_ops.h"
 
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <utility>
 
-#include "engine/text_convert.h"
+#include "core/text_convert.h"
 
 namespace tandrel {
 

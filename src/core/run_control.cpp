@@ -1,5 +1,5 @@
 // Host control of runs: the interrupt request, the start and end of a run, the limit checks.
-#include "engine/run_control.h"
+#include "core/run_control.h"
 
 #include <algorithm>
 #include <string>

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/numbers.h"
+#include "core/numbers.h"
 
 namespace tandrel {
 

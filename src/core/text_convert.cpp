@@ -1,5 +1,5 @@
 // Windows-1252 and UTF-8 conversions, file name conversions.
-#include "engine/text_convert.h"
+#include "core/text_convert.h"
 
 #include <array>
 

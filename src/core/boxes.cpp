@@ -1,5 +1,5 @@
 // Error boxes and message boxes through the platform.
-#include "engine/boxes.h"
+#include "core/boxes.h"
 
 namespace tandrel {
 

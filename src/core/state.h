@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/run_control.h"
+#include "core/run_control.h"
 #include "tandrel/engine.h"
 #include "tandrel/platform.h"
 #include "tandrel/source_text.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "decimal_comma_locale.h"
-#include "engine/numbers.h"
+#include "core/numbers.h"
 #include "recording_platform.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"

@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "companion_files.h"
 #include "posix_file.h"
+#include "script_arguments.h"
 #include "sigint_interrupt.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
@@ -136,7 +137,7 @@ std::string programName() {
 }
 
 // Runs the script on a new engine and its platform; a Failure ends it.
-int runScript(const std::string& script) {
+int runScript(const std::string& script, const std::vector<std::string>& arguments) {
     const char* uiVariable = std::getenv("TANDREL_UI");
     std::string ui = uiVariable ? uiVariable : "";
     auto platform = makePlatform(ui);
@@ -145,8 +146,11 @@ int runScript(const std::string& script) {
                   << ": TANDREL_UI: " << terminalSafe(backendProblem(ui)) << "\n";
         return kExitUsage;
     }
-    MainT engine(*platform);
     std::string name = programName();
+    auto properties = argumentProperties(name, arguments);
+    if (!properties) return kExitUsage;
+    MainT engine(*platform);
+    engine.setStartingValues({}, std::move(*properties));
     try {
         SigintInterrupts sigint(engine);
         // Run from memory: a file written for it could be replaced by someone else before it
@@ -157,7 +161,7 @@ int runScript(const std::string& script) {
         return kExitFailure;
     }
     platform->waitForWindows();
-    return kExitOk;
+    return engine.errorBoxesShown() > 0 ? kExitErrorBoxes : kExitOk;
 }
 
 }  // namespace
@@ -217,11 +221,11 @@ int bundleCommand(const Invocation& inv) {
     return kExitOk;
 }
 
-std::optional<int> runAppendedScript() {
+std::optional<int> runAppendedScript(const std::vector<std::string>& arguments) {
     try {
         auto script = appendedScriptOf(kSelf);
         if (!script) return std::nullopt;
-        return runScript(*script);
+        return runScript(*script, arguments);
     } catch (const std::exception& failure) {
         std::cerr << terminalSafe(programName()) << ": " << terminalSafe(failure.what()) << "\n";
         return kExitFailure;

@@ -53,9 +53,10 @@ int checkCommand(const Invocation& inv);
 int replCommand(const Invocation& inv);
 int bundleCommand(const Invocation& inv);
 
-/// When this executable carries an appended compiled script, runs it and gives the exit
-/// status; otherwise nothing.
-std::optional<int> runAppendedScript();
+/// When this executable carries an appended compiled script, runs it with the program's
+/// command-line `arguments` (those after the program's name) and gives the exit status;
+/// otherwise nothing.
+std::optional<int> runAppendedScript(const std::vector<std::string>& arguments);
 
 /// When the engine's last precompilation refused its script, prints the refusal on standard
 /// error as FILE:LINE: MESSAGE and gives true.

@@ -70,7 +70,8 @@ bool endsWith(const std::string& s, const char* suffix) {
 
 int runTool(int argc, char** argv) {
     try {
-        if (auto status = runAppendedScript()) return *status;
+        if (auto status = runAppendedScript(std::vector<std::string>(argv + 1, argv + argc)))
+            return *status;
     } catch (const std::exception& e) {
         reportFailure(e);
         return kExitFailure;

@@ -1,5 +1,6 @@
 // Choice of the platform backend from --ui or TANDREL_UI, or from what the session offers.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <iostream>
@@ -8,6 +9,7 @@
 #include "companion_files.h"
 #include "platform/gui/desktop_plugin.h"
 #include "platform/headless_platform.h"
+#include "platform/stdio_platform.h"
 #include "platform/terminal_platform.h"
 
 namespace tandrel::cli {
@@ -59,12 +61,14 @@ std::unique_ptr<Platform> makeDesktop() {
     return desktop;
 }
 
-/// The desktop when a display is there and the desktop plugin loads, else the terminal when
-/// the process has one, else headless.
+/// The desktop when a display is there and the desktop plugin loads; else standard input and
+/// output when either is not a terminal (a pipe, a file, cron, CI); else the terminal.
 std::unique_ptr<Platform> makeDefault() {
     if (displayAvailable() && desktopPlugin()) return makeDesktop();
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
+        return std::make_unique<StdioPlatform>();
     if (auto terminalPlatform = TerminalPlatform::open()) return terminalPlatform;
-    return std::make_unique<HeadlessPlatform>();
+    return std::make_unique<StdioPlatform>();
 }
 
 }  // namespace
@@ -73,6 +77,7 @@ std::unique_ptr<Platform> makePlatform(const std::string& ui) {
     if (ui.empty()) return makeDefault();
     if (ui == "headless") return std::make_unique<HeadlessPlatform>();
     if (ui == "terminal") return TerminalPlatform::open();
+    if (ui == "stdio") return std::make_unique<StdioPlatform>();
     if (ui == "gui") return makeDesktop();
     return nullptr;
 }
@@ -82,7 +87,7 @@ std::string backendProblem(const std::string& ui) {
         return "the terminal backend needs a terminal (/dev/tty cannot be opened)";
     if (ui == "gui") return desktopProblem;
     if (ui == "client") return "the client backend answers boxes over serve only";
-    return "unknown backend '" + ui + "' (choose gui, terminal or headless)";
+    return "unknown backend '" + ui + "' (choose gui, terminal, stdio or headless)";
 }
 
 std::unique_ptr<Platform> chosenPlatform(const Invocation& inv) {

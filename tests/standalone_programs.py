@@ -226,6 +226,15 @@ class StandaloneTest(unittest.TestCase):
         self.assertEqual(self.folder.boxes(), ["mine"])
         self.assertFalse(os.path.exists(self.folder.path("p2")))
 
+    def test_program_reads_its_own_arguments(self):
+        source = 'System.messagebox(System.argc & ": " & System.arg1 & " " & System.arg2 & " " & System.arg0)\r\n'
+        self.write("args.wccj", script_bytes(source))
+        done = self.tool("bundle", "args.wccj", "-o", "prog")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        done = self.run_program(self.folder.path("prog"), "Ana", "--force")
+        self.assertCleanRun(done)
+        self.assertEqual(self.folder.boxes(), ["2: Ana --force prog"])
+
     # -- failures and interruptions ----------------------------------------------------------
 
     def test_run_time_failure_is_reported_at_the_program_s_own_line(self):
@@ -244,9 +253,11 @@ class StandaloneTest(unittest.TestCase):
         self.assertNotIn("\x1b", done.stderr)
 
     def test_error_boxes_do_not_end_the_program(self):
-        # Reading a variable never set shows the not-found box and goes on.
+        # Reading a variable never set shows the not-found box and goes on to the end, where
+        # the status tells that an error box was shown.
         done = self.run_program(self.bundle("x$ << y$\r\n" + msgbox_line("after")))
-        self.assertCleanRun(done)
+        self.assertEqual(done.returncode, 4, done.stderr)
+        self.assertEqual(done.stderr, "")
         boxes = self.folder.boxes()
         self.assertGreaterEqual(len(boxes), 2, boxes)
         self.assertIn("y$", boxes[0])

@@ -53,16 +53,21 @@ class SmallProgram(unittest.TestCase):
                                    text=True).stdout
         self.assertNotIn("Qt", libraries)
 
-    def test_headless_even_with_a_display_but_no_plugin(self):
+    def test_runs_without_the_plugin_even_with_a_display(self):
+        # Headless when asked for; with a display but no plugin and standard input and output
+        # redirected, on standard output.
         for extra in [{"TANDREL_UI": "headless"}, {"DISPLAY": ":0"}]:
             with self.subTest(env=extra):
                 done = subprocess.run([self.program], cwd=self.work,
                                       env=dict(self.env, **extra), capture_output=True,
                                       text=True, timeout=TIMEOUT, stdin=subprocess.DEVNULL)
                 self.assertEqual(done.returncode, 0, done.stderr)
-                with open(self.env["TANDREL_UI_LOG"]) as log:
-                    self.assertIn('"text":"Hello, world!"', log.read())
-                os.remove(self.env["TANDREL_UI_LOG"])
+                if "TANDREL_UI" in extra:
+                    with open(self.env["TANDREL_UI_LOG"]) as log:
+                        self.assertIn('"text":"Hello, world!"', log.read())
+                    os.remove(self.env["TANDREL_UI_LOG"])
+                else:
+                    self.assertEqual(done.stdout, "Hello, world!\n")
 
     def test_in_a_terminal(self):
         pid, terminal = pty.fork()

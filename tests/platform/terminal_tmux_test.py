@@ -91,7 +91,8 @@ class Tmux:
 
 class ScriptInTmux(unittest.TestCase):
     def test_pane_shows_every_box_and_window_line(self):
-        with Tmux("runc", SCRIPT) as t:
+        # Redirected, the default would be standard input and output: the terminal is named.
+        with Tmux("--ui", "terminal", "runc", SCRIPT) as t:
             t.wait_for("Enter: Yes")
             t.tmux("send-keys", "n")
             self.assertEqual(t.wait_for_exit(), 0)
@@ -155,7 +156,8 @@ class CtrlCInTmux(unittest.TestCase):
             subprocess.run([TANDREL, "bundle", "endless.wj", "-o", "prog"], cwd=d, check=True)
             with open(os.path.join(d, "prog"), "rb") as f:
                 program = f.read()
-        with Tmux(files={"prog": program}, program="./prog") as t:
+        # In the pane's own terminal, which a program takes by default.
+        with Tmux(files={"prog": program}, program="./prog", interactive=True) as t:
             t.wait_for("shown")
             t.tmux("send-keys", "C-c")
             self.assertEqual(t.wait_for_exit(), 3)

@@ -404,4 +404,14 @@ tandrel_status tandrel_set_limits(tandrel_engine* e, uint64_t max_steps, uint64_
     });
 }
 
+tandrel_status tandrel_set_intermediate_dir(tandrel_engine* e, const char* dir) {
+    return call(e, [&](tandrel::MainT& engine, Results&) {
+        if (!dir) throw Misuse("the folder is null");
+        std::error_code ec;
+        if (!std::filesystem::is_directory(dir, ec))
+            throw Misuse(std::string("not a folder: ") + dir);
+        engine.setIntermediateDir(dir);
+    });
+}
+
 }  // extern "C"

@@ -178,6 +178,10 @@ tandrel_bool tandrel_interrupt(tandrel_engine* e);
    milliseconds of wall time (0: no bound). A run that passes one fails with "step limit: ..."
    or "time limit: ...". */
 tandrel_status tandrel_set_limits(tandrel_engine* e, uint64_t max_steps, uint64_t timeout_ms);
+/* Makes later precompilations (Run, PreCompiler, Join) write the joined script swap.wccj into
+   the existing folder `dir`, in place of the folder chosen from the application directory. A
+   host that may run with rights over its own program's folder gives a folder of its own. */
+tandrel_status tandrel_set_intermediate_dir(tandrel_engine* e, const char* dir);
 
 #ifdef __cplusplus
 }

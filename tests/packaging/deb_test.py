@@ -57,7 +57,6 @@ PACKAGES = {
 }
 # What running scripts must never leave in a folder the packages install into.
 LEFTOVER_MARKS = ("swap", "tandrel", ".wj", ".wccj")
-KNOWN_LEFTOVER = "swap.wccj"
 TIMEOUT = 300
 
 
@@ -110,6 +109,13 @@ class DebianPackages(WorkFolderTest):
         tags = [line for line in done.stdout.splitlines() if line[:2] in ("E:", "W:")]
         self.assertEqual(tags, [])
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        for overrides in glob.glob(os.path.join(SOURCE, "debian", "*lintian-overrides")):
+            with open(overrides) as f:
+                lines = [line.strip() for line in f if line.strip()]
+            for before, line in zip([""] + lines, lines):
+                with self.subTest(overrides=os.path.basename(overrides), line=line):
+                    self.assertTrue(line.startswith("#") or before.startswith("#"),
+                                    "an override without its reason in a comment above it")
 
     def test_sections_and_file_lists(self):
         for name, (section, patterns) in PACKAGES.items():
@@ -159,20 +165,7 @@ class DebianPackages(WorkFolderTest):
             self.assertEqual(left, [], "files of the packages left after purging")
             for folder in folders:
                 with self.subTest(folder=folder):
-                    self.assertEqual(self.without_known_leftover(folder), before[folder])
-
-    @classmethod
-    def without_known_leftover(cls, folder):
-        """The folder's marked entries, less the one leftover still known and awaited: the tool
-        writes the joined script swap.wccj into its own folder when it can write there, as root
-        can. That file is removed and reported; once the tool writes it only into the per-user
-        folder, KNOWN_LEFTOVER goes and the check is strict."""
-        entries = cls.marked_entries(folder)
-        if folder == "/usr/bin" and KNOWN_LEFTOVER in entries:
-            os.remove(os.path.join(folder, KNOWN_LEFTOVER))
-            print("known leftover removed: /usr/bin/" + KNOWN_LEFTOVER, file=sys.stderr)
-            entries.remove(KNOWN_LEFTOVER)
-        return entries
+                    self.assertEqual(self.marked_entries(folder), before[folder])
 
     def folders_of_the_packages(self):
         folders = set()

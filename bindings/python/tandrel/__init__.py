@@ -24,6 +24,7 @@ from __future__ import annotations
 import ctypes
 import math
 import os
+import shutil
 import tempfile
 from typing import Callable, List, Optional, Union
 
@@ -171,6 +172,8 @@ def _lib():
         lib.tandrel_interrupt.restype = ctypes.c_int16
         lib.tandrel_set_limits.argtypes = [ctypes.c_void_p, ctypes.c_uint64, ctypes.c_uint64]
         lib.tandrel_set_limits.restype = ctypes.c_int
+        lib.tandrel_set_intermediate_dir.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+        lib.tandrel_set_intermediate_dir.restype = ctypes.c_int
         for interface_name, _, params, result in _METHODS:
             function = getattr(lib, "tandrel_" + interface_name)
             function.argtypes = ([ctypes.c_void_p] + [_ARGUMENT_TYPES[p[1]] for p in params]
@@ -244,15 +247,21 @@ class Engine:
         number_format() -> (decimal separator, thousands separator or "", leading zero)
         application_dir() -> str, executable_path() -> str, user_data_dir() -> str
 
-    `application_dir` replaces the platform's application directory. An exception raised by a
-    callback ends the engine call that was under way by being raised again when it returns.
+    `application_dir` replaces the platform's application directory. `intermediate_dir` is the
+    existing folder the precompiler writes the joined script swap.wccj into; left out, each
+    engine has a private temporary folder of its own, removed when it is closed, so that an
+    engine never writes into the folder of the Python program that holds it. An exception
+    raised by a callback ends the engine call that was under way by being raised again when it
+    returns.
     """
 
-    def __init__(self, application_dir=None, **callbacks):
+    def __init__(self, application_dir: Optional[str] = None,
+                 intermediate_dir: Optional[str] = None, **callbacks: Callable):
         unknown = set(callbacks) - {name for name, _ in _CALLBACKS}
         if unknown:
             raise TypeError("unknown platform callbacks: " + ", ".join(sorted(unknown)))
         self._handle = None
+        self._own_folder = None
         self._callback_errors = []
         self._platform = _Platform()
         self._c_callbacks = []
@@ -267,6 +276,13 @@ class Engine:
                                  ctypes.byref(handle)) != _OK:
             raise Failure(_decode(_lib().tandrel_failure(None)))
         self._handle = handle.value
+        if intermediate_dir is None:
+            self._own_folder = intermediate_dir = tempfile.mkdtemp(prefix="tandrel-")
+        if _lib().tandrel_set_intermediate_dir(self._handle,
+                                               _encode(os.fspath(intermediate_dir))) != _OK:
+            message = _decode(_lib().tandrel_failure(self._handle))
+            self.close()
+            raise Misuse(message)
 
     def _guarded(self, name, function):
         """The C callback of a Python callable: texts decoded, answers encoded, and any
@@ -303,6 +319,9 @@ class Engine:
         if self._handle is not None:
             _lib().tandrel_destroy(self._handle)
             self._handle = None
+        if self._own_folder is not None:
+            shutil.rmtree(self._own_folder, ignore_errors=True)
+            self._own_folder = None
 
     def __enter__(self):
         return self

@@ -198,6 +198,25 @@ def test_source_helpers(engine, recorder):
         engine.eval_source("1\n2")
 
 
+def test_the_joined_script_stays_out_of_the_program_folder(tmp_path):
+    """The precompiler's joined script goes to the engine's own temporary folder, removed on
+    close, or to the folder the host names; never into the application directory."""
+    program, chosen = tmp_path / "program", tmp_path / "chosen"
+    program.mkdir()
+    chosen.mkdir()
+    with tandrel.Engine(application_dir=str(program)) as e:
+        assert e.eval_source("1 + 1") == 2
+        own = e._own_folder
+        assert os.listdir(own) == ["swap.wccj"]
+    assert not os.path.exists(own)
+    with tandrel.Engine(application_dir=str(program), intermediate_dir=str(chosen)) as e:
+        e.compile_line("x = 1")
+    assert os.listdir(chosen) == ["swap.wccj"]
+    assert os.listdir(program) == []
+    with pytest.raises(tandrel.Misuse):
+        tandrel.Engine(intermediate_dir=str(tmp_path / "missing"))
+
+
 def test_errors_form_a_hierarchy(engine):
     with pytest.raises(tandrel.Failure) as failure:
         engine.execute_numeric("Numeric.sqr(-1)")

@@ -331,15 +331,15 @@ json::Value callMethod(MainT& engine, const std::string& method, const json::Arr
     return m->call(engine, params);
 }
 
-json::Value callMethodByName(MainT& engine, const std::string& method, const json::Object& params) {
+json::Value callMethodByName(MainT& engine, const std::string& method, json::Object params) {
     const Method* m = find(method);
     if (!m) throw UnknownMethod("unknown method: " + method);
-    std::vector<const json::Value*> given(m->params.size(), nullptr);
-    for (const auto& [name, value] : params) {
+    std::vector<json::Value*> given(m->params.size(), nullptr);
+    for (auto& [name, value] : params) {
         auto named = std::find_if(m->params.begin(), m->params.end(),
                                   [&](const Param& p) { return name == p.name; });
         if (named == m->params.end()) throw BadParams("no parameter named " + name);
-        const json::Value*& slot = given[static_cast<std::size_t>(named - m->params.begin())];
+        json::Value*& slot = given[static_cast<std::size_t>(named - m->params.begin())];
         if (slot) throw BadParams("parameter " + name + " given twice");
         slot = &value;
     }
@@ -349,7 +349,7 @@ json::Value callMethodByName(MainT& engine, const std::string& method, const jso
     Params positional;
     for (std::size_t i = 0; i < count; ++i) {
         if (given[i]) {
-            positional.push_back(*given[i]);
+            positional.push_back(std::move(*given[i]));
         } else if (i < m->required) {
             throw BadParams(std::string("missing parameter ") + m->params[i].name);
         } else {

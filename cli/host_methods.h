@@ -29,7 +29,7 @@ json::Value callMethod(MainT& engine, const std::string& method, const json::Arr
 /// rpc.discover lists them). A parameter left out before one given takes the value it takes
 /// when left out at the end of positional parameters. Throws as callMethod, and BadParams for
 /// a name that is not one of the method's parameters or a required parameter left out.
-json::Value callMethodByName(MainT& engine, const std::string& method, const json::Object& params);
+json::Value callMethodByName(MainT& engine, const std::string& method, json::Object params);
 
 /// The kinds of the method's parameters, in order ("text", "int", "bool", "list"), so that
 /// command-line arguments can be converted; empty when there is no such method.

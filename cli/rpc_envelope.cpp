@@ -18,7 +18,7 @@ std::size_t idMembers(const json::Value& request) {
 
 }  // namespace
 
-Envelope readEnvelope(const json::Value& request, const std::string& writtenId) {
+Envelope readEnvelope(json::Value& request, const std::string& writtenId) {
     Envelope envelope;
     const json::Value* id = request.member(kIdMember);
     // An id that is not a string, a number or null cannot be answered, so the error names none.
@@ -26,7 +26,11 @@ Envelope readEnvelope(const json::Value& request, const std::string& writtenId) 
     if (id && idValid) envelope.idText = writtenId.empty() ? json::write(*id) : writtenId;
     const json::Value* version = request.member("jsonrpc");
     const json::Value* method = request.member("method");
-    const json::Value* params = request.member("params");
+    auto* members = std::get_if<json::Object>(&request.data);
+    json::Value* params = nullptr;
+    if (members)
+        for (auto& [name, value] : *members)
+            if (name == "params" && !params) params = &value;
     envelope.valid = request.object() && version && version->string() &&
                      *version->string() == "2.0" && method && method->string() &&
                      (!params || params->array() || params->object() || params->isNull()) &&

@@ -40,11 +40,12 @@ struct Envelope {
     /// The request itself, for members beside these.
     const json::Value* request = nullptr;
     const std::string* method = nullptr;
-    const json::Value* params = nullptr;
+    /// The parameters, which the answer may take over: the request is let go once answered.
+    json::Value* params = nullptr;
 };
 
 /// Reads the envelope of `request`, whose id was written as `writtenId` (empty: no id).
-Envelope readEnvelope(const json::Value& request, const std::string& writtenId);
+Envelope readEnvelope(json::Value& request, const std::string& writtenId);
 
 /// The requests of a message: the message itself, or each element of a batch (an array).
 std::vector<const json::Value*> requestsOf(const json::Value& message);

@@ -167,11 +167,11 @@ private:
 
     // Calls the engine's method `name` with its parameters by position (an array) or by name
     // (an object).
-    Outcome dispatch(const std::string& name, const json::Value* params) {
+    Outcome dispatch(const std::string& name, json::Value* params) {
         static const json::Array kNoParams;
         try {
-            if (params && params->object())
-                return succeeded(callMethodByName(engine_, name, *params->object()));
+            if (auto* named = params ? std::get_if<json::Object>(&params->data) : nullptr)
+                return succeeded(callMethodByName(engine_, name, std::move(*named)));
             return succeeded(callMethod(engine_, name,
                                         params && params->array() ? *params->array() : kNoParams));
         } catch (const UnknownMethod& e) {

@@ -37,13 +37,14 @@ def text_request(id, length):
     return b'{"jsonrpc":"2.0","id":%d,"method":"Tipo","params":["%s"]}\n' % (id, b"a" * length)
 
 
-def list_request(id, length, values):
+def list_request(id, length, values, by_name=False):
     """A SplitFile request line of exactly `length` bytes before its line feed, holding exactly
     `values` JSON values, nearly all of them the texts of its list (the file does not exist,
-    so the list comes back as it went). Made in chunks, so that the test holds no more of it
-    than the server's answer."""
-    head = b'{"jsonrpc":"2.0","id":%d,"method":"SplitFile","params":["missing.wj",[' % id
-    tail = b']]}\n'
+    so the list comes back as it went), with its parameters by position or by name. Made in
+    chunks, so that the test holds no more of it than the server's answer."""
+    head = b'{"jsonrpc":"2.0","id":%d,"method":"SplitFile","params":' % id + (
+        b'{"file":"missing.wj","matriz":[' if by_name else b'["missing.wj",[')
+    tail = b']}}\n' if by_name else b']]}\n'
     texts = values - 7  # the request, "2.0", the id, the method, params, the file, the list
     # Every text is `each` characters in double quotes, with a comma after all but the last.
     room = length - len(head) - (len(tail) - 1) - (texts * 3 - 1)
@@ -148,13 +149,15 @@ class ServeMemory(unittest.TestCase):
     def test_the_largest_line_peaks_at_a_small_multiple_of_its_bytes(self):
         # The longest line taken, with the most values taken, every one of them answered back.
         baseline = self.baseline()
-        server = Server(self, 1536 * MIB)
-        server.feed(list_request(1, MAX_LINE, MAX_VALUES))
-        response = server.receive()
-        self.assertEqual(len(response["result"]["matriz"]), MAX_VALUES - 7)
-        peak = server.peak_bytes() - baseline
-        self.assertEqual(server.close(), 0)
-        self.assertLess(peak / MAX_LINE, 8, "peak memory per byte of the line")
+        for by_name in (False, True):
+            with self.subTest(by_name=by_name):
+                server = Server(self, 1536 * MIB)
+                server.feed(list_request(1, MAX_LINE, MAX_VALUES, by_name))
+                response = server.receive()
+                self.assertEqual(len(response["result"]["matriz"]), MAX_VALUES - 7)
+                peak = server.peak_bytes() - baseline
+                self.assertEqual(server.close(), 0)
+                self.assertLess(peak / MAX_LINE, 8, "peak memory per byte of the line")
 
     def test_a_line_of_more_values_than_the_limit_is_refused(self):
         server = Server(self, 1024 * MIB)

@@ -182,6 +182,16 @@ class ReplInTmux(unittest.TestCase):
             if time.monotonic() > deadline:
                 raise AssertionError("%r not shown after %r:\n%s" % (shows, text, t.pane()))
             time.sleep(0.05)
+        self.wait_for_prompt(t)
+
+    def wait_for_prompt(self, t):
+        """Waits until the REPL asks for the next line: keys typed before the line editor has
+        the terminal again are echoed by the terminal itself and the line is drawn twice."""
+        deadline = time.monotonic() + TIMEOUT
+        while not [l for l in self.lines(t) if l][-1:] in (["tandrel>"], ["   ...>"]):
+            if time.monotonic() > deadline:
+                raise AssertionError("no prompt:\n%s" % t.pane())
+            time.sleep(0.05)
 
     def test_entries_keep_their_variables_and_blocks_run_when_closed(self):
         with Tmux("--ui", "headless", "repl", interactive=True) as t:

@@ -238,7 +238,17 @@ ClientAnswer ServeConnection::ask(const std::string& method, json::Value params)
     lock.unlock();
     send(json::Object{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}});
     lock.lock();
-    changed_.wait(lock, [&] { return awaitedResponse_ || inputEnded_ || cancelled(); });
+    auto answered = [&] { return awaitedResponse_ || inputEnded_ || cancelled(); };
+    // A box waits no longer than its run may last: past the run's time limit the run ends.
+    if (auto deadline = engine_->runDeadline();
+        deadline && !changed_.wait_until(lock, *deadline, answered)) {
+        awaitedId_.reset();
+        lock.unlock();
+        engine_->checkRunLimits();
+        lock.lock();
+        awaitedId_ = json::quote(id);
+    }
+    changed_.wait(lock, answered);
     awaitedId_.reset();
     if (cancelled()) return {ClientAnswer::cancelled, nullptr, id};
     if (!awaitedResponse_) return {ClientAnswer::inputEnded, nullptr, id};

@@ -1,17 +1,23 @@
 // The C interface: engine handles, UTF-8 texts and lists, statuses instead of exceptions.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "callback_platform.h"
 #include "tandrel/engine.h"
 #include "tandrel/tandrel.h"
+
+static_assert(TANDREL_SCRIPT_STACK_BYTES == tandrel::kScriptStackBytes);
 
 namespace {
 
@@ -30,6 +36,16 @@ struct Results {
     const char* keep(const Text& text) { return texts.emplace_back(tandrel::toUtf8(text)).c_str(); }
 };
 
+/// What the latest call of one thread on one engine left: its failure and what it handed out.
+struct CallRecord {
+    std::string failure;
+    Results results;
+};
+
+/// An engine runs one call at a time. `releasing` is a release asked for during a call, done
+/// when that call returns.
+enum class Activity : unsigned char { idle, busy, releasing };
+
 // Why the last tandrel_create on this thread failed.
 thread_local std::string createFailure;
 
@@ -39,12 +55,21 @@ struct tandrel_engine {
     tandrel_engine(const tandrel_platform& callbacks, std::optional<std::filesystem::path> dir)
         : platform(callbacks), engine(platform, std::move(dir)) {}
 
+    /// The calling thread's record. Each thread keeps its own, so that one thread's results
+    /// and failures never replace another's.
+    CallRecord& record() const {
+        std::lock_guard lock(recordsMutex);
+        return records[std::this_thread::get_id()];
+    }
+
     tandrel::CallbackPlatform platform;
     tandrel::MainT engine;
-    std::string failure;
-    // Set while a call runs, so that a platform callback cannot enter the engine again.
-    bool busy = false;
-    Results results;
+    /// Taken by each call with one atomic exchange, so that of two overlapping calls (from two
+    /// threads, or from a platform callback) exactly one runs.
+    std::atomic<Activity> activity{Activity::idle};
+    mutable std::mutex recordsMutex;
+    /// Node-based, so a record stays where it is while other threads add theirs.
+    mutable std::unordered_map<std::thread::id, CallRecord> records;
 };
 
 namespace {
@@ -93,38 +118,56 @@ void put(T value, T* out) {
 
 tandrel_bool boolean(bool value) { return value ? -1 : 0; }
 
-/// Runs `body(engine, results)` as one call: inputs are read by `body` before anything is
-/// handed out, the new results replace the last call's only on success, and every exception
-/// becomes a status with its description.
-template <class Body>
-tandrel_status call(tandrel_engine* e, Body body) {
-    if (!e) return TANDREL_MISUSE;
-    if (e->busy) {
-        e->failure = "the engine is busy: a platform callback may not call the engine";
-        return TANDREL_MISUSE;
+void release(tandrel_engine* e) {
+    try {
+        delete e;
+    } catch (...) {
+        // A platform that fails while it is released leaves nothing to report to.
     }
-    e->busy = true;
-    struct Idle {
-        bool& busy;
-        ~Idle() { busy = false; }
-    } idle{e->busy};
+}
+
+/// Runs `body(engine, results)` as one call: inputs are read by `body` before anything is
+/// handed out, and every exception becomes a status with its description.
+template <class Body>
+tandrel_status runBody(tandrel_engine* e, CallRecord& record, Body& body) {
     try {
         Results results;
         body(e->engine, results);
-        e->results = std::move(results);
-        e->failure.clear();
+        record.results = std::move(results);
+        record.failure.clear();
         return TANDREL_OK;
     } catch (const Misuse& misuse) {
-        e->failure = misuse.what();
+        record.failure = misuse.what();
         return TANDREL_MISUSE;
     } catch (const std::bad_alloc&) {
-        e->failure = "out of memory";
+        record.failure = "out of memory";
     } catch (const std::exception& failure) {
-        e->failure = failure.what();
+        record.failure = failure.what();
     } catch (...) {
-        e->failure = "unknown failure";
+        record.failure = "unknown failure";
     }
     return TANDREL_FAILURE;
+}
+
+/// One call on `e`, refused with TANDREL_MISUSE while another is under way. The results go to
+/// the calling thread's record, replacing its last call's only on success. A release asked
+/// for meanwhile is done as the call returns.
+template <class Body>
+tandrel_status call(tandrel_engine* e, Body body) {
+    if (!e) return TANDREL_MISUSE;
+    CallRecord& record = e->record();
+    Activity expected = Activity::idle;
+    if (!e->activity.compare_exchange_strong(expected, Activity::busy)) {
+        record.failure = expected == Activity::busy
+                             ? "the engine is busy: another call on it is under way (from "
+                               "another thread, or this call is made from a platform callback)"
+                             : "the engine is being released";
+        return TANDREL_MISUSE;
+    }
+    tandrel_status status = runBody(e, record, body);
+    expected = Activity::busy;
+    if (!e->activity.compare_exchange_strong(expected, Activity::idle)) release(e);
+    return status;
 }
 
 /// A method of one text that gives a value.
@@ -163,15 +206,21 @@ tandrel_status tandrel_create(const tandrel_platform* platform, const char* appl
 }
 
 void tandrel_destroy(tandrel_engine* engine) {
-    try {
-        delete engine;
-    } catch (...) {
-        // A platform that fails while it is released leaves nothing to report to.
+    if (!engine) return;
+    // The run under way, if any, is asked to end first: once the release is marked, the call
+    // may return and release the engine at any moment.
+    engine->engine.interrupt();
+    Activity seen = engine->activity.load();
+    while (seen != Activity::releasing) {
+        if (!engine->activity.compare_exchange_weak(seen, Activity::releasing)) continue;
+        // Idle: released now. Busy: the call under way releases it when it returns.
+        if (seen == Activity::idle) release(engine);
+        return;
     }
 }
 
 const char* tandrel_failure(const tandrel_engine* engine) {
-    return engine ? engine->failure.c_str() : createFailure.c_str();
+    return engine ? engine->record().failure.c_str() : createFailure.c_str();
 }
 
 tandrel_status tandrel_add_var(tandrel_engine* e, const char* nome, const char* valor) {

@@ -44,7 +44,9 @@ struct RunLimits {
     /// condition after the first); no bound when empty.
     std::optional<std::uint64_t> maxSteps;
     /// The longest wall time a run may take, boxes waiting for the person included; no bound
-    /// when empty. It is checked between lines, so a single slow line can overrun it.
+    /// when empty. It is checked between lines and inside them (between library calls and in
+    /// the evaluator's loops), so a run ends within milliseconds of passing it, and a run that
+    /// passed it never ends as a success.
     std::optional<std::chrono::milliseconds> timeout;
 };
 
@@ -169,8 +171,9 @@ public:
     void clearStopFlag();
 
     /// Host control, not one of the interface methods: ends the run under way (`Run`, `RunC`
-    /// or `Exec`) with the run-time failure "interrupted" before it executes its next line, so
-    /// every line is done whole or not at all; the engine and its stores stay usable. Safe to
+    /// or `Exec`) with the run-time failure "interrupted" at its next check, between lines or
+    /// inside a slow line before its next library call (a line cut short stores nothing); the
+    /// engine and its stores stay usable. Safe to
     /// call from any thread and from a signal handler. Returns false and does nothing when no
     /// run is under way (a host that may call it just before a run starts calls it again).
     bool interrupt() noexcept;
@@ -178,6 +181,14 @@ public:
     void setLimits(const RunLimits& limits);
     /// Host control: the limits in force. Cannot fail.
     RunLimits limits() const;
+    /// Host control: ends the run under way with "interrupted" or "time limit: ..." when it was
+    /// interrupted or has passed its time limit, as the run would at its next check; nothing
+    /// outside a run. For a platform whose box waits on an answer from elsewhere (another
+    /// process), so that the wait ends with the run's limits.
+    void checkRunLimits();
+    /// Host control: when the run under way passes its time limit; empty when it has none or
+    /// no run is under way. Cannot fail.
+    std::optional<std::chrono::steady_clock::time_point> runDeadline() const;
     /// Host control: how later precompilations read source scripts and their include files
     /// (`Run`, `PreCompiler`, `Join`); the letter of script files by default. A source that
     /// the reading cannot take ends the call with a failure naming its line and column, and

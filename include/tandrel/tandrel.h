@@ -10,6 +10,21 @@
 extern "C" {
 #endif
 
+/* Threads. An engine may be called from any thread, one call at a time: a call made while
+   another call on the same engine is under way (on another thread, or from inside a platform
+   callback) answers TANDREL_MISUSE at once and changes nothing. Threads that share an engine
+   take turns with a lock of their own. Each thread has its own results and its own
+   tandrel_failure() text on each engine. tandrel_interrupt may be called at any time, from any
+   thread. Different engines are independent and may run at the same time on different
+   threads; the platform callbacks of an engine are called on the thread of the call under
+   way.
+
+   Stack. A call that runs script lines (tandrel_Run, tandrel_RunC, tandrel_Exec, and
+   evaluations whose library calls nest) needs up to TANDREL_SCRIPT_STACK_BYTES of stack for
+   the deepest nesting the engine allows: make such calls on a thread with at least that much
+   (pthread_attr_setstacksize). A smaller stack may overflow, which ends the process. */
+#define TANDREL_SCRIPT_STACK_BYTES ((size_t)64 * 1024 * 1024)
+
 /* Every call answers one of these. After TANDREL_FAILURE or TANDREL_MISUSE,
    tandrel_failure() describes what went wrong. */
 typedef enum tandrel_status {
@@ -17,7 +32,7 @@ typedef enum tandrel_status {
     /* A run-time failure ended the call; what it changed before stays changed. */
     TANDREL_FAILURE = 1,
     /* The call itself was wrong: a null pointer where a text or list is needed, or a call made
-       from inside a platform callback while the engine is busy. */
+       while another call on the same engine is under way. */
     TANDREL_MISUSE = 2
 } tandrel_status;
 
@@ -48,8 +63,8 @@ typedef struct tandrel_list {
     size_t count;
 } tandrel_list;
 
-/* Texts, values and lists that the engine hands out stay valid until the next call on the same
-   engine or its release; copy what must live longer. */
+/* Texts, values and lists that the engine hands out stay valid until the same thread's next
+   call on the same engine, or the engine's release; copy what must live longer. */
 
 /* Where a callback puts a text it answers (an input box, a setting, the date, a directory). */
 typedef struct tandrel_reply tandrel_reply;
@@ -111,10 +126,13 @@ typedef struct tandrel_platform {
    that is not the tandrel executable. Sets *engine, or null after a failure. */
 tandrel_status tandrel_create(const tandrel_platform* platform, const char* application_dir,
                               tandrel_engine** engine);
-/* Releases the engine and everything it handed out. Null is allowed. */
+/* Releases the engine and everything it handed out. Null is allowed. While a call on the
+   engine is under way (from inside one of its platform callbacks, or on another thread), the
+   run under way is interrupted and the engine is released when that call returns, its
+   results with it. The engine must not be used once released. */
 void tandrel_destroy(tandrel_engine* engine);
-/* The description of the last failure on this engine (UTF-8), "" when its last call
-   succeeded; valid until the next call. For a null engine: why the last tandrel_create on
+/* The description of the last failure of this thread's calls on this engine (UTF-8), "" when
+   its last call succeeded; valid until the thread's next call. For a null engine: why the last tandrel_create on
    this thread failed. */
 const char* tandrel_failure(const tandrel_engine* engine);
 
@@ -170,7 +188,8 @@ tandrel_status tandrel_DelCollection(tandrel_engine* e, tandrel_list* col);
 tandrel_status tandrel_GetVersion(tandrel_engine* e, const char** result);
 
 /* Host control, not interface methods. tandrel_interrupt ends the run under way (Run, RunC or
-   Exec) with the run-time failure "interrupted" before it executes its next line; it may be
+   Exec) with the run-time failure "interrupted" at its next check, within milliseconds
+   (between lines, or inside a slow line before its next library call); it may be
    called from any thread, from a signal handler and from a platform callback, and answers -1
    when a run was under way, else 0 (doing nothing). */
 tandrel_bool tandrel_interrupt(tandrel_engine* e);

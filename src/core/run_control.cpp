@@ -52,21 +52,45 @@ RunControl::Scope::~Scope() {
     if (--control_.depth_ == 0) control_.phase_.store(kIdle);
 }
 
+void RunControl::Scope::complete() {
+    if (control_.depth_ == 1) control_.requireWithinLimits();
+}
+
 void RunControl::begin() {
     lines_ = 0;
+    workLeft_ = kWorkPerClockRead;
     if (limits_.timeout) deadline_ = deadlineAfter(steady_clock::now(), *limits_.timeout);
     scheduleNextCheck();
     phase_.store(kRunning);
 }
 
 void RunControl::checkpoint() {
-    if (phase_.load() == kInterrupted) throw Failure("interrupted");
     if (limits_.maxSteps && lines_ > *limits_.maxSteps)
         throw Failure("step limit: the run executed more than " +
                       std::to_string(*limits_.maxSteps) + " lines");
+    requireWithinLimits();
+    scheduleNextCheck();
+}
+
+void RunControl::inLineCheckpoint() {
+    workLeft_ = kWorkPerClockRead;
+    if (phase_.load() != kIdle) requireWithinLimits();
+}
+
+void RunControl::check() {
+    if (phase_.load() != kIdle) requireWithinLimits();
+}
+
+std::optional<steady_clock::time_point> RunControl::deadline() const {
+    if (phase_.load() == kIdle || !limits_.timeout) return std::nullopt;
+    return deadline_;
+}
+
+// The interrupt and the time limit; the step limit counts lines and is checked with them.
+void RunControl::requireWithinLimits() {
+    if (phase_.load() == kInterrupted) throw Failure("interrupted");
     if (limits_.timeout && steady_clock::now() >= deadline_)
         throw Failure("time limit: the run took longer than " + secondsText(*limits_.timeout));
-    scheduleNextCheck();
 }
 
 void RunControl::scheduleNextCheck() {

@@ -65,6 +65,12 @@ void MainT::setLimits(const RunLimits& limits) { state_->runControl.setLimits(li
 
 RunLimits MainT::limits() const { return state_->runControl.limits(); }
 
+void MainT::checkRunLimits() { state_->runControl.check(); }
+
+std::optional<std::chrono::steady_clock::time_point> MainT::runDeadline() const {
+    return state_->runControl.deadline();
+}
+
 void MainT::setIntermediateDir(const std::filesystem::path& dir) { state_->intermediateDir = dir; }
 
 void MainT::setSourceReading(const SourceReading& reading) { state_->sourceReading = reading; }

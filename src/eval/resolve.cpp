@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/limits.h"
+#include "core/state.h"
 #include "core/text_ops.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
@@ -133,6 +134,8 @@ Value MainT::Resolve(Text& linha) {
         const Text marker = depthMarker(depth);
         for (std::size_t first = findMarker(text, marker, 0); first != Text::npos;
              first = findMarker(text, marker, 0)) {
+            // Each group takes a search and a replacement over the whole text.
+            state_->runControl.spend(text.size());
             std::size_t second = findMarker(text, marker, first + 1);
             // A "(" without its ")" leaves its marker alone at its depth.
             if (second == Text::npos)

@@ -302,6 +302,7 @@ void MainT::Exec(LineList& collinha, bool) {
     BlockRunner runner(*this, collinha);
     try {
         runner.run(0, collinha.size(), 0);
+        run.complete();
     } catch (const Failure&) {
         if (std::optional<std::size_t> at = runner.failedLine())
             state_->failureLocation = SourceLine{Text(), static_cast<int>(*at + 1), collinha[*at]};

@@ -76,6 +76,7 @@ void MainT::runCompiled(const Text& file, std::optional<std::string_view> script
         // this run.
         state_->stopFlag = false;
         Exec(lines, false);
+        run.complete();
     } catch (const Failure&) {
         // The compiled file's own line: Exec knows the position, the file is this one.
         if (!state_->failureLocation) state_->failureLocation = SourceLine{};

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/limits.h"
+#include "core/state.h"
 #include "core/text_ops.h"
 #include "core/compiled_format.h"
 #include "lib/library.h"
@@ -72,11 +73,12 @@ Value MainT::EvalFunc(const Text& linha) {
     requireShortText(linha.size(), "the line of library calls");
     Value latest;
     return Value(replaceNumberedPairs(linha, kCallMarker, [this, &latest](const Text& marked) {
+        // A line may hold many slow calls: the run's limits are checked before each.
+        state_->runControl.spend(marked.size());
         Text callText = marked;
         const Library* library = findLibrary(libraryPrefix(callText));
         if (!library) return latest.textForm();
-        int16_t window =
-            library->takesWindowNumber ? takeWindowNumber(callText) : kDefaultWindow;
+        int16_t window = library->takesWindowNumber ? takeWindowNumber(callText) : kDefaultWindow;
         if (auto result = runLibraryCall(*this, *library, callText, window)) latest = *result;
         return latest.textForm();
     }));

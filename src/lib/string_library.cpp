@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/numbers.h"
+#include "core/state.h"
 #include "core/text_convert.h"
 #include "lib/library.h"
 #include "tandrel/engine.h"
@@ -15,6 +16,9 @@ constexpr double kLastCharCode = 255;
 /// The code "String.asc(" gives for a character the code page lacks: that of "?", the
 /// character such a character is written as in the code page.
 constexpr int kReplacementCode = 0x3F;
+/// How many character comparisons a search makes at most between two checks of the run's
+/// limits: a fraction of a millisecond of work.
+constexpr std::size_t kSearchWorkPerCheck = 64 * 1024;
 
 Value truth(bool yes) { return Value::number(yes ? -1 : 0); }
 
@@ -87,11 +91,30 @@ Value length(const LibraryCall& call) {
     return Value::number(static_cast<double>(text.size()));
 }
 
+// The first occurrence of `what` (not empty) in `text`, as text.find gives it. A search can
+// compare up to the text's length times the searched text's characters, so it goes through
+// the start positions in stretches of about kSearchWorkPerCheck comparisons and checks the
+// run's limits after each.
+std::size_t findWithinLimits(RunControl& control, const Text& text, const Text& what) {
+    if (text.size() < what.size()) return Text::npos;
+    if (text.size() * what.size() <= kSearchWorkPerCheck) return text.find(what);
+    const std::size_t starts = text.size() - what.size() + 1;
+    const std::size_t perStretch = std::max<std::size_t>(1, kSearchWorkPerCheck / what.size());
+    for (std::size_t from = 0; from < starts; from += perStretch) {
+        std::size_t count = std::min(perStretch, starts - from);
+        std::u16string_view stretch(text.data() + from, count + what.size() - 1);
+        std::size_t at = stretch.find(what);
+        if (at != std::u16string_view::npos) return from + at;
+        control.spend(count * what.size());
+    }
+    return Text::npos;
+}
+
 Value find(const LibraryCall& call) {
     Text text = argumentText(call, 0);
     Text what = argumentText(call, 1);
     if (text.empty() || what.empty()) return emptyResult();
-    std::size_t at = text.find(what);
+    std::size_t at = findWithinLimits(stateOf(call.engine).runControl, text, what);
     return Value::number(at == Text::npos ? 0 : static_cast<double>(at + 1));
 }
 

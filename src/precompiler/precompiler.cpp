@@ -445,6 +445,7 @@ void MainT::runSource(const Text& file, const std::optional<Text>& compiledFile,
         // As in RunC: a run starts unstopped, whatever an earlier run's exit line left.
         st.stopFlag = false;
         Exec(lines, true);
+        run.complete();
     } catch (const Failure&) {
         // A failing compiled line is reported where the user wrote it.
         const std::vector<SourceLine>& origins = st.precompilation.compiledLines;

@@ -16,6 +16,12 @@ given by reference is changed in place, and methods whose only result is such a 
 return it. A run-time failure raises `Failure` with its description; using the engine wrongly
 (after `close`, or from inside one of its own callbacks) raises `Misuse`. Both are `Error`s.
 
+Threads: an engine may be used from any thread; its calls take turns (a call waits while
+another thread's call on the same engine runs). Run, RunC and Exec run on a thread of the
+module's own with the stack scripts need, whatever stack the calling thread has, and their
+platform callbacks are called on that thread while the calling thread waits. interrupt() and
+close() may be called from anywhere, callbacks included.
+
 The library is the file named by the environment variable TANDREL_LIBRARY, else
 libtandrel-c.so.0 as the system's loader finds it.
 """
@@ -26,6 +32,7 @@ import math
 import os
 import shutil
 import tempfile
+import threading
 from typing import Callable, List, Optional, Union
 
 __all__ = ["Engine", "Error", "Failure", "Misuse", "Value"]
@@ -154,6 +161,34 @@ _RESULT_TYPES = {"value": _Value, "text": ctypes.c_char_p, "int": ctypes.c_int16
 
 _library = None
 
+# The stack a script needs at the deepest nesting the engine allows (TANDREL_SCRIPT_STACK_BYTES
+# of the C interface); the methods that run scripts get a thread with that much.
+_SCRIPT_STACK_BYTES = 64 * 1024 * 1024
+_SCRIPT_METHODS = frozenset({"Run", "RunC", "Exec"})
+# threading.stack_size() is the size of every thread made after it, so it is set and put back
+# under this lock around the making of a script thread.
+_stack_size_lock = threading.Lock()
+# What a call gives in place of its results when a callback closed the engine meanwhile.
+_CLOSED = object()
+
+
+def _on_script_thread(function):
+    """Starts function() on a new thread with a script's stack: the thread, and the list that
+    receives the function's result."""
+    outcome = []
+
+    def body():
+        outcome.append(function())
+
+    with _stack_size_lock:
+        previous = threading.stack_size(_SCRIPT_STACK_BYTES)
+        try:
+            thread = threading.Thread(target=body, name="tandrel script", daemon=True)
+            thread.start()
+        finally:
+            threading.stack_size(previous)
+    return thread, outcome
+
 
 def _lib():
     """The C library, loaded and described on first use."""
@@ -261,6 +296,11 @@ class Engine:
         if unknown:
             raise TypeError("unknown platform callbacks: " + ", ".join(sorted(unknown)))
         self._handle = None
+        # Calls take turns; the handle changes only under _handle_lock, which interrupt() and
+        # close() take on their own; _caller is the thread inside the C call under way.
+        self._turns = threading.Lock()
+        self._handle_lock = threading.Lock()
+        self._caller = None
         self._own_folder = None
         self._callback_errors = []
         self._platform = _Platform()
@@ -315,6 +355,22 @@ class Engine:
         return callback
 
     def close(self):
+        """Releases the engine; later calls raise Misuse. Leaving a `with` block closes it.
+        From another thread it first interrupts a run under way and waits for the call to
+        end; from a callback of the engine's own call, the call under way ends (a run is
+        interrupted) and raises Misuse."""
+        if self._caller != threading.get_ident():
+            self.interrupt()
+            with self._turns:
+                self._release()
+        else:
+            self._release()  # the C interface releases it when the call under way returns
+
+    def _release(self):
+        with self._handle_lock:
+            handle, self._handle = self._handle, None
+        if handle is not None:
+            _lib().tandrel_destroy(handle)
         """Releases the engine; later calls raise Misuse. Leaving a `with` block closes it."""
         if self._handle is not None:
             _lib().tandrel_destroy(self._handle)
@@ -335,21 +391,61 @@ class Engine:
 
     def interrupt(self):
         """Host control: ends the run under way (Run, RunC or Exec) with the Failure
-        "interrupted" before its next line. Safe from another thread and from a callback;
+        "interrupted" within milliseconds. Safe from another thread and from a callback;
         True when a run was under way, else False (and nothing is done)."""
-        if self._handle is None:
-            return False
-        return _lib().tandrel_interrupt(self._handle) != 0
+        with self._handle_lock:
+            if self._handle is None:
+                return False
+            return _lib().tandrel_interrupt(self._handle) != 0
 
     def set_limits(self, max_steps=None, timeout=None):
         """Host control: bounds every later run by `max_steps` executed lines and `timeout`
         seconds of wall time (None: no bound); a run that passes one raises Failure."""
-        if self._handle is None:
-            raise Misuse("the engine has been closed")
         steps = 0 if max_steps is None else max(int(max_steps), 1)
         milliseconds = 0 if timeout is None else max(math.ceil(timeout * 1000), 1)
-        if _lib().tandrel_set_limits(self._handle, steps, milliseconds) != _OK:
-            raise Misuse(_decode(_lib().tandrel_failure(self._handle)))
+        status, failure, _ = self._invoke(_lib().tandrel_set_limits, (steps, milliseconds),
+                                          False)
+        if status != _OK:
+            raise Misuse(failure)
+
+    def _invoke(self, function, c_args, on_script_thread, collect=lambda: None):
+        """function(handle, *c_args) as one call of this engine: in turn with the other
+        threads' calls, on a script thread when asked. Gives the status, the failure's
+        description unless it is _OK (read on the thread that made the call, whose own it
+        is), and what collect() reads of the results after a success, in the same turn
+        (_CLOSED when a callback closed the engine meanwhile)."""
+        def call():
+            self._caller = threading.get_ident()
+            try:
+                status = function(self._handle, *c_args)
+                return status, None if status == _OK else _decode(
+                    _lib().tandrel_failure(self._handle))
+            finally:
+                self._caller = None
+
+        def collected(status, failure):
+            if self._handle is None:
+                return status, failure, _CLOSED
+            return status, failure, collect() if status == _OK else None
+
+        if self._caller == threading.get_ident():
+            # A callback of this engine's own call: the C interface refuses it as misuse.
+            return collected(*call())
+        with self._turns:
+            if self._handle is None:
+                raise Misuse("the engine has been closed")
+            if not on_script_thread:
+                return collected(*call())
+            thread, outcome = _on_script_thread(call)
+            try:
+                thread.join()
+            except BaseException:
+                # Ctrl-C (KeyboardInterrupt) while the script runs: it is interrupted, and the
+                # engine is free again before the exception goes on.
+                self.interrupt()
+                thread.join()
+                raise
+            return collected(*outcome[0])
 
     # The helpers that take source text.
 
@@ -566,25 +662,39 @@ class Engine:
         result = _RESULT_TYPES[result_kind]() if result_kind else None
         if result is not None:
             c_args.append(ctypes.byref(result))
-        status = getattr(_lib(), "tandrel_" + interface_name)(self._handle, *c_args)
+
+        def collect():
+            """The results, read while they are still the engine's."""
+            changed = [[_decode(c_list.items[i]) for i in range(c_list.count)]
+                       for _, c_list in lists]
+            if result_kind == "value":
+                return changed, _value(result)
+            if result_kind == "text":
+                return changed, _decode(result.value)
+            if result_kind == "int":
+                return changed, result.value
+            if result_kind == "bool":
+                return changed, result.value != 0
+            return changed, None
+
+        status, failure, results = self._invoke(getattr(_lib(), "tandrel_" + interface_name),
+                                                c_args, interface_name in _SCRIPT_METHODS,
+                                                collect)
         if self._callback_errors:
             error = self._callback_errors[0]
             self._callback_errors = []
             raise error
+        if results is _CLOSED:
+            raise Misuse("the engine was closed during the call")
         if status == _FAILURE:
-            raise Failure(_decode(_lib().tandrel_failure(self._handle)))
+            raise Failure(failure)
         if status != _OK:
-            raise Misuse(_decode(_lib().tandrel_failure(self._handle)))
-        for items, c_list in lists:
-            items[:] = [_decode(c_list.items[i]) for i in range(c_list.count)]
-        if result_kind == "value":
-            return _value(result)
-        if result_kind == "text":
-            return _decode(result.value)
-        if result_kind == "int":
-            return result.value
-        if result_kind == "bool":
-            return result.value != 0
+            raise Misuse(failure)
+        changed, value = results
+        for (items, _), new_items in zip(lists, changed):
+            items[:] = new_items
+        if result_kind:
+            return value
         return lists[0][0] if lists else None
 
 

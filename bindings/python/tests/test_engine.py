@@ -264,3 +264,85 @@ def test_pip_installs_the_module_offline(tmp_path):
     shown = subprocess.run([python, "-c", script], cwd=str(tmp_path), env=env, check=True,
                            capture_output=True, text=True).stdout
     assert shown.startswith("4 " + str(environment))
+
+
+@pytest.mark.parametrize("threads", [2, 4])
+def test_threads_take_turns_on_one_engine(tmp_path, threads):
+    loop = ["i% << 0", "while\u20391\u203a (i%<20)", "i%++", "loop\u20391\u203a"]
+    wrong = []
+
+    def calls(k):
+        for i in range(300):
+            try:
+                if i % 2:
+                    lines = list(loop)
+                    if e.exec(lines) is not lines or lines != loop:
+                        wrong.append((k, i, lines))
+                elif e.format_eval("%d+%d" % (k * 100000, i)) != str(k * 100000 + i):
+                    wrong.append((k, i))
+            except Exception as error:  # a call refused or mixed up: the fault under test
+                wrong.append((k, i, error))
+    with tandrel.Engine(application_dir=str(tmp_path)) as e:
+        workers = [threading.Thread(target=calls, args=(k,)) for k in range(threads)]
+        for w in workers:
+            w.start()
+        for w in workers:
+            w.join()
+    assert wrong == []
+
+
+BOX_THEN_ENDLESS = [call(1, 'System.messagebox("go")')] + ENDLESS
+
+
+def test_close_in_a_callback_ends_the_call(tmp_path):
+    def close_now(text, title, style):
+        e.close()
+        return 1
+    e = tandrel.Engine(application_dir=str(tmp_path), message_box=close_now)
+    for method, argument in (("exec", list(BOX_THEN_ENDLESS)), ("eval2", BOX_THEN_ENDLESS[0])):
+        with pytest.raises(tandrel.Misuse, match="closed during the call"):
+            getattr(e, method)(argument)
+        with pytest.raises(tandrel.Misuse, match="has been closed"):
+            e.eval2("1")
+        e = tandrel.Engine(application_dir=str(tmp_path), message_box=close_now)
+
+
+def test_close_from_another_thread_interrupts_the_run(tmp_path):
+    begun = threading.Event()
+    outcome = []
+
+    def run():
+        try:
+            e.exec(list(BOX_THEN_ENDLESS))
+        except tandrel.Failure as failure:
+            outcome.append(str(failure))
+    e = tandrel.Engine(application_dir=str(tmp_path),
+                       message_box=lambda text, title, style: begun.set() or 1)
+    runner = threading.Thread(target=run)
+    runner.start()
+    assert begun.wait(timeout=20)
+    e.close()
+    runner.join()
+    assert outcome == ["interrupted"]
+    with pytest.raises(tandrel.Misuse):
+        e.eval2("1")
+
+
+def test_scripts_run_with_the_stack_they_need_on_a_small_thread(tmp_path):
+    depth = 1000
+    lines = ["if\u2039%d\u203a (-1)" % k for k in range(1, depth + 1)] + ["x% << 7"]
+    lines += ["endif\u2039%d\u203a" % k for k in range(depth, 0, -1)]
+    seen = []
+
+    def run():
+        with tandrel.Engine(application_dir=str(tmp_path)) as e:
+            e.exec(lines)
+            seen.append(e.get_var("x%"))
+    previous = threading.stack_size(512 * 1024)
+    try:
+        small = threading.Thread(target=run)
+        small.start()
+    finally:
+        threading.stack_size(previous)
+    small.join()
+    assert seen == ["7"]

@@ -8,6 +8,7 @@
 #include "exec_failure.h"
 #include "recording_platform.h"
 #include "tandrel/engine.h"
+#include "tandrel/value.h"
 
 namespace tandrel {
 namespace {
@@ -111,6 +112,69 @@ TEST_F(RunControl, TimeLimitNamesItsSeconds) {
     EXPECT_EQ(failureOf(kThreePasses), "no failure");
     engine.setLimits({});
     EXPECT_EQ(failureOf(kThreePasses), "no failure");
+}
+
+// One line of `searches` searches, each comparing some 250 million characters: without checks
+// inside the line it takes several seconds.
+LineList slowSearchLine(MainT& engine, int searches) {
+    engine.add_var(u"s$", u"\"" + Text(32000, u'a') + u"\"");
+    engine.add_var(u"t$", u"\"" + Text(15000, u'a') + u"b\"");
+    Text line = u"x% << 0";
+    for (int i = 1; i <= searches; ++i) {
+        Text marker = u"\u0192" + fromUtf8(std::to_string(i)) + u"\u00A3";
+        line += u" + " + marker + u"String.find(s$ \u00E6,\u00D8 t$)" + marker;
+    }
+    return {line};
+}
+
+// A run's limits are met within the line: the documented bound is milliseconds, the tests
+// allow for a slow, shared machine and sanitizer builds.
+constexpr auto kBound = 1500ms;
+
+TEST_F(RunControl, InterruptAndTimeLimitEndASlowLineWithinTheBound) {
+    LineList slow = slowSearchLine(engine, 200);
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(interrupted(slow), "interrupted");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kBound);
+    engine.setLimits({std::nullopt, 50ms});
+    started = std::chrono::steady_clock::now();
+    EXPECT_EQ(failureOf(slow), "time limit: the run took longer than 0.05 s");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 50ms + kBound);
+    EXPECT_TRUE(platform.events.empty());
+}
+
+// A platform whose message boxes take longer than the run may.
+class SlowBoxPlatform : public testing::RecordingPlatform {
+public:
+    int messageBox(const Text& text, const Text& title, int style) override {
+        std::this_thread::sleep_for(30ms);
+        return RecordingPlatform::messageBox(text, title, style);
+    }
+};
+
+TEST_F(RunControl, ARunPastItsTimeLimitNeverEndsAsASuccess) {
+    SlowBoxPlatform slowBoxes;
+    MainT boxEngine(slowBoxes);
+    struct Case {
+        MainT& engine;
+        std::chrono::milliseconds timeout;
+        LineList lines;
+        std::string failure;
+    };
+    const Case cases[] = {
+        // One line, under the count of lines between two looks at the clock.
+        {engine, 0ms, {u"x% << 1"}, "time limit: the run took longer than 0 s"},
+        // The last line's box outlasts the limit.
+        {boxEngine,
+         10ms,
+         {u"\u01921\u00A3System.messagebox(\"wait\")\u01921\u00A3"},
+         "time limit: the run took longer than 0.01 s"},
+        {boxEngine, 10s, {u"\u01921\u00A3System.messagebox(\"wait\")\u01921\u00A3"}, "no failure"},
+    };
+    for (const Case& c : cases) {
+        c.engine.setLimits({std::nullopt, c.timeout});
+        EXPECT_EQ(testing::execFailure(c.engine, c.lines), c.failure) << c.timeout.count();
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "fuzz_input.h"
 #include "platform/json.h"
@@ -48,6 +49,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         !(value && holdsHugeNumber(*value)))
         __builtin_trap();
     if (!value) return 0;
+    // The values are counted as the limit counts them: the text holds exactly that many, and
+    // each member's value as written is a JSON text of its own.
+    json::ParseOptions options;
+    bool membersParse = true;
+    options.onMember = [&](int, const std::string&, std::string_view written) {
+        membersParse = membersParse && json::parse(std::string(written)).has_value();
+    };
+    json::ParseResult counted = json::parse(text, options);
+    if (counted.status != json::ParseResult::Status::parsed || !membersParse) __builtin_trap();
+    options = json::ParseOptions{};
+    options.maxValues = counted.values;
+    if (json::parse(text, options).status != json::ParseResult::Status::parsed) __builtin_trap();
+    options.maxValues = counted.values - 1;
+    if (json::parse(text, options).status != json::ParseResult::Status::tooManyValues)
+        __builtin_trap();
     // What is written is JSON again and is written the same way a second time.
     std::string written = json::write(*value);
     auto again = json::parse(written);

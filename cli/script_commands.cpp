@@ -1,4 +1,6 @@
 // The script-running commands: run a source script, run a compiled script.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,6 +97,14 @@ bool inSystemFolder(const std::filesystem::path& file) {
                        [&](std::string_view folder) { return path.starts_with(folder); });
 }
 
+/// Whether this process may write into `folder`, and its mode bits allow writing at all: a
+/// folder made read-only for everyone stays so, also for root.
+bool isWritableFolder(const std::filesystem::path& folder) {
+    struct stat status {};
+    return ::stat(folder.c_str(), &status) == 0 && (status.st_mode & 0222) != 0 &&
+           ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 /// Whether `run` may write the compiled script of `source` beside it: the source is named as
 /// a source script (so the compiled name differs), and its folder is the user's to write.
 /// Otherwise the script is compiled in memory, with a word on standard error when the user
@@ -107,7 +117,7 @@ bool compiledScriptGoesBeside(const MainT& engine, const std::string& source) {
     const char* why = nullptr;
     if (inSystemFolder(source))
         why = "it is in a folder of the system";
-    else if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    else if (!isWritableFolder(folder))
         why = "its folder cannot be written to";
     if (!why) return true;
     std::cerr << "tandrel: " << terminalSafe(toUtf8(compiled)) << " is not written beside "

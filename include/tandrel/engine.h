@@ -222,18 +222,8 @@ public:
     void runCompiledScript(std::string_view script, const Text& name);
 
 private:
-    /// The engine's own subsystems reach its state through this (engine/state.h).
+    /// The engine's own sources reach its state through this (core/state.h).
     friend EngineState& stateOf(MainT& engine);
-
-    void ResetStores();
-    /// `ResetStores`, then the starting values.
-    void ResetStoresForRun();
-    /// `Run` and `runInMemory`: precompiles `file` (into `compiledFile` when given, from
-    /// `sourceBytes` when given), then runs the lines it compiled.
-    void runSource(const Text& file, const std::optional<Text>& compiledFile,
-                   const std::string* sourceBytes);
-    /// `RunC` of `file`, or of the compiled script `script` with failures located in `file`.
-    void runCompiled(const Text& file, std::optional<std::string_view> script);
 
     std::unique_ptr<EngineState> state_;
 };

@@ -24,4 +24,8 @@ void showErrorBox(EngineState& state, const Text& text, const Text& title, BoxIc
 /// `title` shows the application's title.
 int showMessageBox(EngineState& state, const Text& text, const Text& title, int style);
 
+/// Shows the numbered error box `n` (1 to 9; any other number shows "Invalid error number!!")
+/// with the line number `linha` (`showError`).
+void showNumberedError(EngineState& state, int16_t n, int16_t linha);
+
 }  // namespace tandrel

@@ -20,7 +20,7 @@ class NamedStore;
 class frmBase;
 
 /// The engine's own fields. The stores and the windows are defined by their subsystems; this
-/// header only names them, and engine/state.cpp makes and destroys them.
+/// header only names them, and the engine object (engine/engine.cpp) makes and destroys them.
 struct EngineState {
     explicit EngineState(Platform& platformIn);
     ~EngineState();
@@ -50,6 +50,9 @@ struct EngineState {
     /// Where intermediate files go: `swapDir`, or a per-user directory when that cannot be
     /// written to.
     std::filesystem::path intermediateDir;
+    /// What storing a property does before the store, given by the engine at creation: the
+    /// effect of the library the name belongs to (a "Form." name changes a window).
+    void (*propertyEffect)(EngineState& state, const Text& name, const Text& value) = nullptr;
     /// What every run stores right after emptying the stores (see `setStartingValues`).
     std::vector<NamedValue> startingVariables;
     std::vector<NamedValue> startingProperties;

@@ -5,8 +5,8 @@
 
 #include "core/limits.h"
 #include "core/text_ops.h"
-#include "core/word_characters.h"
-#include "tandrel/engine.h"
+#include "core/text_utils.h"
+#include "tandrel/failure.h"
 
 namespace tandrel {
 
@@ -116,7 +116,7 @@ void requireWalkable(const Text& text, const char* what) { position16(text.size(
 
 }  // namespace
 
-bool MainT::InStr2(const Text& String1, const Text& String2) {
+bool anyPartOccurs(const Text& String1, const Text& String2) {
     requireWalkable(String1, "the text searched by InStr2");
     if (String2.empty()) return false;
     std::size_t begin = 0;
@@ -130,8 +130,8 @@ bool MainT::InStr2(const Text& String1, const Text& String2) {
     }
 }
 
-Text MainT::Replace2(const Text& expression, const Text& Find, const Text& ReplaceWith,
-                     int16_t Start, int16_t Count) {
+Text replaceOutsideLiterals(const Text& expression, const Text& Find, const Text& ReplaceWith,
+                            int16_t Start, int16_t Count) {
     requireWalkable(expression, "the text of Replace2");
     if (Start < 0) throw Failure("Replace2: Start must not be negative");
     if (Start <= 1 && (Find.empty() || expression.find(Find) == Text::npos)) return expression;
@@ -160,10 +160,10 @@ Text MainT::Replace2(const Text& expression, const Text& Find, const Text& Repla
     return restore(result, 0);
 }
 
-Value MainT::Replace3(const Text& expression, const Text& what, const Text& ReplaceWith) {
+Text replaceWholeWords(const Text& expression, const Text& what, const Text& ReplaceWith) {
     requireWalkable(expression, "the text of Replace3");
     // Without any occurrence at all the text comes back unchanged.
-    if (what.empty() || expression.find(what) == Text::npos) return Value(expression);
+    if (what.empty() || expression.find(what) == Text::npos) return expression;
     ProtectedText t = protect(expression);
 
     // Each whole-word occurrence is replaced where it stands; the search goes on just after
@@ -189,15 +189,15 @@ Value MainT::Replace3(const Text& expression, const Text& what, const Text& Repl
         }
     }
     result.literals = std::move(t.literals);
-    return Value(restore(result, 0));
+    return restore(result, 0);
 }
 
-Value MainT::CountChar(Text& linha, Text& ch) {
+int countOutsideLiterals(const Text& linha, const Text& ch) {
     requireWalkable(linha, "the text of CountChar");
     int count = 0;
     if (ch == u"\"") {
         for (char16_t c : linha) count += c == kQuote ? 1 : 0;
-        return Value::number(count);
+        return count;
     }
     // Only a single character can match; literals are skipped with their quotes.
     bool single = ch.size() == 1;
@@ -210,7 +210,7 @@ Value MainT::CountChar(Text& linha, Text& ch) {
             ++count;
         }
     }
-    return Value::number(count);
+    return count;
 }
 
 }  // namespace tandrel

@@ -1,12 +1,31 @@
-// The engine object: creation, the store reset, directory, version and the numbered error boxes.
+// The engine object: its creation, and the thin public layer of its methods over the
+// subsystems' own functions.
 #include "tandrel/engine.h"
 
 #include <system_error>
 
 #include "core/boxes.h"
 #include "core/intermediate_dir.h"
+#include "core/state.h"
 #include "core/text_convert.h"
 #include "core/text_ops.h"
+#include "core/text_utils.h"
+#include "eval/expression.h"
+#include "eval/formula.h"
+#include "eval/resolve.h"
+#include "exec/executor.h"
+#include "exec/line_analysis.h"
+#include "exec/loader.h"
+#include "lib/call_expansion.h"
+#include "lib/call_readings.h"
+#include "lib/frm_base.h"
+#include "lib/library.h"
+#include "lib/library_registry.h"
+#include "precompiler/precompiler.h"
+#include "store/named_store.h"
+#include "store/properties.h"
+#include "store/type_code.h"
+#include "store/variables.h"
 
 namespace tandrel {
 namespace {
@@ -19,6 +38,15 @@ std::filesystem::path withoutTrailingSlash(const std::filesystem::path& dir) {
 }
 
 }  // namespace
+
+// The state's parts are defined by their subsystems, which the engine object sees whole.
+EngineState::EngineState(Platform& platformIn)
+    : varTable(std::make_unique<NamedStore>("variable")),
+      prpTable(std::make_unique<NamedStore>("property")),
+      callReadings(std::make_unique<CallReadings>()),
+      platform(platformIn) {}
+
+EngineState::~EngineState() = default;
 
 MainT::MainT(Platform& platform, std::optional<std::filesystem::path> applicationDir)
     : state_(std::make_unique<EngineState>(platform)) {
@@ -34,7 +62,9 @@ MainT::MainT(Platform& platform, std::optional<std::filesystem::path> applicatio
     else
         s.swapDir = dir;
     s.intermediateDir = chooseIntermediateDir(toPath(s.swapDir), platform.userDataDir());
-    ResetStores();
+    // The property store reaches the libraries' property effects through this hook.
+    s.propertyEffect = applyPropertyEffect;
+    resetStores(s);
     s.versionMajor = 0;
     s.versionMinor = 0;
     s.versionRevision = 1;
@@ -44,13 +74,98 @@ MainT::MainT(Platform& platform, std::optional<std::filesystem::path> applicatio
 
 MainT::~MainT() = default;
 
-std::optional<SourceLine> MainT::lastFailureLocation() const { return state_->failureLocation; }
+// The interface methods, in interface order.
 
-const PrecompilationReport& MainT::lastPrecompilation() const { return state_->precompilation; }
+void MainT::add_var(const Text& nome, const Text& valor) { addVariable(*state_, nome, valor); }
 
-std::uint64_t MainT::errorBoxesShown() const { return state_->errorBoxesShown; }
+Value MainT::get_var(const Text& nome) { return variableValue(*state_, nome); }
+
+void MainT::set_prp(const Text& nome, const Text& valor) { setProperty(*state_, nome, valor); }
+
+Value MainT::get_prp(const Text& nome) { return propertyValue(*state_, nome); }
+
+void MainT::Run(const Text& file) {
+    runSource(*state_, file, tandrel::compiledNameFor(*state_, file), nullptr);
+}
+
+void MainT::RunC(const Text& file) { runCompiled(*state_, file, std::nullopt); }
+
+// `inIDE` changes nothing.
+void MainT::Exec(LineList& collinha, bool) { execute(*state_, collinha); }
+
+Value MainT::Eval2(const Text& expr) { return evaluate(*state_, expr); }
+
+Text MainT::FormatEval(const Text& expr) { return evaluateUnquoted(*state_, expr); }
+
+Value MainT::EvalFunc(const Text& linha) { return expandCalls(*state_, linha); }
+
+Value MainT::Resolve(Text& linha) { return resolve(*state_, linha); }
+
+Value MainT::EvalEQ(const Text& expr) { return formulaValue(*state_, expr); }
+
+// The libraries without window numbers run their functions as window 1.
+Value MainT::Execute_System(const Text& funcaow) {
+    return runLibrary(*state_, systemEntries(), funcaow, 1);
+}
+
+Value MainT::Execute_Numeric(const Text& funcaow) {
+    return runLibrary(*state_, numericEntries(), funcaow, 1);
+}
+
+Value MainT::Execute_String(const Text& funcaow) {
+    return runLibrary(*state_, stringEntries(), funcaow, 1);
+}
+
+Value MainT::Execute_Form(const Text& funcaow, int16_t instance) {
+    return runLibrary(*state_, formEntries(), funcaow, instance);
+}
+
+Value MainT::Execute_Printer(const Text& funcaow) { return printerAnswer(funcaow); }
+
+Value MainT::EvalProp(const Text& linha) { return expandProperties(*state_, linha); }
 
 Value MainT::GetDir() { return Value(fromPath(state_->applicationDir)); }
+
+int16_t MainT::Tipo(const Text& nome) { return static_cast<int16_t>(typeCodeOf(nome)); }
+
+bool MainT::validVar(const Text& name) { return isValidVariableName(name); }
+
+void MainT::SplitFile(const Text& file, LineList& matriz) { splitFile(file, matriz); }
+
+void MainT::showError(int16_t n, int16_t linha) { showNumberedError(*state_, n, linha); }
+
+int16_t MainT::get_args(const Text& linha, ArgList& cArgs) { return splitArguments(linha, cArgs); }
+
+bool MainT::InStr2(const Text& String1, const Text& String2) {
+    return anyPartOccurs(String1, String2);
+}
+
+bool MainT::PreCompiler(const Text& arq_origem, const Text& arq_destino) {
+    return precompile(*state_, arq_origem, &arq_destino).has_value();
+}
+
+Text MainT::Replace2(const Text& expression, const Text& Find, const Text& ReplaceWith,
+                     int16_t Start, int16_t Count) {
+    return replaceOutsideLiterals(expression, Find, ReplaceWith, Start, Count);
+}
+
+Value MainT::Replace3(const Text& expression, const Text& what, const Text& ReplaceWith) {
+    return Value(replaceWholeWords(expression, what, ReplaceWith));
+}
+
+Value MainT::CountChar(Text& linha, Text& ch) {
+    return Value::number(countOutsideLiterals(linha, ch));
+}
+
+void MainT::Join(const Text& arq_origem, const Text& arq_destino) {
+    joinIncludes(*state_, arq_origem, arq_destino);
+}
+
+void MainT::AAdd(const Text& elemento, LineList& matriz) { appendLine(elemento, matriz); }
+
+void MainT::AClear(LineList& matriz) { clearLines(matriz); }
+
+void MainT::DelCollection(ArgList& col) { releaseCollection(col); }
 
 Text MainT::GetVersion() {
     const EngineState& s = *state_;
@@ -58,6 +173,50 @@ Text MainT::GetVersion() {
     if (s.versionRevision != 0) version += u"." + decimalText(s.versionRevision);
     return version;
 }
+
+// The tool helpers.
+
+std::optional<PrecompilerRefusal> MainT::lastPrecompilerRefusal() const {
+    return state_->precompilerRefusal;
+}
+
+std::optional<SourceLine> MainT::lastFailureLocation() const { return state_->failureLocation; }
+
+const PrecompilationReport& MainT::lastPrecompilation() const { return state_->precompilation; }
+
+std::vector<LibraryCallCheck> MainT::checkLibraryCalls(const Text& line) {
+    return tandrel::checkLibraryCalls(line);
+}
+
+CompiledLineUse MainT::analyzeCompiledLine(const Text& line) {
+    return tandrel::analyzeCompiledLine(line);
+}
+
+std::vector<Text> MainT::libraryFunctions() { return tandrel::libraryFunctions(); }
+
+void MainT::setExecutionObserver(ExecutionObserver* observer) { state_->observer = observer; }
+
+std::vector<NamedValue> MainT::storedVariables() const {
+    return tandrel::storedVariables(*state_);
+}
+
+std::uint64_t MainT::errorBoxesShown() const { return state_->errorBoxesShown; }
+
+void MainT::clearStopFlag() { state_->stopFlag = false; }
+
+Text MainT::compiledNameFor(const Text& file) const {
+    return tandrel::compiledNameFor(*state_, file);
+}
+
+void MainT::runInMemory(const Text& file, const std::string* sourceBytes) {
+    runSource(*state_, file, std::nullopt, sourceBytes);
+}
+
+void MainT::runCompiledScript(std::string_view script, const Text& name) {
+    runCompiled(*state_, name, script);
+}
+
+// Host control.
 
 bool MainT::interrupt() noexcept { return state_->runControl.interrupt(); }
 
@@ -71,35 +230,16 @@ std::optional<std::chrono::steady_clock::time_point> MainT::runDeadline() const 
     return state_->runControl.deadline();
 }
 
-void MainT::setIntermediateDir(const std::filesystem::path& dir) { state_->intermediateDir = dir; }
-
 void MainT::setSourceReading(const SourceReading& reading) { state_->sourceReading = reading; }
 
 SourceReading MainT::sourceReading() const { return state_->sourceReading; }
 
-void MainT::showError(int16_t n, int16_t linha) {
-    struct Row {
-        const char16_t* text;
-        const char16_t* title;
-        bool withLine;
-    };
-    // Number 2 has no message of its own: it shows the same box as any unknown number.
-    static constexpr Row kInvalid{u"Invalid error number!!", u"Self-Error", false};
-    static constexpr Row kRows[] = {
-        {u"'(' or ')' Expected at line ", u"Error", true},
-        kInvalid,
-        {u"Invalid arguments at line ", u"Error", true},
-        {u"Variable not found at line: ", u"Error", true},
-        {u"Invalid variable name at line: ", u"Error", true},
-        {u"Error in formula at line: ", u"Error", true},
-        {u"Type mismatch at line: ", u"Error", true},
-        {u"A instância do form deve ser aberta com o método 'open'", u"Erro", false},
-        {u"Propriedade não encontrada: ", u"Error", true},
-    };
-    const Row& row = (n >= 1 && n <= 9) ? kRows[n - 1] : kInvalid;
-    Text text = row.text;
-    if (row.withLine) text += decimalText(linha);
-    showErrorBox(*state_, text, row.title, BoxIcon::None);
+void MainT::setIntermediateDir(const std::filesystem::path& dir) { state_->intermediateDir = dir; }
+
+void MainT::setStartingValues(std::vector<NamedValue> variables,
+                              std::vector<NamedValue> properties) {
+    state_->startingVariables = std::move(variables);
+    state_->startingProperties = std::move(properties);
 }
 
 }  // namespace tandrel

@@ -1,19 +1,25 @@
 // The expression front end: expansion, variable substitution, stretches and "&" joining.
+#include "eval/expression.h"
+
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "core/compiled_format.h"
 #include "core/limits.h"
 #include "core/state.h"
 #include "core/text_ops.h"
-#include "eval/format_eval.h"
+#include "core/text_utils.h"
+#include "eval/resolve.h"
 #include "eval/scan_rules.h"
 #include "eval/text_append.h"
-#include "core/compiled_format.h"
+#include "lib/call_expansion.h"
 #include "store/named_store.h"
+#include "store/properties.h"
 #include "store/type_code.h"
-#include "tandrel/engine.h"
+#include "store/variables.h"
+#include "tandrel/failure.h"
 
 namespace tandrel {
 namespace {
@@ -53,7 +59,7 @@ bool joinText(Text& result, const Text& right) {
 // other character, operators and digits too, belongs to it); ending in a type character it
 // is a variable name, otherwise it is a keyword kept with one space each side (" and ").
 // Anything else is copied trimmed of spaces, up to the next quote, "&" or word.
-Text substituteVariables(MainT& engine, const Text& expanded) {
+Text substituteVariables(EngineState& state, const Text& expanded) {
     Text working;
     working.reserve(expanded.size());
     std::size_t i = 0;
@@ -73,7 +79,7 @@ Text substituteVariables(MainT& engine, const Text& expanded) {
             if (typeCodeOf(word) == TypeCode::untyped)
                 working += u" " + trimSpaces(word) + u" ";
             else
-                working += engine.get_var(word).textForm();
+                working += variableValue(state, word).textForm();
             i = end;
         } else {
             std::size_t end = i + 1;
@@ -89,9 +95,9 @@ Text substituteVariables(MainT& engine, const Text& expanded) {
 
 // Replace2 leaves a text without any comma as it is (its length is already within its limit,
 // as the whole working text is), so it is only called for a stretch that has a comma.
-Text decimalCommasAsPoints(MainT& engine, Text stretch) {
+Text decimalCommasAsPoints(Text stretch) {
     if (stretch.find(u',') == Text::npos) return stretch;
-    return engine.Replace2(stretch, u",", u".", 0, 0);
+    return replaceOutsideLiterals(stretch, u",", u".", 0, 0);
 }
 
 // Whether `text` holds the first character of "++", "--", "true" or "false"; a text without
@@ -114,26 +120,26 @@ void replaceStepsAndTruths(Text& stretch) {
 // A stretch as Resolve takes it: decimal commas as points, "++", "--", true and false
 // replaced, spaces trimmed. The replaced and the replacing texts hold no space, so for a
 // stretch without a comma trimming first gives the same text and spares a copy.
-Text stretchForResolve(MainT& engine, std::u16string_view untrimmed) {
+Text stretchForResolve(std::u16string_view untrimmed) {
     if (untrimmed.find(u',') == std::u16string_view::npos) {
         Text stretch(spaceTrimmedView(untrimmed));
         replaceStepsAndTruths(stretch);
         return stretch;
     }
-    Text stretch = decimalCommasAsPoints(engine, Text(untrimmed));
+    Text stretch = decimalCommasAsPoints(Text(untrimmed));
     replaceStepsAndTruths(stretch);
     return trimSpaces(stretch);
 }
 
 // The value of a stretch; nothing for a stretch of spaces alone, which gives no piece.
-std::optional<Text> stretchValue(MainT& engine, std::u16string_view untrimmed) {
-    Text stretch = stretchForResolve(engine, untrimmed);
+std::optional<Text> stretchValue(EngineState& state, std::u16string_view untrimmed) {
+    Text stretch = stretchForResolve(untrimmed);
     if (stretch.empty()) return std::nullopt;
-    return engine.Resolve(stretch).textForm();
+    return resolve(state, stretch).textForm();
 }
 
 // Cuts the working text into literals, "&" and the values of the stretches between them.
-std::vector<Text> evaluatePieces(MainT& engine, const Text& working) {
+std::vector<Text> evaluatePieces(EngineState& state, const Text& working) {
     std::vector<Text> pieces;
     std::size_t i = 0;
     while (i < working.size()) {
@@ -151,7 +157,7 @@ std::vector<Text> evaluatePieces(MainT& engine, const Text& working) {
         }
         std::size_t end = working.find_first_of(u"\"&", i);
         if (end == Text::npos) end = working.size();
-        if (auto value = stretchValue(engine, std::u16string_view(working).substr(i, end - i)))
+        if (auto value = stretchValue(state, std::u16string_view(working).substr(i, end - i)))
             pieces.push_back(std::move(*value));
         i = end;
     }
@@ -201,9 +207,9 @@ bool holdsMarkers(const Text& expr) {
 // expansions give a text back unchanged when it has no opening character of their markers, so
 // such a text skips them and only gets the length check that EvalFunc would make first. Gives
 // `expansion`, filled, or `expr` itself when it skips them.
-const Text& expandMarkers(MainT& engine, const Text& expr, Text& expansion) {
+const Text& expandMarkers(EngineState& state, const Text& expr, Text& expansion) {
     if (holdsMarkers(expr)) {
-        expansion = engine.EvalProp(engine.EvalFunc(expr).textForm()).textForm();
+        expansion = expandProperties(state, expandCalls(state, expr).textForm()).textForm();
         return expansion;
     }
     requireShortText(expr.size(), "the line of library calls");
@@ -215,18 +221,18 @@ const Text& expandMarkers(MainT& engine, const Text& expr, Text& expansion) {
 // Evaluations nest through library calls whose argument texts still hold calls. Each level
 // takes at least 20 characters of a text below 32767 characters, so nesting stays under
 // about 1500 levels, which the native stack holds; no limit of its own is needed.
-Value MainT::Eval2(const Text& expr) {
+Value evaluate(EngineState& state, const Text& expr) {
     Text expansion;
-    const Text& expanded = expandMarkers(*this, expr, expansion);
+    const Text& expanded = expandMarkers(state, expr, expansion);
     requireShortText(expanded.size(), "the expanded expression");
-    Text working = substituteVariables(*this, expanded);
+    Text working = substituteVariables(state, expanded);
     requireShortText(working.size(), "the expression after variable substitution");
     // A working text without quotes and "&" is one stretch, and its value is what its pieces
     // join to: the value holds no "&" either (it comes from a stretch without one), so the
     // joining finds no operator in it.
     if (working.find_first_of(u"\"&") == Text::npos)
-        return Value(stretchValue(*this, working).value_or(Text()));
-    std::vector<Text> pieces = evaluatePieces(*this, working);
+        return Value(stretchValue(state, working).value_or(Text()));
+    std::vector<Text> pieces = evaluatePieces(state, working);
     Text result;
     joinPieces(result, pieces);
     return Value(std::move(result));
@@ -251,9 +257,9 @@ std::optional<TextAppend> TextAppend::of(const Text& target, const Text& express
 // expression, the target (whose lookup checks the store's room), the rest's variables, the
 // length of the working text, the stretches, the join operands; add_var of a text that begins
 // with a quote always stores it.
-bool TextAppend::run(MainT& engine) {
+bool TextAppend::run(EngineState& state) {
     requireShortText(expression_.size(), "the line of library calls");
-    NamedStore& store = *stateOf(engine).varTable;
+    NamedStore& store = *state.varTable;
     store.requireRoom("variable");
     std::optional<std::size_t> at = store.position(target_);
     if (!at) return false;
@@ -264,9 +270,9 @@ bool TextAppend::run(MainT& engine) {
         store.putText(*at, std::move(stored));
         if (!plain) return false;
     }
-    Text rest = substituteVariables(engine, suffix_);
+    Text rest = substituteVariables(state, suffix_);
     requireShortText(plainLength_ + rest.size(), "the expression after variable substitution");
-    std::vector<Text> pieces = evaluatePieces(engine, rest);
+    std::vector<Text> pieces = evaluatePieces(state, rest);
     requireJoinOperands(pieces);
     // Nothing below fails or reads the store, so the text is taken out only now.
     Text result = store.takeText(*at);
@@ -297,6 +303,8 @@ Text withoutOuterQuotes(Text result) {
     return result.substr(1, result.size() - 2);
 }
 
-Text MainT::FormatEval(const Text& expr) { return withoutOuterQuotes(Eval2(expr).textForm()); }
+Text evaluateUnquoted(EngineState& state, const Text& expr) {
+    return withoutOuterQuotes(evaluate(state, expr).textForm());
+}
 
 }  // namespace tandrel

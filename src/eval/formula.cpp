@@ -12,6 +12,8 @@
 // Tokens are views, not copies: of the formula's characters without its spaces, of a keyword,
 // or of the number form of a computed result. Each token knows which operator it is, so a sweep
 // compares numbers instead of texts, and a sweep whose operator no token is does nothing.
+#include "eval/formula.h"
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -21,11 +23,10 @@
 #include <vector>
 
 #include "core/boxes.h"
+#include "core/compiled_format.h"
 #include "core/limits.h"
 #include "core/numbers.h"
 #include "eval/formula_program.h"
-#include "core/compiled_format.h"
-#include "tandrel/engine.h"
 #include "tandrel/failure.h"
 
 namespace tandrel {
@@ -546,14 +547,14 @@ Text FormulaProgram::textOf(const ProgramResult& result) {
     return numberForm(result.value);
 }
 
-Value MainT::EvalEQ(const Text& expr) {
+Value formulaValue(EngineState& state, const Text& expr) {
     try {
         return Value(evaluateFormula(expr));
     } catch (...) {
         // The one place that catches run-time failures: whatever went wrong, the person sees
         // the formula and the caller gets the error value.
     }
-    showErrorBox(*state_, kFormulaErrorText + expr, kTitleErro, BoxIcon::Error);
+    showErrorBox(state, kFormulaErrorText + expr, kTitleErro, BoxIcon::Error);
     return Value(Text(kErrorValue));
 }
 

@@ -5,6 +5,8 @@
 // between the first two markers of that depth goes to EvalEQ and its value replaces every
 // identical group. The value is put back as text, so "(10^20)*2" gives 1: "1E+20" is cut
 // into "1", "E", "+", "20" by the enclosing formula.
+#include "eval/resolve.h"
+
 #include <charconv>
 #include <optional>
 #include <string>
@@ -13,7 +15,7 @@
 #include "core/limits.h"
 #include "core/state.h"
 #include "core/text_ops.h"
-#include "tandrel/engine.h"
+#include "eval/formula.h"
 #include "tandrel/failure.h"
 
 namespace tandrel {
@@ -117,15 +119,15 @@ std::optional<SingleGroup> singleGroup(const Text& line) {
 
 }  // namespace
 
-Value MainT::Resolve(Text& linha) {
+Value resolve(EngineState& state, Text& linha) {
     requireShortText(linha.size(), "line");
-    if (isSingleGroup(linha)) return EvalEQ(linha);
+    if (isSingleGroup(linha)) return formulaValue(state, linha);
     if (auto group = singleGroup(linha)) {
         Text value =
-            EvalEQ(linha.substr(group->open + 1, group->close - group->open - 1)).textForm();
+            formulaValue(state, linha.substr(group->open + 1, group->close - group->open - 1)).textForm();
         Text line;
         line.append(linha, 0, group->open).append(value).append(linha, group->close + 1);
-        return EvalEQ(line);
+        return formulaValue(state, line);
     }
     MarkedLine marked = markGroups(linha);
     Text& text = marked.text;
@@ -135,14 +137,14 @@ Value MainT::Resolve(Text& linha) {
         for (std::size_t first = findMarker(text, marker, 0); first != Text::npos;
              first = findMarker(text, marker, 0)) {
             // Each group takes a search and a replacement over the whole text.
-            state_->runControl.spend(text.size());
+            state.runControl.spend(text.size());
             std::size_t second = findMarker(text, marker, first + 1);
             // A "(" without its ")" leaves its marker alone at its depth.
             if (second == Text::npos)
                 throw Failure("Invalid argument: a '(' without its ')' at depth " +
                               std::to_string(depth));
             std::size_t contentStart = first + marker.size();
-            Text value = EvalEQ(text.substr(contentStart, second - contentStart)).textForm();
+            Text value = formulaValue(state, text.substr(contentStart, second - contentStart)).textForm();
             // Identical groups of this depth all take the value of the first, which is the
             // first occurrence of its marked text (every occurrence begins with a marker).
             std::size_t groupEnd = second + marker.size();

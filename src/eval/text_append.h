@@ -6,10 +6,11 @@
 #include <optional>
 #include <utility>
 
-#include "tandrel/engine.h"
 #include "tandrel/value.h"
 
 namespace tandrel {
+
+struct EngineState;
 
 /// A text assignment whose expression begins with its own target, a text variable, followed
 /// by "&" (t$ << t$ & "x"). When the target holds one text literal, that literal is the first
@@ -26,7 +27,7 @@ public:
     /// Carries the assignment out, with the same boxes, failures and stored text as `Eval2`
     /// of the expression followed by `add_var`. False, with nothing done, when the target is
     /// not stored or its text is not one text literal: the caller then takes that path.
-    bool run(MainT& engine);
+    bool run(EngineState& state);
 
 private:
     TextAppend(Text target, Text expression, Text suffix)

@@ -4,6 +4,8 @@
 // matches is carried out, so one line may be an assignment and a step line at once. Blocks run
 // as nested levels over the lines between the block line and its closing line; the lines are
 // not copied, and what a line is (and where its block ends) is worked out once per call.
+#include "exec/executor.h"
+
 #include <memory>
 #include <string>
 
@@ -13,9 +15,13 @@
 #include "eval/numeric_plan.h"
 #include "eval/text_append.h"
 #include "exec/line_kinds.h"
+#include "eval/expression.h"
+#include "lib/call_expansion.h"
 #include "store/named_store.h"
+#include "store/properties.h"
 #include "store/type_code.h"
-#include "tandrel/engine.h"
+#include "store/variables.h"
+#include "tandrel/failure.h"
 
 namespace tandrel {
 namespace {
@@ -74,9 +80,8 @@ LinePlan planLine(const Text& line) {
 // Runs the lines of one Exec call and of all the blocks nested in it.
 class BlockRunner {
 public:
-    BlockRunner(MainT& engine, const LineList& lines)
-        : engine_(engine),
-          state_(stateOf(engine)),
+    BlockRunner(EngineState& state, const LineList& lines)
+        : state_(state),
           control_(state_.runControl),
           lines_(lines),
           format_(state_.numberFormat()),
@@ -117,7 +122,7 @@ private:
         if (plan.step) step(plan.stepName, *plan.step);
         if (plan.isIf) last = runIf(plan, i, end, depth);
         if (plan.isWhile) last = runWhile(plan, i, end, depth);
-        if (plan.isCall) engine_.EvalFunc(line);
+        if (plan.isCall) expandCalls(state_, line);
         if (plan.isExit) state_.stopFlag = true;
         return last;
     }
@@ -132,7 +137,7 @@ private:
         if (NumericPlan* plan = planned.plan(expression))
             if (auto result = plan->run(*state_.varTable))
                 return Value(FormulaProgram::textOf(*result));
-        return engine_.Eval2(expression);
+        return tandrel::evaluate(state_, expression);
     }
 
     // The truth of a block's condition. A number the plan computed is true when it is not 0,
@@ -144,7 +149,7 @@ private:
                 return result->value != 0;
             }
         }
-        return truthOf(engine_.Eval2(plan.condition));
+        return truthOf(tandrel::evaluate(state_, plan.condition));
     }
 
     // "~": the value written with exactly two decimals in the user's format.
@@ -157,9 +162,9 @@ private:
     // " << ": the text of the value, quotes and all.
     void assignText(LinePlan& plan) {
         const Assignment& a = *plan.textAssignment;
-        if (plan.textAppend && plan.textAppend->run(engine_)) {
+        if (plan.textAppend && plan.textAppend->run(state_)) {
             if (state_.observer)
-                state_.observer->stored(a.target, engine_.get_var(a.target).textForm());
+                state_.observer->stored(a.target, variableValue(state_, a.target).textForm());
             return;
         }
         Value v = evaluate(a.expression, plan.textAssignmentPlan);
@@ -170,10 +175,10 @@ private:
     void store(const Text& target, const Text& text) {
         if (!target.empty() && target.front() == kPropertyMarker.open) {
             Text name = exec::propertyName(target);
-            engine_.set_prp(name, text);
+            setProperty(state_, name, text);
             if (state_.observer) state_.observer->stored(name, text);
         } else {
-            engine_.add_var(target, text);
+            addVariable(state_, target, text);
             if (state_.observer) state_.observer->stored(target, text);
         }
     }
@@ -181,10 +186,10 @@ private:
     void step(const Text& name, StepAction action) {
         Text s;
         if (!stepWholeNumber(name, action, s)) {
-            s = engine_.get_var(name).textForm();
+            s = variableValue(state_, name).textForm();
             if (action != StepAction::storeUnchanged)
                 s = formatLocaleGeneral(readLocaleNumber(s, format_) + delta(action), format_);
-            engine_.add_var(name, s);
+            addVariable(state_, name, s);
         }
         if (state_.observer) state_.observer->stored(name, s);
     }
@@ -281,7 +286,6 @@ private:
         return plan.closeLine - 1;
     }
 
-    MainT& engine_;
     EngineState& state_;
     RunControl& control_;
     const LineList& lines_;
@@ -292,27 +296,23 @@ private:
 
 }  // namespace
 
-void MainT::Exec(LineList& collinha, bool) {
+void execute(EngineState& state, LineList& collinha) {
     // A failure before any line runs has no line of its own.
-    state_->failureLocation = SourceLine{};
+    state.failureLocation = SourceLine{};
     if (collinha.empty()) throw Failure("Exec: the list of lines has no elements");
     position16(collinha.size() - 1, "the list of lines");
-    RunControl::Scope run(state_->runControl);
-    RunNumberFormat format(*state_);
-    BlockRunner runner(*this, collinha);
+    RunControl::Scope run(state.runControl);
+    RunNumberFormat format(state);
+    BlockRunner runner(state, collinha);
     try {
         runner.run(0, collinha.size(), 0);
         run.complete();
     } catch (const Failure&) {
         if (std::optional<std::size_t> at = runner.failedLine())
-            state_->failureLocation = SourceLine{Text(), static_cast<int>(*at + 1), collinha[*at]};
+            state.failureLocation = SourceLine{Text(), static_cast<int>(*at + 1), collinha[*at]};
         throw;
     }
-    state_->failureLocation.reset();
+    state.failureLocation.reset();
 }
-
-void MainT::setExecutionObserver(ExecutionObserver* observer) { state_->observer = observer; }
-
-void MainT::clearStopFlag() { state_->stopFlag = false; }
 
 }  // namespace tandrel

@@ -1,11 +1,13 @@
 // What a compiled line does with names, found without running it: the tool helper of linters.
+#include "exec/line_analysis.h"
+
 #include <array>
 #include <string_view>
 
-#include "core/text_ops.h"
 #include "core/compiled_format.h"
+#include "core/text_ops.h"
 #include "exec/line_kinds.h"
-#include "tandrel/engine.h"
+#include "lib/call_expansion.h"
 
 namespace tandrel {
 namespace {
@@ -61,8 +63,6 @@ bool textAfter(std::u16string_view text, std::size_t at) {
 
 class LineAnalysis {
 public:
-    explicit LineAnalysis(MainT& engine) : engine_(engine) {}
-
     CompiledLineUse analyze(const Text& line) {
         // A block line with an assignment in its condition is also taken as an assignment
         // line by the executor; the condition says all there is to say about it.
@@ -144,7 +144,7 @@ private:
             std::size_t open = call.find(u'(');
             if (open != Text::npos) {
                 ArgList args;
-                engine_.get_args(call.substr(open), args);
+                splitArguments(call.substr(open), args);
                 for (const Text& arg : args) expression(arg);
             }
             return Text(kStandIn);
@@ -173,14 +173,11 @@ private:
         }
     }
 
-    MainT& engine_;
     CompiledLineUse use_;
 };
 
 }  // namespace
 
-CompiledLineUse MainT::analyzeCompiledLine(const Text& line) {
-    return LineAnalysis(*this).analyze(line);
-}
+CompiledLineUse analyzeCompiledLine(const Text& line) { return LineAnalysis().analyze(line); }
 
 }  // namespace tandrel

@@ -11,8 +11,10 @@
 #include "core/state.h"
 #include "core/text_convert.h"
 #include "core/text_ops.h"
+#include "exec/executor.h"
 #include "exec/line_kinds.h"
-#include "tandrel/engine.h"
+#include "store/named_store.h"
+#include "tandrel/failure.h"
 #include "tandrel/files.h"
 
 namespace tandrel {
@@ -48,52 +50,46 @@ void loadScriptLines(std::string_view bytes, LineList& matriz) {
     if (lines.size() > kept) position16(lines.size() - 1, "the script file's lines");
 }
 
-void MainT::SplitFile(const Text& file, LineList& matriz) {
+void splitFile(const Text& file, LineList& matriz) {
     std::filesystem::path path = toPath(file);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return;
     loadScriptLines(readOrdinaryFile(path), matriz);
 }
 
-void MainT::RunC(const Text& file) { runCompiled(file, std::nullopt); }
-
-void MainT::runCompiledScript(std::string_view script, const Text& name) {
-    runCompiled(name, script);
-}
-
-void MainT::runCompiled(const Text& file, std::optional<std::string_view> script) {
-    RunControl::Scope run(state_->runControl);
-    state_->failureLocation.reset();
+void runCompiled(EngineState& state, const Text& file, std::optional<std::string_view> script) {
+    RunControl::Scope run(state.runControl);
+    state.failureLocation.reset();
     LineList lines;
     try {
         if (script)
             loadScriptLines(*script, lines);
         else
-            SplitFile(file, lines);
-        ResetStoresForRun();
+            splitFile(file, lines);
+        resetStoresForRun(state);
         // A run starts unstopped: an exit line at the top level of an earlier run leaves the
         // flag set (only a while loop clears it), which would otherwise skip every line of
         // this run.
-        state_->stopFlag = false;
-        Exec(lines, false);
+        state.stopFlag = false;
+        execute(state, lines);
         run.complete();
     } catch (const Failure&) {
         // The compiled file's own line: Exec knows the position, the file is this one.
-        if (!state_->failureLocation) state_->failureLocation = SourceLine{};
-        state_->failureLocation->file = file;
+        if (!state.failureLocation) state.failureLocation = SourceLine{};
+        state.failureLocation->file = file;
         throw;
     }
 }
 
-void MainT::AAdd(const Text& elemento, LineList& matriz) {
+void appendLine(const Text& elemento, LineList& matriz) {
     if (matriz.empty()) throw Failure("AAdd: the list has no elements");
     position16(matriz.size(), "the list");
     matriz.push_back(elemento);
 }
 
-void MainT::AClear(LineList& matriz) { matriz.assign(1, Text()); }
+void clearLines(LineList& matriz) { matriz.assign(1, Text()); }
 
-void MainT::DelCollection(ArgList& col) {
+void releaseCollection(ArgList& col) {
     col.clear();
     col.shrink_to_fit();
 }

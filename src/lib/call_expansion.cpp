@@ -1,4 +1,6 @@
 // Expansion of marked library calls and the splitting of argument lists.
+#include "lib/call_expansion.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -9,7 +11,7 @@
 #include "core/compiled_format.h"
 #include "lib/library.h"
 #include "lib/library_registry.h"
-#include "tandrel/engine.h"
+#include "tandrel/failure.h"
 
 namespace tandrel {
 namespace {
@@ -69,30 +71,31 @@ int16_t takeWindowNumber(Text& callText) {
 // takes the result of the latest routine that ran in this expansion (empty before any); so
 // does a prefix that names no library. Calls of a library without window numbers run with
 // window 1.
-Value MainT::EvalFunc(const Text& linha) {
+Value expandCalls(EngineState& state, const Text& linha) {
     requireShortText(linha.size(), "the line of library calls");
     Value latest;
-    return Value(replaceNumberedPairs(linha, kCallMarker, [this, &latest](const Text& marked) {
+    return Value(replaceNumberedPairs(linha, kCallMarker, [&state, &latest](const Text& marked) {
         // A line may hold many slow calls: the run's limits are checked before each.
-        state_->runControl.spend(marked.size());
+        state.runControl.spend(marked.size());
         Text callText = marked;
         const Library* library = findLibrary(libraryPrefix(callText));
         if (!library) return latest.textForm();
-        int16_t window = library->takesWindowNumber ? takeWindowNumber(callText) : kDefaultWindow;
-        if (auto result = runLibraryCall(*this, *library, callText, window)) latest = *result;
+        int16_t window =
+            library->takesWindowNumber ? takeWindowNumber(callText) : kDefaultWindow;
+        if (auto result = runLibraryCall(state, *library, callText, window)) latest = *result;
         return latest.textForm();
     }));
 }
 
-std::vector<LibraryCallCheck> MainT::checkLibraryCalls(const Text& line) {
+std::vector<LibraryCallCheck> checkLibraryCalls(const Text& line) {
     std::vector<LibraryCallCheck> checks;
-    auto checkCall = [this, &checks](const Text& marked) {
+    auto checkCall = [&checks](const Text& marked) {
         Text callText = marked;
         const Library* library = findLibrary(libraryPrefix(callText));
         if (library && library->takesWindowNumber) takeWindowNumber(callText);
         LibraryCallCheck check{callText};
         if (library && library->entries)
-            check = checkAgainst(*this, library->entries(), callText);
+            check = checkAgainst(library->entries(), callText);
         else if (!library || !library->answer)
             check.verdict = CallVerdict::noRoutine;
         checks.push_back(std::move(check));
@@ -108,7 +111,7 @@ std::vector<LibraryCallCheck> MainT::checkLibraryCalls(const Text& line) {
 // trimmed text; a text shorter than two characters has an empty argument text. An empty
 // argument text has no arguments; otherwise every separator starts one more, and an empty
 // piece between two separators is an argument whose text is empty.
-int16_t MainT::get_args(const Text& linha, ArgList& cArgs) {
+int16_t splitArguments(const Text& linha, ArgList& cArgs) {
     Text trimmed = trimSpaces(linha);
     if (trimmed.size() <= 2) return 0;
     std::u16string_view arguments = std::u16string_view(trimmed).substr(1, trimmed.size() - 2);

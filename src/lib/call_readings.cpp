@@ -3,15 +3,16 @@
 
 #include <utility>
 
+#include "lib/library.h"
+
 namespace tandrel {
 
-std::shared_ptr<CallReading> CallReadings::read(MainT& engine,
-                                                std::span<const LibraryEntry> entries,
+std::shared_ptr<CallReading> CallReadings::read(std::span<const LibraryEntry> entries,
                                                 const Text& callText) {
     auto known = readings_.find(callText);
     if (known != readings_.end() && known->second.table == entries.data())
         return known->second.reading;
-    auto reading = std::make_shared<CallReading>(readCall(engine, entries, callText));
+    auto reading = std::make_shared<CallReading>(readCall(entries, callText));
     if (known != readings_.end()) {
         known->second = Remembered{entries.data(), reading};
         return reading;

@@ -13,7 +13,6 @@
 
 namespace tandrel {
 
-class MainT;
 struct LibraryEntry;
 
 /// What a call text is to one library's table: the entry it matches (none when no entry does)
@@ -40,7 +39,7 @@ public:
     static constexpr std::size_t kMaxCharacters = std::size_t{1} << 18;
 
     /// The reading of `callText` against `entries`, remembered or made now.
-    std::shared_ptr<CallReading> read(MainT& engine, std::span<const LibraryEntry> entries,
+    std::shared_ptr<CallReading> read(std::span<const LibraryEntry> entries,
                                       const Text& callText);
 
     /// The number of readings remembered.
@@ -56,10 +55,5 @@ private:
     std::unordered_map<Text, Remembered> readings_;
     std::size_t characters_ = 0;
 };
-
-/// The reading of `callText` against `entries`, made from the texts: the first entry that
-/// matches (entries exclude one another) and, for a prefix entry, the arguments of the text
-/// from the entry's "(" to the end.
-CallReading readCall(MainT& engine, std::span<const LibraryEntry> entries, const Text& callText);
 
 }  // namespace tandrel

@@ -1,4 +1,4 @@
-// The Form and Printer libraries and set_prp with the window effect of "Form." properties.
+// The Form and Printer libraries, and the window effect of storing "Form." properties.
 #include <string>
 
 #include "core/numbers.h"
@@ -6,8 +6,8 @@
 #include "core/compiled_format.h"
 #include "lib/frm_base.h"
 #include "lib/library.h"
-#include "store/named_store.h"
-#include "tandrel/engine.h"
+#include "eval/expression.h"
+#include "tandrel/failure.h"
 
 namespace tandrel {
 namespace {
@@ -28,14 +28,14 @@ frmBase& scriptWindow(EngineState& state, int number) {
 }
 
 frmBase& callWindow(const LibraryCall& call) {
-    return scriptWindow(stateOf(call.engine), call.instance);
+    return scriptWindow(call.state, call.instance);
 }
 
 Value windowNumber(const LibraryCall& call) { return Value::number(call.instance); }
 
 // Grows the table to reach slot n (new slots stay empty, existing windows keep theirs).
 Value open(const LibraryCall& call) {
-    auto& table = stateOf(call.engine).frmTable;
+    auto& table = call.state.frmTable;
     if (call.instance >= 0 && static_cast<std::size_t>(call.instance) >= table.size())
         table.resize(static_cast<std::size_t>(call.instance) + 1);
     callWindow(call).show();
@@ -87,16 +87,17 @@ bool endsWith(const Text& text, std::u16string_view suffix) {
            std::u16string_view(text).substr(text.size() - suffix.size()) == suffix;
 }
 
+}  // namespace
+
 // The suffix tests are case-sensitive: "Form.Caption" only stores. The caption is the value
 // evaluated once more (a quoted text shows without its quotes); sizes are the value read as
 // a single-precision number in the user's locale.
-void applyWindowProperty(MainT& engine, const Text& nome, const Text& valor) {
-    EngineState& state = stateOf(engine);
+void applyWindowProperty(EngineState& state, const Text& nome, const Text& valor) {
     NumberFormat format = state.numberFormat();
     int16_t number = propertyWindowNumber(nome, format);
     if (endsWith(nome, u".caption")) {
         frmBase& window = scriptWindow(state, number);
-        window.setCaption(engine.FormatEval(valor));
+        window.setCaption(evaluateUnquoted(state, valor));
     } else if (endsWith(nome, u".width")) {
         frmBase& window = scriptWindow(state, number);
         window.setWidth(readLocaleSingle(valor, format));
@@ -106,28 +107,10 @@ void applyWindowProperty(MainT& engine, const Text& nome, const Text& valor) {
     }
 }
 
-}  // namespace
-
 std::span<const LibraryEntry> formEntries() { return kFormEntries; }
-
-Value MainT::Execute_Form(const Text& funcaow, int16_t instance) {
-    return runLibrary(*this, kFormEntries, funcaow, instance);
-}
-
-// The window is changed before the store: when that fails, nothing is stored. A store that
-// has no room for the value refuses it before the window changes.
-void MainT::set_prp(const Text& nome, const Text& valor) {
-    NamedStore& store = *state_->prpTable;
-    store.requireRoom("property");
-    store.requireCharactersFor(nome, valor.size());
-    if (nome.starts_with(kFormPrefix)) applyWindowProperty(*this, nome, valor);
-    store.store(nome, valor);
-}
 
 Value printerAnswer(const Text& callText) {
     return Value::number(callText == u"Printer.()" ? -1 : 0);
 }
-
-Value MainT::Execute_Printer(const Text& funcaow) { return printerAnswer(funcaow); }
 
 }  // namespace tandrel

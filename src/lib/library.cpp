@@ -7,10 +7,12 @@
 #include "core/boxes.h"
 #include "core/numbers.h"
 #include "core/state.h"
-#include "eval/format_eval.h"
+#include "eval/expression.h"
+#include "lib/call_expansion.h"
 #include "lib/call_readings.h"
 #include "lib/library_registry.h"
 #include "store/named_store.h"
+#include "tandrel/failure.h"
 
 namespace tandrel {
 namespace {
@@ -27,19 +29,18 @@ std::u16string_view functionName(std::u16string_view text) {
 }
 
 /// The number of arguments of a call text, counted as `get_args` counts them.
-int16_t argumentCount(MainT& engine, const Text& callText) {
+int16_t argumentCount(const Text& callText) {
     std::size_t open = callText.find(u'(');
     if (open == Text::npos) return 0;
     ArgList args;
-    return engine.get_args(callText.substr(open), args);
+    return splitArguments(callText.substr(open), args);
 }
 
 }  // namespace
 
-LibraryCallCheck checkAgainst(MainT& engine, std::span<const LibraryEntry> entries,
-                              const Text& callText) {
+LibraryCallCheck checkAgainst(std::span<const LibraryEntry> entries, const Text& callText) {
     LibraryCallCheck check{callText};
-    check.givenArgs = argumentCount(engine, callText);
+    check.givenArgs = argumentCount(callText);
     const LibraryEntry* sameName = nullptr;
     for (const LibraryEntry& entry : entries) {
         if (matches(entry, callText)) {
@@ -62,7 +63,7 @@ LibraryCallCheck checkAgainst(MainT& engine, std::span<const LibraryEntry> entri
     return check;
 }
 
-std::vector<Text> MainT::libraryFunctions() {
+std::vector<Text> libraryFunctions() {
     std::vector<Text> names;
     for (const Library& library : libraries())
         if (library.entries)
@@ -78,7 +79,7 @@ std::optional<Text> plannedArgument(const LibraryCall& call, std::size_t index) 
     if (index >= call.argumentPlans.size()) return std::nullopt;
     NumericPlan* plan = call.argumentPlans[index].plan(call.args[index]);
     if (!plan) return std::nullopt;
-    auto result = plan->run(*stateOf(call.engine).varTable);
+    auto result = plan->run(*call.state.varTable);
     if (!result) return std::nullopt;
     return FormulaProgram::textOf(*result);
 }
@@ -87,16 +88,16 @@ std::optional<Text> plannedArgument(const LibraryCall& call, std::size_t index) 
 
 Text argumentText(const LibraryCall& call, std::size_t index) {
     if (auto planned = plannedArgument(call, index)) return withoutOuterQuotes(std::move(*planned));
-    return call.engine.FormatEval(call.args.at(index));
+    return evaluateUnquoted(call.state, call.args.at(index));
 }
 
 Text argumentValueText(const LibraryCall& call, std::size_t index) {
     if (auto planned = plannedArgument(call, index)) return std::move(*planned);
-    return call.engine.Eval2(call.args.at(index)).textForm();
+    return evaluate(call.state, call.args.at(index)).textForm();
 }
 
 double readArgumentNumber(const LibraryCall& call, const Text& text) {
-    return readLocaleNumber(text, stateOf(call.engine).numberFormat());
+    return readLocaleNumber(text, call.state.numberFormat());
 }
 
 float readLocaleSingle(const Text& text, const NumberFormat& format) {
@@ -106,14 +107,14 @@ float readLocaleSingle(const Text& text, const NumberFormat& format) {
     return static_cast<float>(value);
 }
 
-CallReading readCall(MainT& engine, std::span<const LibraryEntry> entries, const Text& callText) {
+CallReading readCall(std::span<const LibraryEntry> entries, const Text& callText) {
     CallReading reading;
     for (const LibraryEntry& entry : entries) {
         if (!matches(entry, callText)) continue;
         reading.entry = &entry;
         if (entry.prefix) {
             std::size_t open = std::u16string_view(entry.text).size() - 1;
-            reading.count = engine.get_args(callText.substr(open), reading.args);
+            reading.count = splitArguments(callText.substr(open), reading.args);
             reading.argumentPlans.resize(reading.args.size());
         }
         break;
@@ -123,23 +124,23 @@ CallReading readCall(MainT& engine, std::span<const LibraryEntry> entries, const
 
 // The reading is kept alive for the whole call: the routine's arguments are evaluated while
 // it runs, and their calls may make the memory start afresh.
-Value runLibrary(MainT& engine, std::span<const LibraryEntry> entries, const Text& callText,
+Value runLibrary(EngineState& state, std::span<const LibraryEntry> entries, const Text& callText,
                  int16_t instance) {
     std::shared_ptr<CallReading> reading =
-        stateOf(engine).callReadings->read(engine, entries, callText);
+        state.callReadings->read(entries, callText);
     const LibraryEntry* entry = reading->entry;
     if (!entry) {
-        showErrorBox(stateOf(engine), u"Método não existente: " + callText, kTitleErro,
+        showErrorBox(state, u"Método não existente: " + callText, kTitleErro,
                      BoxIcon::Error);
         return Value(kErrorValue);
     }
     if (entry->prefix && (reading->count < entry->minArgs || reading->count > entry->maxArgs)) {
-        showErrorBox(stateOf(engine), u"Argumentos inválidos: '" + callText + u"'",
+        showErrorBox(state, u"Argumentos inválidos: '" + callText + u"'",
                      kTitleTandrelError, BoxIcon::Error);
         return entry->wrongCount();
     }
     return entry->routine(
-        LibraryCall{engine, callText, reading->args, instance, reading->argumentPlans});
+        LibraryCall{state, callText, reading->args, instance, reading->argumentPlans});
 }
 
 }  // namespace tandrel

@@ -7,16 +7,20 @@
 
 #include "eval/numeric_plan.h"
 #include "core/compiled_format.h"
-#include "tandrel/engine.h"
+#include "lib/call_readings.h"
+#include "tandrel/platform.h"
+#include "tandrel/tool_support.h"
 
 namespace tandrel {
 
-/// What a routine receives when its entry matches: the engine, the call text as received,
+struct EngineState;
+
+/// What a routine receives when its entry matches: the engine's state, the call text as received,
 /// the raw argument texts (not evaluated: a function evaluates each when it uses it) and the
 /// window number (1 for libraries that have none), and the arguments' plans (one for each
 /// argument, or none), which the evaluation of an argument takes when they cover its pass.
 struct LibraryCall {
-    MainT& engine;
+    EngineState& state;
     const Text& callText;
     const ArgList& args;
     int16_t instance;
@@ -48,16 +52,27 @@ Value printerAnswer(const Text& callText);
 /// How `callText` fares against `entries` without running anything: the entry that matches
 /// and its argument count, or the entry of the same name (the text before "(") when none
 /// matches, as a wrong count.
-LibraryCallCheck checkAgainst(MainT& engine, std::span<const LibraryEntry> entries,
-                              const Text& callText);
+LibraryCallCheck checkAgainst(std::span<const LibraryEntry> entries, const Text& callText);
 
 /// Runs the first entry of `entries` that matches `callText` (entries exclude one another).
 /// No match: the "Método não existente: " box and the quoted "#ERROR#". A prefix entry's
 /// argument text (from its "(" to the end) is split with `get_args`; a count outside
 /// [minArgs, maxArgs] gives the "Argumentos inválidos: " box and the entry's wrong-count
 /// result.
-Value runLibrary(MainT& engine, std::span<const LibraryEntry> entries, const Text& callText,
+Value runLibrary(EngineState& state, std::span<const LibraryEntry> entries, const Text& callText,
                  int16_t instance);
+
+/// The reading of `callText` against `entries`, made from the texts: the first entry that
+/// matches (entries exclude one another) and, for a prefix entry, the arguments of the text
+/// from the entry's "(" to the end.
+CallReading readCall(std::span<const LibraryEntry> entries, const Text& callText);
+
+/// The functions of the libraries as their tables write them, such as "String.left(" for a
+/// function with arguments and "System.date()" for one without.
+std::vector<Text> libraryFunctions();
+
+/// The Form library's effect of storing property `nome`: a window's caption, width or height.
+void applyWindowProperty(EngineState& state, const Text& nome, const Text& valor);
 
 /// Argument `index` (0-based) evaluated with `FormatEval`: its text form without quotes.
 Text argumentText(const LibraryCall& call, std::size_t index);

@@ -8,14 +8,14 @@ namespace {
 
 // Database. and Recordset. calls name a window but run nothing; Application. calls run nothing.
 constexpr Library kLibraries[] = {
-    {u"System.", systemEntries, nullptr, false},
-    {u"String.", stringEntries, nullptr, false},
-    {u"Printer.", nullptr, printerAnswer, false},
-    {u"Application.", nullptr, nullptr, false},
-    {u"Numeric.", numericEntries, nullptr, false},
-    {u"Form.", formEntries, nullptr, true},
-    {u"Database.", nullptr, nullptr, true},
-    {u"Recordset.", nullptr, nullptr, true},
+    {u"System.", systemEntries, nullptr, false, nullptr},
+    {u"String.", stringEntries, nullptr, false, nullptr},
+    {u"Printer.", nullptr, printerAnswer, false, nullptr},
+    {u"Application.", nullptr, nullptr, false, nullptr},
+    {u"Numeric.", numericEntries, nullptr, false, nullptr},
+    {u"Form.", formEntries, nullptr, true, applyWindowProperty},
+    {u"Database.", nullptr, nullptr, true, nullptr},
+    {u"Recordset.", nullptr, nullptr, true, nullptr},
 };
 
 }  // namespace
@@ -29,11 +29,17 @@ const Library* findLibrary(std::u16string_view prefix) {
 }
 
 // A library without a window number runs its functions with window 1.
-std::optional<Value> runLibraryCall(MainT& engine, const Library& library, const Text& callText,
-                                    int16_t window) {
-    if (library.entries) return runLibrary(engine, library.entries(), callText, window);
+std::optional<Value> runLibraryCall(EngineState& state, const Library& library,
+                                    const Text& callText, int16_t window) {
+    if (library.entries) return runLibrary(state, library.entries(), callText, window);
     if (library.answer) return library.answer(callText);
     return std::nullopt;
+}
+
+void applyPropertyEffect(EngineState& state, const Text& name, const Text& value) {
+    for (const Library& library : kLibraries)
+        if (name.starts_with(library.prefix) && library.propertyEffect)
+            library.propertyEffect(state, name, value);
 }
 
 }  // namespace tandrel

@@ -11,7 +11,7 @@
 
 namespace tandrel {
 
-class MainT;
+struct EngineState;
 struct LibraryEntry;
 
 /// A library as scripts name it by its prefix.
@@ -25,6 +25,9 @@ struct Library {
     Value (*answer)(const Text& callText);
     /// Whether its calls name a window with an instance marker ("Form.¢2¤.caption()").
     bool takesWindowNumber;
+    /// What storing a property of the library's name does before the store (a "Form."
+    /// property changes a window); null for none.
+    void (*propertyEffect)(EngineState& state, const Text& name, const Text& value);
 };
 
 /// Every library prefix, in the order the precompiler brackets them (which decides nothing
@@ -36,7 +39,11 @@ const Library* findLibrary(std::u16string_view prefix);
 
 /// Runs `callText` in `library`: its table's matching function with window `window`, or the
 /// answer of a library without a table; empty when the library's calls run nothing.
-std::optional<Value> runLibraryCall(MainT& engine, const Library& library, const Text& callText,
-                                    int16_t window);
+std::optional<Value> runLibraryCall(EngineState& state, const Library& library,
+                                    const Text& callText, int16_t window);
+
+/// The property effect of the library whose prefix begins `name`, if it has one: the hook
+/// the property store calls before it stores.
+void applyPropertyEffect(EngineState& state, const Text& name, const Text& value);
 
 }  // namespace tandrel

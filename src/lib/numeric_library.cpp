@@ -5,7 +5,7 @@
 #include "core/state.h"
 #include "lib/library.h"
 #include "lib/random_sequence.h"
-#include "tandrel/engine.h"
+#include "tandrel/failure.h"
 
 namespace tandrel {
 namespace {
@@ -22,7 +22,7 @@ Value random(const LibraryCall& call) {
         value = sequence.next();
     } else {
         float control =
-            readLocaleSingle(argumentText(call, 0), stateOf(call.engine).numberFormat());
+            readLocaleSingle(argumentText(call, 0), call.state.numberFormat());
         if (control < 0)
             value = sequence.restart(control);
         else if (control == 0)
@@ -30,7 +30,7 @@ Value random(const LibraryCall& call) {
         else
             value = sequence.next();
     }
-    NumberFormat format = stateOf(call.engine).numberFormat();
+    NumberFormat format = call.state.numberFormat();
     return Value(formatGeneral(value, kRandomDigits, format.decimalSeparator, format.leadingZero));
 }
 
@@ -40,7 +40,7 @@ Value squareRoot(const LibraryCall& call) {
     if (x < 0)
         throw Failure("Invalid procedure call: square root of the negative number '" +
                       toUtf8(argument) + "'");
-    return Value(formatLocaleGeneral(std::sqrt(x), stateOf(call.engine).numberFormat()));
+    return Value(formatLocaleGeneral(std::sqrt(x), call.state.numberFormat()));
 }
 
 Value toText(const LibraryCall& call) { return quoted(argumentText(call, 0)); }
@@ -55,9 +55,5 @@ constexpr LibraryEntry kNumericEntries[] = {
 }  // namespace
 
 std::span<const LibraryEntry> numericEntries() { return kNumericEntries; }
-
-Value MainT::Execute_Numeric(const Text& funcaow) {
-    return runLibrary(*this, kNumericEntries, funcaow, 1);
-}
 
 }  // namespace tandrel

@@ -6,7 +6,7 @@
 #include "core/state.h"
 #include "core/text_convert.h"
 #include "lib/library.h"
-#include "tandrel/engine.h"
+#include "tandrel/failure.h"
 
 namespace tandrel {
 namespace {
@@ -114,7 +114,7 @@ Value find(const LibraryCall& call) {
     Text text = argumentText(call, 0);
     Text what = argumentText(call, 1);
     if (text.empty() || what.empty()) return emptyResult();
-    std::size_t at = findWithinLimits(stateOf(call.engine).runControl, text, what);
+    std::size_t at = findWithinLimits(call.state.runControl, text, what);
     return Value::number(at == Text::npos ? 0 : static_cast<double>(at + 1));
 }
 
@@ -140,9 +140,5 @@ constexpr LibraryEntry kStringEntries[] = {
 }  // namespace
 
 std::span<const LibraryEntry> stringEntries() { return kStringEntries; }
-
-Value MainT::Execute_String(const Text& funcaow) {
-    return runLibrary(*this, kStringEntries, funcaow, 1);
-}
 
 }  // namespace tandrel

@@ -5,14 +5,14 @@
 #include "core/numbers.h"
 #include "lib/file_pattern.h"
 #include "lib/library.h"
-#include "tandrel/engine.h"
+#include "tandrel/failure.h"
 
 namespace tandrel {
 namespace {
 
-Value date(const LibraryCall& call) { return quoted(stateOf(call.engine).platform.currentDate()); }
+Value date(const LibraryCall& call) { return quoted(call.state.platform.currentDate()); }
 
-Value time(const LibraryCall& call) { return quoted(stateOf(call.engine).platform.currentTime()); }
+Value time(const LibraryCall& call) { return quoted(call.state.platform.currentTime()); }
 
 // -1 when at least one file matched (all of them are deleted), 0 when none did. The path is
 // the script's own: only "*" and "?" in its name part are expanded, never through a shell.
@@ -35,7 +35,7 @@ Value messageBox(const LibraryCall& call) {
     Text prompt = argumentText(call, 0);
     Text title = call.args.size() > 1 ? argumentText(call, 1) : Text();
     int style = call.args.size() > 2 ? toInt32(leadingNumber(argumentText(call, 2))) : 0;
-    return Value::number(showMessageBox(stateOf(call.engine), prompt, title, style));
+    return Value::number(showMessageBox(call.state, prompt, title, style));
 }
 
 // The typed text is quoted unchanged, even when it holds a double quote itself.
@@ -43,7 +43,7 @@ Value inputBox(const LibraryCall& call) {
     Text prompt = argumentText(call, 0);
     Text title = call.args.size() > 1 ? argumentText(call, 1) : Text();
     if (title.empty()) title = kApplicationTitle;
-    return quoted(stateOf(call.engine).platform.inputBox(prompt, title));
+    return quoted(call.state.platform.inputBox(prompt, title));
 }
 
 Value zero() { return Value::number(0); }
@@ -61,9 +61,5 @@ constexpr LibraryEntry kSystemEntries[] = {
 }  // namespace
 
 std::span<const LibraryEntry> systemEntries() { return kSystemEntries; }
-
-Value MainT::Execute_System(const Text& funcaow) {
-    return runLibrary(*this, kSystemEntries, funcaow, 1);
-}
 
 }  // namespace tandrel

@@ -2,9 +2,8 @@
 #include <string>
 
 #include "core/compiled_format.h"
+#include "core/text_utils.h"
 #include "precompiler/steps.h"
-#include "core/word_characters.h"
-#include "tandrel/engine.h"
 
 namespace tandrel {
 namespace {
@@ -87,15 +86,15 @@ void splitOneLineIf(Text& s, const BlockDepths& depths, BlockFlags& flags) {
     flags.thenSplit = true;
 }
 
-ConditionCheck numberBlocks(MainT& engine, Text& s, const BlockFlags& flags, BlockDepths& depths,
+ConditionCheck numberBlocks(Text& s, const BlockFlags& flags, BlockDepths& depths,
                             std::size_t line) {
     if (flags.beginsIf && !beginsWithKeyword(s, kIfKeyword, u'('))
         return ConditionCheck::ifWithoutParentheses;
     if (flags.beginsWhile && !beginsWithKeyword(s, kWhileKeyword, u'('))
         return ConditionCheck::whileWithoutParentheses;
     Text ifKeyword(kIfKeyword), whileKeyword(kWhileKeyword);
-    s = engine.Replace3(s, whileKeyword, whileKeyword + u' ').textForm();
-    s = engine.Replace3(s, ifKeyword, ifKeyword + u' ').textForm();
+    s = replaceWholeWords(s, whileKeyword, whileKeyword + u' ');
+    s = replaceWholeWords(s, ifKeyword, ifKeyword + u' ');
     numberIfFamily(s, flags, depths, line);
     numberWhileFamily(s, flags, depths, line);
     return ConditionCheck::ok;

@@ -7,7 +7,7 @@
 #include "core/text_convert.h"
 #include "core/text_ops.h"
 #include "precompiler/joined_script.h"
-#include "tandrel/engine.h"
+#include "precompiler/precompiler.h"
 #include "tandrel/failure.h"
 #include "tandrel/files.h"
 
@@ -139,8 +139,8 @@ JoinedScript joinScript(EngineState& state, const Text& source, const std::strin
     return joined;
 }
 
-void MainT::Join(const Text& arq_origem, const Text& arq_destino) {
-    writeScriptFile(toPath(arq_destino), joinScript(*state_, arq_origem).lines);
+void joinIncludes(EngineState& state, const Text& arq_origem, const Text& arq_destino) {
+    writeScriptFile(toPath(arq_destino), joinScript(state, arq_origem).lines);
 }
 
 }  // namespace tandrel

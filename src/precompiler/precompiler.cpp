@@ -1,4 +1,6 @@
 // The precompiler pipeline and Run.
+#include "precompiler/precompiler.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -12,10 +14,14 @@
 #include "core/text_convert.h"
 #include "core/text_ops.h"
 #include "core/compiled_format.h"
+#include "core/text_utils.h"
+#include "exec/executor.h"
 #include "exec/loader.h"
 #include "precompiler/joined_script.h"
 #include "precompiler/steps.h"
+#include "store/named_store.h"
 #include "store/type_code.h"
+#include "store/variables.h"
 #include "tandrel/engine.h"
 #include "tandrel/files.h"
 
@@ -104,8 +110,7 @@ struct Refusal {
 /// and counters, and the compiled file being written.
 class Compilation {
 public:
-    Compilation(MainT& engine, const JoinedScript& joined, std::string& out)
-        : engine_(engine), out_(out) {
+    Compilation(const JoinedScript& joined, std::string& out) : out_(out) {
         // Reading the joined script back ends a line at a lone CR as well as at CR LF.
         for (std::size_t i = 0; i < joined.lines.size(); ++i) {
             std::size_t begin = 0;
@@ -159,10 +164,10 @@ private:
     }
 
     Text replace(const Text& s, const Text& find, const Text& with) {
-        return engine_.Replace2(s, find, with, 0, 0);
+        return replaceOutsideLiterals(s, find, with, 0, 0);
     }
     Text replaceWords(const Text& s, const Text& what, const Text& with) {
-        return engine_.Replace3(s, what, with).textForm();
+        return replaceWholeWords(s, what, with);
     }
 
     void translateLine(const Text& line) {
@@ -199,7 +204,7 @@ private:
         s = spaceOperators(s);
         s = stepsInExpressions(s, kIncrement, u"+1");
         s = stepsInExpressions(s, kDecrement, u"-1");
-        switch (numberBlocks(engine_, s, flags, depths_, current_)) {
+        switch (numberBlocks(s, flags, depths_, current_)) {
             case ConditionCheck::ifWithoutParentheses: refuse(kIfCondition);
             case ConditionCheck::whileWithoutParentheses: refuse(kWhileCondition);
             case ConditionCheck::ok: break;
@@ -219,9 +224,9 @@ private:
 
     void checkQuotesAndParentheses(Text& s) {
         Text quote = u"\"", open = u"(", close = u")";
-        if (static_cast<int>(engine_.CountChar(s, quote).numberValue()) % 2 != 0)
+        if (countOutsideLiterals(s, quote) % 2 != 0)
             refuse(kQuoteCount);
-        if (engine_.CountChar(s, open).numberValue() != engine_.CountChar(s, close).numberValue())
+        if (countOutsideLiterals(s, open) != countOutsideLiterals(s, close))
             refuse(kParenthesisCount);
     }
 
@@ -326,11 +331,10 @@ private:
     /// and leaves the variable alone. The test looks for "++" anywhere, literals included.
     Text stepsInExpressions(const Text& s, std::u16string_view step, std::u16string_view plain) {
         std::size_t at = s.find(step);
-        if (at == Text::npos || engine_.validVar(s.substr(0, at))) return s;
+        if (at == Text::npos || isValidVariableName(s.substr(0, at))) return s;
         return replace(s, Text(step), Text(plain));
     }
 
-    MainT& engine_;
     std::string& out_;
     LineList lines_;
     std::vector<SourceLine> origins_;
@@ -352,14 +356,10 @@ bool overwrites(const Text& target, const Text& source) {
     return target == source || std::filesystem::equivalent(toPath(target), toPath(source), ec);
 }
 
-/// Precompiles `arq_origem` into `arq_destino` (into memory alone when that is null; from
-/// `sourceBytes` instead of the file when given): the compiled bytes, or nothing when it
-/// refused the script (after its box). The compiled file is written whole, also the lines
-/// before a refusal, and only once the translation has ended: a failure leaves it as it was.
-std::optional<std::string> precompile(MainT& engine, const Text& arq_origem,
-                                      const Text* arq_destino,
-                                      const std::string* sourceBytes = nullptr) {
-    EngineState& st = stateOf(engine);
+}  // namespace
+
+std::optional<std::string> precompile(EngineState& st, const Text& arq_origem,
+                                      const Text* arq_destino, const std::string* sourceBytes) {
     st.precompilerRefusal.reset();
     st.precompilation = PrecompilationReport();
     auto refuseFile = [&](const Text& message) {
@@ -380,7 +380,7 @@ std::optional<std::string> precompile(MainT& engine, const Text& arq_origem,
     writeScriptFile(toPath(joinedName), joined.lines);
     // The translation reads the joined lines it has just written, never the file by its name.
     std::string compiled;
-    Compilation compilation(engine, joined, compiled);
+    Compilation compilation(joined, compiled);
     std::optional<Refusal> refusal;
     try {
         compilation.translate();
@@ -403,48 +403,30 @@ std::optional<std::string> precompile(MainT& engine, const Text& arq_origem,
     return std::nullopt;
 }
 
-}  // namespace
-
-bool MainT::PreCompiler(const Text& arq_origem, const Text& arq_destino) {
-    return precompile(*this, arq_origem, &arq_destino).has_value();
-}
-
-std::optional<PrecompilerRefusal> MainT::lastPrecompilerRefusal() const {
-    return state_->precompilerRefusal;
-}
-
 // Only a source extension that ends the name becomes the compiled extension, so a folder
 // whose name holds one keeps it.
-Text MainT::compiledNameFor(const Text& file) const {
-    const EngineState& st = *state_;
+Text compiledNameFor(const EngineState& st, const Text& file) {
     if (!file.ends_with(st.sourceExt)) return file;
     return file.substr(0, file.size() - st.sourceExt.size()) + st.compiledExt;
 }
 
-void MainT::Run(const Text& file) { runSource(file, compiledNameFor(file), nullptr); }
-
-void MainT::runInMemory(const Text& file, const std::string* sourceBytes) {
-    runSource(file, std::nullopt, sourceBytes);
-}
-
-void MainT::runSource(const Text& file, const std::optional<Text>& compiledFile,
-                      const std::string* sourceBytes) {
-    EngineState& st = *state_;
+void runSource(EngineState& st, const Text& file, const std::optional<Text>& compiledFile,
+               const std::string* sourceBytes) {
     RunControl::Scope run(st.runControl);
     st.failureLocation.reset();
     LineList lines;
-    AClear(lines);
+    clearLines(lines);
     try {
         std::optional<std::string> compiled =
-            precompile(*this, file, compiledFile ? &*compiledFile : nullptr, sourceBytes);
+            precompile(st, file, compiledFile ? &*compiledFile : nullptr, sourceBytes);
         if (!compiled) return;
         // The lines just compiled, as SplitFile reads them, and not the file read back: by now
         // the file may hold what someone else put there.
         loadScriptLines(*compiled, lines);
-        ResetStoresForRun();
+        resetStoresForRun(st);
         // As in RunC: a run starts unstopped, whatever an earlier run's exit line left.
         st.stopFlag = false;
-        Exec(lines, true);
+        execute(st, lines);
         run.complete();
     } catch (const Failure&) {
         // A failing compiled line is reported where the user wrote it.

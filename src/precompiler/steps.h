@@ -9,8 +9,6 @@
 
 namespace tandrel {
 
-class MainT;
-
 /// What the start of one line says about blocks; reset for every line.
 struct BlockFlags {
     bool beginsIf = false;     // "if " after the keywords were translated
@@ -46,7 +44,7 @@ enum class ConditionCheck { ok, ifWithoutParentheses, whileWithoutParentheses };
 
 /// Checks the condition's parentheses and numbers the line's if, else, endif, while or loop.
 /// `line` is the joined-script index, kept for the balance report.
-ConditionCheck numberBlocks(MainT& engine, Text& s, const BlockFlags& flags, BlockDepths& depths,
+ConditionCheck numberBlocks(Text& s, const BlockFlags& flags, BlockDepths& depths,
                             std::size_t line);
 
 /// Encloses the library calls and property references of `s` in numbered markers, carrying

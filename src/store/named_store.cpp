@@ -7,27 +7,24 @@
 
 #include "core/numbers.h"
 #include "core/state.h"
-#include "tandrel/engine.h"
+#include "store/properties.h"
+#include "store/variables.h"
 #include "tandrel/failure.h"
 
 namespace tandrel {
 
 // Both stores are emptied together: at creation and before every run.
-void MainT::ResetStores() {
-    state_->varTable->reset();
-    state_->prpTable->reset();
+void resetStores(EngineState& state) {
+    state.varTable->reset();
+    state.prpTable->reset();
 }
 
-void MainT::ResetStoresForRun() {
-    ResetStores();
-    for (const NamedValue& v : state_->startingVariables) add_var(v.name, v.value.textForm());
-    for (const NamedValue& p : state_->startingProperties) set_prp(p.name, p.value.textForm());
-}
-
-void MainT::setStartingValues(std::vector<NamedValue> variables,
-                              std::vector<NamedValue> properties) {
-    state_->startingVariables = std::move(variables);
-    state_->startingProperties = std::move(properties);
+void resetStoresForRun(EngineState& state) {
+    resetStores(state);
+    for (const NamedValue& v : state.startingVariables)
+        addVariable(state, v.name, v.value.textForm());
+    for (const NamedValue& p : state.startingProperties)
+        setProperty(state, p.name, p.value.textForm());
 }
 
 void NamedStore::reset() {

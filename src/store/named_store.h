@@ -82,4 +82,11 @@ private:
     std::size_t characters_ = 0;
 };
 
+struct EngineState;
+
+/// Empties both stores of the engine: at creation (`ResetStores`).
+void resetStores(EngineState& state);
+/// Empties both stores, then stores the starting values a host set: before every run.
+void resetStoresForRun(EngineState& state);
+
 }  // namespace tandrel

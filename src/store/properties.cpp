@@ -1,24 +1,34 @@
 // The property store and the substitution of marked property references.
-#include "core/limits.h"
+#include "store/properties.h"
+
 #include "core/compiled_format.h"
+#include "core/limits.h"
 #include "store/store_lookup.h"
-#include "tandrel/engine.h"
 
 namespace tandrel {
-// set_prp stands with the Form library, whose window effect on "Form." names comes before
-// the store (form_library.cpp).
 
-Value MainT::get_prp(const Text& nome) {
-    return lookupOrReport(*state_, *state_->prpTable, "property", u"Propriedade não encontrada: ",
+// The effect (a window changed) comes before the store: when it fails, nothing is stored.
+void setProperty(EngineState& state, const Text& nome, const Text& valor) {
+    NamedStore& store = *state.prpTable;
+    store.requireRoom("property");
+    // A store that has no room for the value refuses it before the window changes.
+    store.requireCharactersFor(nome, valor.size());
+    if (state.propertyEffect) state.propertyEffect(state, nome, valor);
+    store.store(nome, valor);
+}
+
+Value propertyValue(EngineState& state, const Text& nome) {
+    return lookupOrReport(state, *state.prpTable, "property", u"Propriedade não encontrada: ",
                           nome);
 }
 
 // References are replaced marker number by marker number, smallest first; within one number
 // from the left, each distinct reference looked up once.
-Value MainT::EvalProp(const Text& linha) {
+Value expandProperties(EngineState& state, const Text& linha) {
     requireShortText(linha.size(), "the line of property references");
-    return Value(replaceNumberedPairs(
-        linha, kPropertyMarker, [this](const Text& name) { return get_prp(name).textForm(); }));
+    return Value(replaceNumberedPairs(linha, kPropertyMarker, [&state](const Text& name) {
+        return propertyValue(state, name).textForm();
+    }));
 }
 
 }  // namespace tandrel

@@ -1,4 +1,6 @@
 // The variable store: typed variables whose type is the last character of their name.
+#include "store/variables.h"
+
 #include <string_view>
 #include <utility>
 
@@ -6,7 +8,6 @@
 #include "core/numbers.h"
 #include "store/store_lookup.h"
 #include "store/type_code.h"
-#include "tandrel/engine.h"
 
 namespace tandrel {
 namespace {
@@ -20,9 +21,7 @@ bool endsWithQuote(const Text& t) { return !t.empty() && t.back() == u'"'; }
 
 }  // namespace
 
-int16_t MainT::Tipo(const Text& nome) { return static_cast<int16_t>(typeCodeOf(nome)); }
-
-bool MainT::validVar(const Text& name) {
+bool isValidVariableName(const Text& name) {
     if (name.empty() || kFirstCharacterNotAllowed.find(name.front()) != std::u16string_view::npos)
         return false;
     for (char16_t c : name)
@@ -30,8 +29,7 @@ bool MainT::validVar(const Text& name) {
     return true;
 }
 
-void MainT::add_var(const Text& nome, const Text& valor) {
-    EngineState& s = *state_;
+void addVariable(EngineState& s, const Text& nome, const Text& valor) {
     s.varTable->requireRoom("variable");
     Text stored = valor;
     bool rejected = false;
@@ -54,13 +52,12 @@ void MainT::add_var(const Text& nome, const Text& valor) {
     s.varTable->store(nome, std::move(stored));
 }
 
-Value MainT::get_var(const Text& nome) {
-    return lookupOrReport(*state_, *state_->varTable, "variable", u"Variável não encontrada: ",
-                          nome);
+Value variableValue(EngineState& state, const Text& nome) {
+    return lookupOrReport(state, *state.varTable, "variable", u"Variável não encontrada: ", nome);
 }
 
-std::vector<NamedValue> MainT::storedVariables() const {
-    const std::vector<NamedValue>& elements = state_->varTable->elements();
+std::vector<NamedValue> storedVariables(const EngineState& state) {
+    const std::vector<NamedValue>& elements = state.varTable->elements();
     return std::vector<NamedValue>(elements.begin() + 1, elements.end());
 }
 

@@ -137,14 +137,14 @@ TEST(CallReadings, StartAfreshPastTheirLimit) {
         return u"String.length(\"" + Text(i % 7 + 1, u'a') + u"\" & " +
                decimalText(static_cast<long long>(i)) + u")";
     };
-    std::shared_ptr<CallReading> first = readings.read(on.engine, stringEntries(), length(0));
+    std::shared_ptr<CallReading> first = readings.read(stringEntries(), length(0));
     for (std::size_t i = 1; i < CallReadings::kMaxReadings; ++i)
-        readings.read(on.engine, stringEntries(), length(i));
+        readings.read(stringEntries(), length(i));
     EXPECT_EQ(readings.size(), CallReadings::kMaxReadings);
-    EXPECT_EQ(readings.read(on.engine, stringEntries(), length(0)), first);
+    EXPECT_EQ(readings.read(stringEntries(), length(0)), first);
     EXPECT_EQ(readings.size(), CallReadings::kMaxReadings);
 
-    auto past = readings.read(on.engine, stringEntries(), length(CallReadings::kMaxReadings));
+    auto past = readings.read(stringEntries(), length(CallReadings::kMaxReadings));
     EXPECT_EQ(readings.size(), 1u);
     ASSERT_NE(past->entry, nullptr);
     EXPECT_EQ(Text(past->entry->text), u"String.length(");
@@ -163,13 +163,13 @@ TEST(CallReadings, StartAfreshPastTheirCharacters) {
     };
     constexpr std::size_t kFitting = CallReadings::kMaxCharacters / kLength;
     for (std::size_t i = 0; i < kFitting; ++i)
-        readings.read(on.engine, stringEntries(), sized(i, kLength));
+        readings.read(stringEntries(), sized(i, kLength));
     EXPECT_EQ(readings.characters(), CallReadings::kMaxCharacters);
     EXPECT_EQ(readings.size(), kFitting);
 
     // The last of them filled the memory exactly; one character more starts it afresh.
     const Text one = u"String.length(x)";
-    auto past = readings.read(on.engine, stringEntries(), one);
+    auto past = readings.read(stringEntries(), one);
     EXPECT_EQ(readings.size(), 1u);
     EXPECT_EQ(readings.characters(), one.size());
     EXPECT_EQ(past->args, (ArgList{u"x"}));

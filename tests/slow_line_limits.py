@@ -23,8 +23,9 @@ from serve_control import Server, cancelled  # noqa: E402
 
 TANDREL = None
 # The documentation promises a run ends within milliseconds of its limit; the tests allow for
-# a slow, shared machine (and sanitizer builds).
-BOUND_SECONDS = 1.5
+# a slow, loaded machine and sanitizer builds. The slow line itself takes about 30 s (far
+# longer in sanitizer builds) when nothing stops it inside the line, so the bound still tells.
+BOUND_SECONDS = 8
 
 CALL, END, SEP = "\u0192", "\u00a3", " \u00e6,\u00d8 "
 

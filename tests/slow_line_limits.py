@@ -31,17 +31,16 @@ CALL, END, SEP = "\u0192", "\u00a3", " \u00e6,\u00d8 "
 
 
 def slow_lines(searches=400):
-    """A text of 32,000 "a", `searches` texts of 15,000 "a" and a "b", then one line that
-    searches the first for every other (each search compares some 250 million characters),
-    then a box that shows only when that line is done."""
-    lines = ['s$ << "%s"' % ("a" * 32000)]
-    lines += ['t%d$ << "%s"' % (i, "a" * 15000 + "b") for i in range(searches)]
-    lines.append("x% << " + " + ".join("%s%d%sString.find(s$%st%d$)%s%d%s"
-                                       % (CALL, i + 1, END, SEP, i, CALL, i + 1, END)
-                                       for i in range(searches)))
-    lines.append('%s%d%sSystem.messagebox("done")%s%d%s'
-                 % (CALL, searches + 1, END, CALL, searches + 1, END))
-    return lines
+    """A text of 32,000 "a", one of 15,000 "a" and a "b", then one line that searches the first
+    for the second `searches` times (each search compares some 250 million characters; the
+    marker numbers make every call a call of its own), then a box that shows only when that
+    line is done."""
+    call = "%s%d%sString.find(s$" + SEP + "t$)%s%d%s"
+    return ['s$ << "%s"' % ("a" * 32000), 't$ << "%s"' % ("a" * 15000 + "b"),
+            "x% << " + " + ".join(call % (CALL, i, END, CALL, i, END)
+                                  for i in range(1, searches + 1)),
+            '%s%d%sSystem.messagebox("done")%s%d%s'
+            % (CALL, searches + 1, END, CALL, searches + 1, END)]
 
 
 class SlowLineTest(unittest.TestCase):

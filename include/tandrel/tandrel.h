@@ -132,8 +132,8 @@ tandrel_status tandrel_create(const tandrel_platform* platform, const char* appl
    results with it. The engine must not be used once released. */
 void tandrel_destroy(tandrel_engine* engine);
 /* The description of the last failure of this thread's calls on this engine (UTF-8), "" when
-   its last call succeeded; valid until the thread's next call. For a null engine: why the last tandrel_create on
-   this thread failed. */
+   its last call succeeded; valid until the thread's next call. For a null engine: why the
+   last tandrel_create on this thread failed. */
 const char* tandrel_failure(const tandrel_engine* engine);
 
 /* The public methods, in interface order, under their interface names. Results come back

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/compiled_format.h"
 #include "core/limits.h"
 #include "core/state.h"
 #include "core/text_ops.h"
-#include "core/compiled_format.h"
 #include "lib/library.h"
 #include "lib/library_registry.h"
 #include "tandrel/failure.h"

@@ -23,7 +23,7 @@ constexpr const char* kUsage =
     "  SCRIPT [ARG...], run [RUN] SCRIPT [ARG...]\n"
     "                                   precompile a source script and run it\n"
     "                                   (SCRIPT -, or a script piped in: stdin)\n"
-    "  runc [RUN] FILE.wj [ARG...]      run a compiled script\n"
+    "  runc [RUN] FILE.wj [ARG...]      run a compiled script (or: tandrel FILE.wj)\n"
     "  compile [--encoding E] FILE.wccj [-o OUT.wj]\n"
     "                                   precompile only, no box; FILE:LINE: MESSAGE\n"
     "  check [--disable NAME,...] [--encoding E] [--set NAME=VALUE] FILE.wccj...\n"
@@ -117,8 +117,13 @@ int runTool(int argc, char** argv) {
     try {
         for (const Command& c : kCommands)
             if (command == c.name) return c.run(inv);
-        // A source script, standard input ("-"), or any existing file, as an interpreter
-        // line starts it (./hello with "#!/usr/bin/env tandrel"): run with its arguments.
+        // A compiled script runs as it is; a source script, standard input ("-"), or any
+        // other existing file, as an interpreter line starts it (./hello with
+        // "#!/usr/bin/env tandrel"), is precompiled and run; either with its arguments.
+        if (endsWith(command, ".wj")) {
+            inv.args.insert(inv.args.begin(), command);
+            return runcCommand(inv);
+        }
         std::error_code ec;
         if (endsWith(command, ".wccj") || command == "-" ||
             (!command.starts_with("-") && std::filesystem::is_regular_file(command, ec))) {

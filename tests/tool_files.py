@@ -151,6 +151,28 @@ class ToolFilesTest(unittest.TestCase):
                 self.assertEqual(self.read("precious"), b"precious")
         self.assertEqual(self.leftovers(), [])
 
+    # -- a script as a program of its own ----------------------------------------------------
+
+    def test_script_with_an_interpreter_line_runs_as_a_program(self):
+        # The kernel starts "/usr/bin/env tandrel ./hello.wccj Ana", with tandrel on PATH; the
+        # script's folder is read-only, so its compiled script stays in memory.
+        bin_dir, scripts = self.folder.path("bin"), self.folder.path("scripts")
+        os.mkdir(bin_dir)
+        os.mkdir(scripts)
+        os.symlink(TANDREL, os.path.join(bin_dir, "tandrel"))
+        self.write("scripts/hello.wccj", b'#!/usr/bin/env tandrel\nSystem.messagebox("Hello, " '
+                   b'& System.arg1)\n', mode=0o555)
+        os.chmod(scripts, 0o555)
+        try:
+            env = dict(self.folder.env(), PATH=bin_dir + ":" + os.environ.get("PATH", "/bin"))
+            done = subprocess.run(["./hello.wccj", "Ana"], cwd=scripts, env=env,
+                                  capture_output=True, text=True, timeout=60)
+        finally:
+            os.chmod(scripts, 0o755)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(self.folder.boxes(), ["Hello, Ana"])
+        self.assertEqual(sorted(os.listdir(scripts)), ["hello.wccj"])
+
     # -- a full disk -------------------------------------------------------------------------
 
     def test_full_disk_leaves_the_old_compiled_script_whole(self):

@@ -2,8 +2,8 @@
 #include <string>
 
 #include "core/compiled_format.h"
-#include "precompiler/steps.h"
 #include "core/word_characters.h"
+#include "precompiler/steps.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {

@@ -15,11 +15,15 @@ namespace tandrel {
 /// spaces and tabs that the join trims from a source's lines count here too).
 inline constexpr std::size_t kMaxScriptFileBytes = std::size_t{16} * 1024 * 1024 + 2 * 32768;
 
-/// What a produced file is; it gives the file's permissions, less the umask.
+/// What a produced file is: a program may be executed by whoever may read it.
 enum class FileKind {
-    script,   ///< rw-r--r--
-    program,  ///< rwxr-xr-x
+    script,
+    program,
 };
+
+/// The permission bits of `file` (read, write and execute for its owner, group and others),
+/// through a link; none when it cannot be looked at.
+std::filesystem::perms permissionsOf(const std::filesystem::path& file);
 
 /// Makes `bytes` the content of `destination` without ever writing into an existing file: the
 /// bytes go to a new file created exclusively (never through a link) in the destination's
@@ -27,7 +31,15 @@ enum class FileKind {
 /// disk). So a link or a file planted at `destination` is replaced, never followed or written
 /// into, and a failure (a full disk, say) leaves `destination` as it was. A Failure naming the
 /// file when it cannot be written.
-void replaceFile(const std::filesystem::path& destination, std::string_view bytes, FileKind kind);
+///
+/// The bytes come from files of `sourcePermissions` (those of the source script, less what
+/// its include files withhold), and nobody may read them in the new file who could not read
+/// them there: the new file keeps the read and write permissions of the ordinary file it
+/// replaces, else it takes `sourcePermissions` less the umask, and either way never more than
+/// `sourcePermissions`. A program gets execute wherever it has read, and the owner may always
+/// read and write the new file.
+void replaceFile(const std::filesystem::path& destination, std::string_view bytes, FileKind kind,
+                 std::filesystem::perms sourcePermissions);
 
 /// The whole content of the ordinary file `file`. Anything else (a directory, a device, a
 /// FIFO) is refused before any byte is read, and opening never waits for a writer; so is a

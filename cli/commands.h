@@ -52,6 +52,8 @@ int compileCommand(const Invocation& inv);
 int checkCommand(const Invocation& inv);
 int replCommand(const Invocation& inv);
 int bundleCommand(const Invocation& inv);
+int lspCommand(const Invocation& inv);
+int dapCommand(const Invocation& inv);
 
 /// When this executable carries an appended compiled script, runs it with the program's
 /// command-line `arguments` (those after the program's name) and gives the exit status;
@@ -75,6 +77,12 @@ void reportFailure(const std::exception& failure);
 
 /// `text` without its leading and trailing spaces and tabs.
 std::string trimmedBlanks(const std::string& text);
+
+/// The report of the run-time failure that ended a script of `engine`: FILE:LINE: DESCRIPTION
+/// and the statement indented on the next line ("tandrel: DESCRIPTION" when no file is known).
+/// `scriptName` replaces the file name when given.
+std::string failureReport(const MainT& engine, const std::exception& failure,
+                          const std::string* scriptName);
 
 /// Reports the run-time failure that ended a script of `engine`: on standard error as
 /// FILE:LINE: DESCRIPTION and the statement on the next line, and with the desktop backend

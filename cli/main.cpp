@@ -34,6 +34,8 @@ constexpr const char* kUsage =
     "  serve [LIMITS] [--max-request-bytes BYTES]\n"
     "                                   JSON-RPC 2.0 host protocol on stdin/stdout\n"
     "  call METHOD [ARG...]             call one engine method on a fresh engine\n"
+    "  lsp                              language server for editors on stdin/stdout\n"
+    "  dap                              debug adapter for editors on stdin/stdout\n"
     "  --version | --help\n"
     "\n"
     "RUN (before the script): LIMITS, --trace[=N] (executed lines and stored values),\n"
@@ -61,7 +63,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"serve", serveCommand}, {"call", callCommand},       {"run", runCommand},
     {"runc", runcCommand},   {"compile", compileCommand}, {"bundle", bundleCommand},
-    {"check", checkCommand}, {"repl", replCommand},
+    {"check", checkCommand}, {"repl", replCommand},       {"lsp", lspCommand},       {"dap", dapCommand},
 };
 
 bool endsWith(const std::string& s, const char* suffix) {

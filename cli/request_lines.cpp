@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -61,6 +62,17 @@ std::optional<RequestLine> RequestLineReader::next() {
             return line;
         }
     }
+}
+
+bool RequestLineReader::bytes(std::size_t count, std::string* into) {
+    while (count > 0) {
+        if (start_ == end_ && !fill()) return false;
+        std::size_t taken = std::min(count, end_ - start_);
+        if (into) into->append(buffer_.data() + start_, taken);
+        start_ += taken;
+        count -= taken;
+    }
+    return true;
 }
 
 }  // namespace tandrel::cli

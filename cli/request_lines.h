@@ -32,6 +32,9 @@ public:
 
     /// The next line (the last one may lack its line feed); nothing at the end of the input.
     std::optional<RequestLine> next();
+    /// The next `count` bytes, appended to `into` (skipped when it is nullptr), for messages
+    /// framed by their length; false when the input ends before them.
+    bool bytes(std::size_t count, std::string* into);
 
 private:
     /// Reads more input into the buffer; false at the end of the input or on a read error.

@@ -132,6 +132,10 @@ std::string errorLine(std::string_view idText, int code, const std::string& mess
     return line;
 }
 
+std::string notificationLine(const std::string& method, const json::Value& params) {
+    return json::write(json::Object{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
+}
+
 std::optional<std::string> batchLine(const std::vector<std::string>& responses) {
     if (responses.empty()) return std::nullopt;
     std::string line = "[";

@@ -93,6 +93,8 @@ private:
 std::string resultLine(std::string_view idText, const json::Value& result);
 /// A response line with an error.
 std::string errorLine(std::string_view idText, int code, const std::string& message);
+/// A notification line: `method` with `params`, expecting no answer.
+std::string notificationLine(const std::string& method, const json::Value& params);
 /// The answer to a batch: its responses in an array, nothing when none is sent.
 std::optional<std::string> batchLine(const std::vector<std::string>& responses);
 

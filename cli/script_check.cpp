@@ -55,14 +55,26 @@ int findColumn(const Text& line, std::u16string_view needle, bool wholeWord) {
     return 0;
 }
 
-/// The column of the first of `needles` found in `line`, else of its first non-blank
+/// Where a finding stands on its line: the 1-based column, the length of the text it is
+/// about (0 for the line as a whole) and which of the needles was found (-1 for none).
+struct Place {
+    int column = 1;
+    int length = 0;
+    int needle = -1;
+};
+
+/// The place of the first of `needles` found in `line`, else of its first non-blank
 /// character.
-int columnOf(const Text& line, std::initializer_list<Text> needles, bool wholeWord) {
-    for (const Text& needle : needles)
+Place placeOf(const Text& line, std::initializer_list<Text> needles, bool wholeWord) {
+    int index = 0;
+    for (const Text& needle : needles) {
         if (!needle.empty())
-            if (int column = findColumn(line, needle, wholeWord)) return column;
+            if (int column = findColumn(line, needle, wholeWord))
+                return {column, static_cast<int>(needle.size()), index};
+        ++index;
+    }
     std::size_t first = line.find_first_not_of(u" \t");
-    return first == Text::npos ? 1 : static_cast<int>(first + 1);
+    return {first == Text::npos ? 1 : static_cast<int>(first + 1), 0, -1};
 }
 
 /// The names a line's comment silences: empty optional when it has no silencing comment, an
@@ -124,10 +136,10 @@ public:
             const auto& unreadable = engine_.lastPrecompilation().unreadableSource;
             if (unreadable)
                 findings_.push_back({toUtf8(unreadable->file), unreadable->problem.line,
-                                     unreadable->problem.column, true, "",
-                                     unreadable->problem.description});
+                                     unreadable->problem.column, 1, true, "",
+                                     unreadable->problem.description, ""});
             else
-                findings_.push_back({file, 0, 0, true, "", failure.what()});
+                findings_.push_back({file, 0, 0, 0, true, "", failure.what(), ""});
             return findings_;
         }
         const PrecompilationReport& report = engine_.lastPrecompilation();
@@ -149,7 +161,8 @@ private:
     void noteConversion(const SourceConversion& c) {
         std::string file = toUtf8(c.file);
         auto note = [&](int line, std::string text) {
-            findings_.push_back({file, line, line > 0 ? 1 : 0, false, "", std::move(text), true});
+            findings_.push_back(
+                {file, line, line > 0 ? 1 : 0, 0, false, "", std::move(text), "", true});
         };
         if (c.interpreterLineSkipped) note(1, "the #! line is skipped");
         if (c.fromUtf8)
@@ -167,7 +180,8 @@ private:
         if (!refusal) return;
         std::string where = refusal->file.empty() ? file : toUtf8(refusal->file);
         int column = refusal->line > 0 ? 1 : 0;
-        findings_.push_back({where, refusal->line, column, true, "", toUtf8(refusal->message)});
+        findings_.push_back(
+            {where, refusal->line, column, 0, true, "", toUtf8(refusal->message), ""});
     }
 
     /// The names a word may have been meant as: the declared names, the constants and the
@@ -252,7 +266,7 @@ private:
         if (added) known->second = suggestions_->closestTo(word);
         const Text& suggestion = known->second;
         if (!suggestion.empty()) text += "; did you mean " + inQuotes(suggestion) + "?";
-        warn(origin, "undeclared-word", {word}, true, text);
+        warn(origin, "undeclared-word", {word}, true, text, {suggestion});
     }
 
     void libraryCall(const SourceLine& origin, const LibraryCallCheck& check) {
@@ -266,7 +280,11 @@ private:
                     inQuotes(name) + " is not a function of the " + toUtf8(library) + " library";
                 Text suggestion = libraryFunctionSuggestions().closestTo(name);
                 if (!suggestion.empty()) text += "; did you mean " + inQuotes(suggestion) + "?";
-                warn(origin, "unknown-routine", {name, member}, true, text);
+                // The suggestion takes the place of what was found: the whole name, or the
+                // function's name after its library's.
+                Text suggestedMember = suggestion.substr(suggestion.find(u'.') + 1);
+                warn(origin, "unknown-routine", {name, member}, true, text,
+                     {suggestion, suggestedMember});
                 return;
             }
             case CallVerdict::noRoutine:
@@ -282,14 +300,21 @@ private:
         }
     }
 
+    /// Reports `text` at the first of `needles` on the origin's line; `suggestions` are the
+    /// names likely meant in place of each needle (none when empty).
     void warn(const SourceLine& origin, const char* kind, std::initializer_list<Text> needles,
-              bool wholeWord, const std::string& text) {
+              bool wholeWord, const std::string& text,
+              std::initializer_list<Text> suggestions = {}) {
         if (disabled_.count(kind)) return;
         if (auto silenced = silencedOn(origin.text);
             silenced && (silenced->empty() || silenced->count(kind)))
             return;
-        findings_.push_back({toUtf8(origin.file), origin.line,
-                             columnOf(origin.text, needles, wholeWord), false, kind, text});
+        Place place = placeOf(origin.text, needles, wholeWord);
+        std::string suggestion;
+        if (place.needle >= 0 && static_cast<std::size_t>(place.needle) < suggestions.size())
+            suggestion = toUtf8(suggestions.begin()[place.needle]);
+        findings_.push_back({toUtf8(origin.file), origin.line, place.column, place.length, false,
+                             kind, text, suggestion});
     }
 
     MainT& engine_;

@@ -23,10 +23,16 @@ const std::vector<WarningKind>& warningKinds();
 struct Finding {
     std::string file;
     int line = 0;
+    /// 1-based, in characters of the line as the engine reads it; 0 when no line is meant.
     int column = 0;
+    /// The characters the finding is about from `column` (the word or operator); 0 when it
+    /// is about the line as a whole.
+    int length = 0;
     bool error = false;
     std::string kind;  // the warning's name; empty for errors and notes
     std::string text;
+    /// The name that was likely meant, when the finding suggests one.
+    std::string suggestion;
     /// What the source reading converted: neither a warning nor an error.
     bool note = false;
 };

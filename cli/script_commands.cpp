@@ -112,6 +112,9 @@ bool isWritableFolder(const std::filesystem::path& folder) {
 bool compiledScriptGoesBeside(const MainT& engine, const std::string& source) {
     Text compiled = engine.compiledNameFor(fromUtf8(source));
     if (compiled == fromUtf8(source)) return false;
+    // A missing source is the precompiler's to refuse, as Run refuses it.
+    std::error_code missing;
+    if (!std::filesystem::exists(source, missing)) return true;
     std::filesystem::path folder = std::filesystem::path(source).parent_path();
     if (folder.empty()) folder = ".";
     const char* why = nullptr;
@@ -184,6 +187,8 @@ int runScriptCommand(const Invocation& inv, const char* usage, bool fromSource) 
     return engine.errorBoxesShown() > 0 ? kExitErrorBoxes : kExitOk;
 }
 
+}  // namespace
+
 /// FILE:LINE: DESCRIPTION (FILE: DESCRIPTION before any line ran), then the statement
 /// indented on a line of its own; "tandrel: DESCRIPTION" when no file is known.
 std::string failureReport(const MainT& engine, const std::exception& failure,
@@ -199,8 +204,6 @@ std::string failureReport(const MainT& engine, const std::exception& failure,
     if (!statement.empty()) report += "\n    " + terminalSafe(statement);
     return report;
 }
-
-}  // namespace
 
 std::string trimmedBlanks(const std::string& text) {
     std::size_t first = text.find_first_not_of(" \t");

@@ -60,5 +60,6 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/docs)
   endforeach()
 endif()
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/editors)
-  install(DIRECTORY editors/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tandrel/editors)
+  install(DIRECTORY editors/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tandrel/editors
+          PATTERN CMakeLists.txt EXCLUDE)
 endif()

@@ -8,7 +8,7 @@ Installing needs root; the packages are purged at the end even when a check fail
 test leaves a machine alone that already has one of them installed. Package operations wait
 for the dpkg lock, and a lock of this test keeps two runs of it from installing at once.
 
-usage: deb_test.py --source SOURCE_DIR --version VERSION [unittest options]
+usage: deb_test.py --source SOURCE_DIR --version VERSION --packages FOLDER [unittest options]
 """
 import argparse
 import fcntl
@@ -21,7 +21,7 @@ import unittest
 
 from package_support import WorkFolderTest, run
 
-SOURCE = VERSION = None
+SOURCE = VERSION = PACKAGES_DIR = None
 HERE = os.path.dirname(os.path.abspath(__file__))
 HOST_OUTPUT = "[TandrelDLL] Hello, world!\nn% = 42\n2+3*4 = 14\n"
 # Debian's own tools, with a plain PATH: the packages are built and used with the system's
@@ -78,29 +78,48 @@ def copy_source(destination):
     shutil.copytree(SOURCE, destination, ignore=ignored, symlinks=True)
 
 
+def compiler_cache():
+    """ccache for the package build, when installed: the build is made in the same folder every
+    time, so that all but the first build of a build tree take their objects from the cache."""
+    if not shutil.which("ccache", path=DEBIAN_ENV["PATH"]):
+        return {}
+    return {"CMAKE_C_COMPILER_LAUNCHER": "ccache", "CMAKE_CXX_COMPILER_LAUNCHER": "ccache",
+            "CCACHE_DIR": PACKAGES_DIR + "-ccache", "CCACHE_MAXSIZE": "1G"}
+
+
 class DebianPackages(WorkFolderTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        source = os.path.join(cls.work, "tandrel")
+        shutil.rmtree(PACKAGES_DIR, ignore_errors=True)
+        source = os.path.join(PACKAGES_DIR, "tandrel")
         copy_source(source)
         for folder in glob.glob(os.path.join(source, "debian", "*", "")):
             if os.path.basename(folder.rstrip("/")) != "source":
                 shutil.rmtree(folder)
         try:
-            debian(["dpkg-buildpackage", "-us", "-uc", "-b"], cwd=source)
+            debian(["dpkg-buildpackage", "-us", "-uc", "-b"], cwd=source,
+                   env=dict(DEBIAN_ENV, **compiler_cache()))
         except subprocess.CalledProcessError as failure:
             raise AssertionError("dpkg-buildpackage failed:\n" + failure.stdout[-6000:]
                                  + failure.stderr[-3000:]) from None
         cls.debs = {}
         for name in PACKAGES:
-            found = glob.glob(os.path.join(cls.work, "%s_%s_*.deb" % (name, VERSION)))
+            found = glob.glob(os.path.join(PACKAGES_DIR, "%s_%s_*.deb" % (name, VERSION)))
             if found:
                 cls.debs[name] = found[0]
 
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(PACKAGES_DIR, ignore_errors=True)
+        super().tearDownClass()
+
     def test_every_package_is_built(self):
+        changelog = os.path.join(SOURCE, "debian", "changelog")
+        self.assertEqual(debian(["dpkg-parsechangelog", "-l", changelog, "-S", "Version"]).stdout
+                         .strip(), VERSION, "debian/changelog needs an entry for this version")
         self.assertEqual(sorted(self.debs), sorted(PACKAGES))
-        self.assertEqual(glob.glob(os.path.join(self.work, "*-dbgsym_*.deb")), [])
+        self.assertEqual(glob.glob(os.path.join(PACKAGES_DIR, "*-dbgsym_*.deb")), [])
 
     def test_lintian_reports_nothing(self):
         # Errors and warnings fail; an override needs its reason in debian/*.lintian-overrides.
@@ -232,6 +251,9 @@ if __name__ == "__main__":
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--source", required=True)
     parser.add_argument("--version", required=True)
+    parser.add_argument("--packages", required=True,
+                        help="the folder to build the packages in, emptied first and removed after")
     options, rest = parser.parse_known_args()
     SOURCE, VERSION = os.path.abspath(options.source), options.version
+    PACKAGES_DIR = os.path.abspath(options.packages)
     unittest.main(argv=[sys.argv[0]] + rest)

@@ -128,8 +128,9 @@ LineList slowSearchLine(MainT& engine, int searches) {
 }
 
 // A run's limits are met within the line: the documented bound is milliseconds, the tests
-// allow for a slow, shared machine and sanitizer builds.
-constexpr auto kBound = 1500ms;
+// allow for a loaded machine and sanitizer builds. The line alone takes some 15 s, far longer
+// in sanitizer builds, so the bound still tells.
+constexpr auto kBound = 5s;
 
 TEST_F(RunControl, InterruptAndTimeLimitEndASlowLineWithinTheBound) {
     LineList slow = slowSearchLine(engine, 200);

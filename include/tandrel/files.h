@@ -21,6 +21,11 @@ enum class FileKind {
     program,
 };
 
+/// The permissions of a file only its owner may read and write: a temporary file, or one made
+/// from text that came from memory rather than from a file.
+inline constexpr std::filesystem::perms kOwnerOnly =
+    std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+
 /// The permission bits of `file` (read, write and execute for its owner, group and others),
 /// through a link; none when it cannot be looked at.
 std::filesystem::perms permissionsOf(const std::filesystem::path& file);

@@ -127,9 +127,7 @@ JoinedScript joinScript(EngineState& state, const Text& source, const std::strin
     joined.lines.assign(1, Text());
     joined.origins.assign(1, SourceLine{});
     Text includeDir = state.platform.setting(u"Tandrel", u"Options", u"IncludeDir", u"");
-    if (sourceBytes)
-        joined.permissions =
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    if (sourceBytes) joined.permissions = kOwnerOnly;
     LineList lines = splitAtCrLf(readSource(
         state, joined, source, sourceBytes ? *sourceBytes : readScriptBytes(joined, source)));
     for (std::size_t i = 0; i < lines.size(); ++i) {

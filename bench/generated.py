@@ -38,6 +38,26 @@ def text_building(folder, length):
     return _pair(folder, "text_building", tandrel, python)
 
 
+def text_reading(folder, length):
+    """A text grown one character a pass while its length is read on every pass, up to
+    `length` characters."""
+    tandrel = ["declare t$", 't = "x"', f"while (String.length(t) < {length})", '\tt = t & "x"',
+               "loop", 'System.messagebox("length " & String.length(t))']
+    python = ['t = "x"', f"while len(t) < {length}:", '    t = t + "x"',
+              'print("length " + str(len(t)))']
+    return _pair(folder, "text_reading", tandrel, python)
+
+
+def text_copy(folder, passes, length=32000):
+    """A text of `length` characters copied into another variable on each of `passes` passes."""
+    tandrel = ["declare i%, s$, t$", 't = "x"', f"while (String.length(t) < {length})",
+               '\tt = t & "x"', "loop", "i = 0", f"while (i < {passes})", "\ti++", "\ts = t",
+               "loop", 'System.messagebox("length " & String.length(s))']
+    python = ['t = "x"', f"while len(t) < {length}:", '    t = t + "x"', "i = 0",
+              f"while i < {passes}:", "    i += 1", "    s = t[:]", 'print("length " + str(len(s)))']
+    return _pair(folder, "text_copy", tandrel, python)
+
+
 def variables(folder, count, passes=50000):
     """`count` variables set one by one, then a loop of `passes` reading the first and last."""
     tandrel, python = [], []

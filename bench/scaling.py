@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Runs generated workloads at doubling sizes and prints the time per unit of size, which
-stays level where the growth is linear.
+stays level where the growth is linear, and the exponent of the growth from the size before
+(log2 of the ratio of the times: 1.0 is linear, 2.0 quadratic).
 
     bench/scaling.py [--runs N] [--tandrel PATH] [--python]
 """
 import argparse
+import math
 import tempfile
 from pathlib import Path
 
@@ -16,6 +18,8 @@ import harness
 SERIES = [
     ("counter", generated.counter, [250000, 500000, 1000000, 2000000], "pass"),
     ("text_building", generated.text_building, [3750, 7500, 15000, 30000], "character"),
+    ("text_reading", generated.text_reading, [4000, 8000, 16000, 32000], "character"),
+    ("text_copy", generated.text_copy, [2500, 5000, 10000, 20000], "pass"),
     ("variables", generated.variables, [1250, 2500, 5000, 10000], "variable"),
     ("long_script", generated.long_script, [3750, 7500, 15000, 30000], "line"),
 ]
@@ -28,9 +32,10 @@ def main():
     parser.add_argument("--python", action="store_true", help="time the python3 twins too")
     args = parser.parse_args()
     tandrel = harness.tandrel_path(args.tandrel)
-    print(f"{'series':<14} {'size':>8} {'tandrel s':>10} {'us/unit':>9}"
+    print(f"{'series':<14} {'size':>8} {'tandrel s':>10} {'us/unit':>9} {'exponent':>8}"
           + (f" {'python3 s':>10}" if args.python else ""))
     for name, generate, sizes, unit in SERIES:
+        before = None
         for size in sizes:
             with tempfile.TemporaryDirectory() as scratch:
                 source, twin = generate(Path(scratch), size)
@@ -42,7 +47,11 @@ def main():
                     runs = [script.run() for _ in range(args.runs)]
                     medians.append(harness.median([r.seconds for r in runs]))
                     script.remove()
-            line = f"{name:<14} {size:>8} {medians[0]:>10.3f} {medians[0] / size * 1e6:>9.2f}"
+            exponent = (f"{math.log2(medians[0] / before):>8.2f}" if before and medians[0] > 0
+                        else f"{'':>8}")
+            before = medians[0]
+            line = (f"{name:<14} {size:>8} {medians[0]:>10.3f} {medians[0] / size * 1e6:>9.2f}"
+                    f" {exponent}")
             if args.python:
                 line += f" {medians[1]:>10.3f}"
             print(line, f"({unit})", flush=True)

@@ -1,6 +1,7 @@
 // Differential fuzzer of the executor's fast paths against the text path they stand in for:
-// whole-number plans against Eval2, in-place text joins against Eval2 and add_var, whole-number
-// steps against the general step.
+// whole-number plans against Eval2, in-place text joins and copies against Eval2 and add_var,
+// whole-number steps against the general step, library arguments read where they are stored
+// against FormatEval and Eval2.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "eval/numeric_plan.h"
 #include "eval/text_append.h"
 #include "fuzz_input.h"
+#include "lib/library.h"
 #include "silent_platform.h"
 #include "store/named_store.h"
 #include "tandrel/engine.h"
@@ -24,7 +26,9 @@ using namespace tandrel::fuzz;
 namespace {
 
 /// The variables an input gives values to, in this order; the expression may name them.
-constexpr std::array<std::u16string_view, 5> kNames = {u"a%", u"b%", u"c%", u"d", u"t$"};
+constexpr std::array<std::u16string_view, 6> kNames = {u"a%", u"b%", u"c%", u"d", u"t$", u"s$"};
+/// The text variable that joins and copies store into.
+constexpr std::u16string_view kTarget = u"t$";
 
 /// The silent platform that also keeps every message box it answered.
 class BoxKeepingPlatform : public SilentPlatform {
@@ -109,17 +113,20 @@ void comparePlan(BoxKeepingEngine& e, std::optional<NumericPlan>& plan, const Te
             expression);
 }
 
-/// The in-place join of `t$ << expression` against Eval2 and add_var on a twin engine.
-void compareAppend(BoxKeepingEngine& e, BoxKeepingEngine& twin, const Text& expression) {
-    const Text target(kNames.back());
-    auto append = TextAppend::of(target, expression);
-    if (!append) return;
-    bool joined = false;
+/// A text assignment `t$ << expression` on stored texts (`TextAppend`, `TextCopy`) against
+/// Eval2 and add_var on a twin engine.
+template <typename Assignment>
+void compareStoredAssignment(BoxKeepingEngine& e, BoxKeepingEngine& twin, const Text& expression,
+                             const char* what) {
+    const Text target(kTarget);
+    auto assignment = Assignment::of(target, expression);
+    if (!assignment) return;
+    bool done = false;
     Outcome inPlace = outcomeOf(e, [&] {
-        joined = append->run(e.engine);
+        done = assignment->run(stateOf(e.engine));
         return e.engine.get_var(target).textForm();
     });
-    if (!joined) return;
+    if (!done) return;
     Outcome general = outcomeOf(twin, [&] {
         Value v = twin.engine.Eval2(expression);
         twin.engine.add_var(target, v.textForm());
@@ -128,7 +135,37 @@ void compareAppend(BoxKeepingEngine& e, BoxKeepingEngine& twin, const Text& expr
     // A failed join leaves the target as it was, and so does a failed Eval2.
     if (!inPlace.text) inPlace.text = e.engine.get_var(target).textForm();
     if (!general.text) general.text = twin.engine.get_var(target).textForm();
-    require(inPlace == general, "the in-place join", expression);
+    require(inPlace == general, what, expression);
+}
+
+/// A library argument read where it is stored, without evaluation, against FormatEval and
+/// Eval2 of the same argument on a twin engine, which must give that text without a box.
+void compareArgumentViews(BoxKeepingEngine& e, BoxKeepingEngine& twin, const Text& expression) {
+    const ArgList args{expression};
+    std::vector<PlannedExpression> plans(1);
+    const Text callText = u"String.length(" + expression + u")";
+    LibraryCall call{stateOf(e.engine), callText, args, 1, plans};
+    // The text read where it is stored, if it was: an argument evaluated instead (which may
+    // fail) is held in `held`.
+    auto stored = [](auto view, Text& held) -> std::optional<Text> {
+        try {
+            std::u16string_view text = view(held);
+            if (text.data() != held.data()) return Text(text);
+        } catch (const Failure&) {
+        }
+        return std::nullopt;
+    };
+    Text held;
+    if (auto text = stored([&](Text& h) { return argumentTextView(call, 0, h); }, held)) {
+        Outcome general = outcomeOf(twin, [&] { return twin.engine.FormatEval(expression); });
+        require(general == Outcome{*text, {}}, "the argument text read where it is stored",
+                expression);
+    }
+    if (auto value = stored([&](Text& h) { return argumentValueView(call, 0, h); }, held)) {
+        Outcome general = outcomeOf(twin, [&] { return twin.engine.Eval2(expression).textForm(); });
+        require(general == Outcome{*value, {}}, "the argument value read where it is stored",
+                expression);
+    }
 }
 
 /// Exec of the step line "name++" or "name--" against the general step on a twin engine:
@@ -151,7 +188,7 @@ void compareStep(BoxKeepingEngine& e, BoxKeepingEngine& twin, const Text& name, 
 
 }  // namespace
 
-// Input: the expression, then the values of a%, b%, c%, d and t$ for the first pass, then
+// Input: the expression, then the values of a%, b%, c%, d, t$ and s$ for the first pass, then
 // those of the second pass (a missing one keeps its first value), separated by LF.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view bytes = bytesOf(data, size);
@@ -172,8 +209,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fill(e, values, secondPass);
         comparePlan(e, plan, expression);
         fill(twin, values, secondPass);
-        compareAppend(e, twin, expression);
-        for (std::size_t k = 0; k + 1 < kNames.size(); ++k)
+        compareStoredAssignment<TextAppend>(e, twin, expression, "the in-place join");
+        fill(e, values, secondPass);
+        fill(twin, values, secondPass);
+        compareStoredAssignment<TextCopy>(e, twin, expression, "the copy into the target's room");
+        fill(e, values, secondPass);
+        fill(twin, values, secondPass);
+        compareArgumentViews(e, twin, expression);
+        for (std::size_t k = 0; kNames[k] != kTarget; ++k)
             for (int delta : {1, -1}) {
                 fill(e, values, secondPass);
                 fill(twin, values, secondPass);

@@ -164,6 +164,20 @@ private:
         return true;
     }
 
+    /// The length of the run of plain characters at the reading position (printable ASCII
+    /// other than a double quote and a backslash), copied into a text in one piece.
+    std::size_t plainRun() const {
+        const char* from = s_.data() + i_;
+        const char* end = s_.data() + s_.size();
+        const char* at = from;
+        while (at < end) {
+            auto c = static_cast<unsigned char>(*at);
+            if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+            ++at;
+        }
+        return static_cast<std::size_t>(at - from);
+    }
+
     std::optional<std::string> string() {
         ++i_;
         std::string out;
@@ -182,7 +196,9 @@ private:
                 ++i_;
                 if (!escape(out)) return std::nullopt;
             } else if (c < 0x80) {
-                out += s_[i_++];
+                std::size_t plain = plainRun();
+                out.append(s_, i_, plain);
+                i_ += plain;
             } else {
                 std::size_t length = utf8SequenceLength(s_, i_);
                 if (length == 0) return std::nullopt;

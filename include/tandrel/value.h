@@ -37,6 +37,8 @@ public:
     Text textForm() const&;
     /// The same text form, taken from a value that is no longer needed (no copy of a text).
     Text textForm() &&;
+    /// The text held, without a copy: the text form of a text, empty for any other value.
+    std::u16string_view heldText() const { return text_; }
 
     bool operator==(const Value& other) const;
 

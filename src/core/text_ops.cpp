@@ -45,6 +45,10 @@ void replaceAll(Text& text, std::u16string_view what, std::u16string_view with) 
     text = std::move(result);
 }
 
+bool isPlainLiteral(std::u16string_view text) {
+    return text.size() >= 2 && text.front() == u'"' && text.find(u'"', 1) == text.size() - 1;
+}
+
 Text decimalText(long long number) {
     std::string digits = std::to_string(number);
     return Text(digits.begin(), digits.end());

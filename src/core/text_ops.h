@@ -22,6 +22,10 @@ std::vector<Text> splitAt(std::u16string_view text, char16_t separator);
 /// empty `what` replaces nothing.
 void replaceAll(Text& text, std::u16string_view what, std::u16string_view with);
 
+/// Whether `text` is one text literal: a double quote at each end and none between (`"abc"`,
+/// `""`; not `"a"b"` nor a lone quote).
+bool isPlainLiteral(std::u16string_view text);
+
 /// The decimal digits of `number`, with a leading "-" when it is negative ("12", "-3").
 Text decimalText(long long number);
 

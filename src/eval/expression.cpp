@@ -24,6 +24,7 @@
 namespace tandrel {
 namespace {
 
+using scan::holdsMarkers;
 using scan::isWordStart;
 using scan::kJoin;
 using scan::kQuote;
@@ -193,16 +194,6 @@ bool joinPieces(Text& result, std::vector<Text>& pieces) {
     return quotedInFront;
 }
 
-// One text literal and nothing else: quotes at both ends and none between.
-bool isPlainLiteral(const Text& text) {
-    return text.size() >= 2 && text.front() == kQuote && text.find(kQuote, 1) == text.size() - 1;
-}
-
-bool holdsMarkers(const Text& expr) {
-    const char16_t openings[] = {kCallMarker.open, kPropertyMarker.open, u'\0'};
-    return expr.find_first_of(openings) != Text::npos;
-}
-
 // The expression with its library calls and then its property references expanded. Both
 // expansions give a text back unchanged when it has no opening character of their markers, so
 // such a text skips them and only gets the length check that EvalFunc would make first. Gives
@@ -242,9 +233,8 @@ Value evaluate(EngineState& state, const Text& expr) {
 // "$", "%", "@" or space) and has no state but its position, so the working text is the
 // target's text followed by the scan of the rest; the spaces before the "&" give nothing.
 std::optional<TextAppend> TextAppend::of(const Text& target, const Text& expression) {
-    if (typeCodeOf(target) != TypeCode::text || !isWordStart(target.front()) ||
-        holdsMarkers(expression) || !expression.starts_with(target) ||
-        target.find_first_of(kWordEnds.data(), 0, kWordEnds.size()) != target.size() - 1)
+    if (typeCodeOf(target) != TypeCode::text || !scan::isOneVariableName(target) ||
+        holdsMarkers(expression) || !expression.starts_with(target))
         return std::nullopt;
     Text suffix = expression.substr(target.size());
     std::size_t join = suffix.find_first_not_of(u' ');
@@ -256,22 +246,17 @@ std::optional<TextAppend> TextAppend::of(const Text& target, const Text& express
 // result Eval2 gives. The checks and lookups come in Eval2's order: the length of the
 // expression, the target (whose lookup checks the store's room), the rest's variables, the
 // length of the working text, the stretches, the join operands; add_var of a text that begins
-// with a quote always stores it.
+// with a quote always stores it. Whether the result is one literal again is found by looking
+// only at what was joined on.
 bool TextAppend::run(EngineState& state) {
     requireShortText(expression_.size(), "the line of library calls");
     NamedStore& store = *state.varTable;
     store.requireRoom("variable");
     std::optional<std::size_t> at = store.position(target_);
-    if (!at) return false;
-    if (store.stampAt(*at) != plainStamp_) {
-        Text stored = store.takeText(*at);
-        bool plain = isPlainLiteral(stored);
-        plainLength_ = stored.size();
-        store.putText(*at, std::move(stored));
-        if (!plain) return false;
-    }
+    if (!at || !store.plainLiteralAt(*at)) return false;
+    const std::size_t length = store.textAt(*at).size();
     Text rest = substituteVariables(state, suffix_);
-    requireShortText(plainLength_ + rest.size(), "the expression after variable substitution");
+    requireShortText(length + rest.size(), "the expression after variable substitution");
     std::vector<Text> pieces = evaluatePieces(state, rest);
     requireJoinOperands(pieces);
     // Nothing below fails or reads the store, so the text is taken out only now.
@@ -279,19 +264,43 @@ bool TextAppend::run(EngineState& state) {
     bool quotedInFront = joinPieces(result, pieces);
     if (!store.hasCharactersFor(*at, result.size())) {
         // The store refuses the longer text, as add_var would, and keeps the one it held: a
-        // plain literal of plainLength_ characters, whose first plainLength_ - 1 the join
+        // plain literal of `length` characters, whose first length - 1 the join
         // left in place (it takes off the closing quote or appends after it).
         std::size_t refused = result.size();
-        result.resize(plainLength_ - 1);
+        result.resize(length - 1);
         result.push_back(kQuote);
         store.putText(*at, std::move(result));
         store.requireCharactersFor(target_, refused);
     }
     bool plain = !quotedInFront && result.back() == kQuote &&
-                 result.find(kQuote, plainLength_ - 1) == result.size() - 1;
-    plainLength_ = result.size();
-    store.putText(*at, std::move(result));
-    plainStamp_ = plain ? store.stampAt(*at) : 0;
+                 result.find(kQuote, length - 1) == result.size() - 1;
+    store.putText(*at, std::move(result), plain);
+    return true;
+}
+
+// Mirrors Eval2 of one variable name, whose working text is the stored text: one literal is
+// one piece and the value (within the 16-bit length limit). add_var of a text variable stores
+// a value that begins with a quote; the lookups of both check the store's room first.
+std::optional<TextCopy> TextCopy::of(const Text& target, const Text& expression) {
+    if (typeCodeOf(target) != TypeCode::text || !scan::isOneVariableName(target) ||
+        !scan::isOneVariableName(expression))
+        return std::nullopt;
+    return TextCopy(target, expression);
+}
+
+bool TextCopy::run(EngineState& state) const {
+    NamedStore& store = *state.varTable;
+    if (store.size() > NamedStore::kMaxEntries) return false;
+    std::optional<std::size_t> from = store.position(source_);
+    std::optional<std::size_t> to = store.position(target_);
+    if (!from || !to || !store.plainLiteralAt(*from) ||
+        store.textAt(*from).size() >= static_cast<std::size_t>(kMaxPosition))
+        return false;
+    // A store without room fails here, as add_var would, before the target's text is taken.
+    store.requireCharactersFor(target_, store.textAt(*from).size());
+    Text text = store.takeText(*to);
+    if (*from != *to) text.assign(store.textAt(*from));
+    store.putText(*to, std::move(text), true);
     return true;
 }
 

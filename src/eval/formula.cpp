@@ -362,9 +362,11 @@ Scratch& scratch() {
 // a prefix result the operator's place. Scanning goes on after the result, so a chain of one
 // operator is evaluated from left to right ("10-2-3" is 5). The list is compacted in place:
 // tokens before `kept` are this sweep's output, tokens from `at` on are still to be read.
-// `read` gives the number of an operand token, `result` the token of a computed value.
+// `read` gives the number of an operand token; `result` writes the token of a computed value
+// and tells whether it has one (the compiled path has none for a value it does not follow,
+// and the sweep then stops: false).
 template <typename TokenT, typename Read, typename Result>
-void runSweep(std::vector<TokenT>& tokens, int op, Read read, Result result) {
+bool runSweep(std::vector<TokenT>& tokens, int op, Read read, Result result) {
     const Sweep& sweep = kSweeps[op];
     const std::size_t count = tokens.size();
     std::size_t kept = 0;
@@ -375,25 +377,29 @@ void runSweep(std::vector<TokenT>& tokens, int op, Read read, Result result) {
             tokens[kept++] = tokens[at++];
             continue;
         }
+        bool computed = false;
         switch (sweep.operands) {
             case Operands::left:
-                tokens[kept - 1] = result(sweep.apply(read(leftOperand(tokens, kept)), 0));
+                computed =
+                    result(sweep.apply(read(leftOperand(tokens, kept)), 0), tokens[kept - 1]);
                 at += 1;
                 break;
             case Operands::both: {
                 double left = read(leftOperand(tokens, kept));
                 double right = read(rightOperand(tokens, at));
-                tokens[kept - 1] = result(sweep.apply(left, right));
+                computed = result(sweep.apply(left, right), tokens[kept - 1]);
                 at += 2;
                 break;
             }
             case Operands::right:
-                tokens[kept++] = result(sweep.apply(0, read(rightOperand(tokens, at))));
+                computed = result(sweep.apply(0, read(rightOperand(tokens, at))), tokens[kept++]);
                 at += 2;
                 break;
         }
+        if (!computed) return false;
     }
     tokens.resize(kept);
+    return true;
 }
 
 // A formula that is one number as written: an optional "-" and then only digits and points.
@@ -429,7 +435,10 @@ Text evaluateFormula(const Text& formula) {
     }
     Results results(kept.results, operators);
     auto read = [](const Token& token) { return readOperand(token.text); };
-    auto result = [&results](double value) { return results.token(value); };
+    auto result = [&results](double value, Token& token) {
+        token = results.token(value);
+        return true;
+    };
     for (int op = 0; op < kSweepCount; ++op)
         if (present & (std::uint32_t{1} << op)) runSweep(tokens, op, read, result);
     // Tokens after the first are ignored without a message ("1 2" gives "1").
@@ -437,20 +446,19 @@ Text evaluateFormula(const Text& formula) {
     return Text(tokens.front().text);
 }
 
-/// Tells a computed value that the compiled path does not follow: the text path takes it.
-struct LeavesTheCompiledPath {};
-
 /// The largest magnitude below which a whole number's number form is its exact digits.
 constexpr double kExactWholeLimit = 1e15;
 
 // A computed value as a token of the compiled path: its number form reads back as itself when
-// it is a whole number below 10^15 (a negative zero is written "0" and reads back as 0).
-FormulaProgram::Token computedToken(double value) {
+// it is a whole number below 10^15 (a negative zero is written "0" and reads back as 0). Any
+// other value is not followed (false): the text path then writes its number form. A value
+// that is not finite fails as `numberForm` fails on the text path.
+bool computedToken(double value, FormulaProgram::Token& token) {
     if (!std::isfinite(value)) throw Failure("Overflow or invalid operation in a formula");
-    if (value != std::trunc(value) || std::fabs(value) >= kExactWholeLimit)
-        throw LeavesTheCompiledPath{};
+    if (value != std::trunc(value) || std::fabs(value) >= kExactWholeLimit) return false;
     using Source = FormulaProgram::Token::Source;
-    return FormulaProgram::Token{kNotAnOperator, Source::computed, 0, value == 0 ? 0.0 : value};
+    token = FormulaProgram::Token{kNotAnOperator, Source::computed, 0, value == 0 ? 0.0 : value};
+    return true;
 }
 
 double readCompiledOperand(const FormulaProgram::Token& token) {
@@ -528,8 +536,11 @@ std::optional<ProgramResult> FormulaProgram::run(std::span<const double> holeVal
     try {
         // The sweeps of the operators present, in their order: the lowest bit first.
         for (std::uint32_t left = present_; left != 0; left &= left - 1)
-            runSweep(tokens, std::countr_zero(left), readCompiledOperand, computedToken);
-    } catch (...) {
+            if (!runSweep(tokens, std::countr_zero(left), readCompiledOperand, computedToken))
+                return std::nullopt;
+    } catch (const Failure&) {
+        // A pass that fails (a division by zero, an overflow) fails on the text path too,
+        // which shows the formula and its box: the text path takes it from the start.
         return std::nullopt;
     }
     if (tokens.empty()) return std::nullopt;
@@ -550,9 +561,10 @@ Text FormulaProgram::textOf(const ProgramResult& result) {
 Value formulaValue(EngineState& state, const Text& expr) {
     try {
         return Value(evaluateFormula(expr));
-    } catch (...) {
-        // The one place that catches run-time failures: whatever went wrong, the person sees
-        // the formula and the caller gets the error value.
+    } catch (const Failure&) {
+        // The one place that catches run-time failures: whatever went wrong in the formula,
+        // the person sees it and the caller gets the error value. Running out of memory is
+        // no fault of the formula and passes on.
     }
     showErrorBox(state, kFormulaErrorText + expr, kTitleErro, BoxIcon::Error);
     return Value(Text(kErrorValue));

@@ -224,4 +224,19 @@ std::optional<ProgramResult> NumericPlan::run(const NamedStore& variables) {
     return std::nullopt;
 }
 
+std::optional<ProgramResult> PlannedExpression::run(const Text& expression,
+                                                    const NamedStore& variables) {
+    if (evaluations_ < 2 && ++evaluations_ == 2)
+        if (auto made = NumericPlan::of(expression))
+            plan_ = std::make_unique<NumericPlan>(std::move(*made));
+    if (!plan_) return std::nullopt;
+    std::optional<ProgramResult> result = plan_->run(variables);
+    if (result) {
+        ++hits_;
+        return result;
+    }
+    if (++misses_ >= kMissesBeforeGivingUp && misses_ > hits_) plan_.reset();
+    return std::nullopt;
+}
+
 }  // namespace tandrel

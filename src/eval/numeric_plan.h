@@ -67,19 +67,26 @@ private:
 
 /// The plan of one expression that is evaluated again and again (a line's expression, a
 /// call's argument), made when the expression is evaluated for the second time: one evaluated
-/// only once (a line of a straight script) costs less on the text path than planned.
+/// only once (a line of a straight script) costs less on the text path than planned. A plan
+/// that misses again and again (a loop whose values leave whole numbers, as `i / 3` does) is
+/// given up, so such an expression costs what the text path costs and little more.
 class PlannedExpression {
 public:
-    /// The plan for this evaluation of `expression`, if it has one.
-    NumericPlan* plan(const Text& expression) {
-        if (evaluations_ < 2 && ++evaluations_ == 2)
-            if (auto made = NumericPlan::of(expression))
-                plan_ = std::make_unique<NumericPlan>(std::move(*made));
-        return plan_.get();
-    }
+    /// Misses after which a plan that missed more often than it covered is given up for good.
+    static constexpr std::uint64_t kMissesBeforeGivingUp = 16;
+
+    /// What `Eval2` gives for this evaluation of `expression` with the values in `variables`
+    /// (see `NumericPlan::run`); empty when there is no plan, it does not cover this pass, or
+    /// it was given up: the text path evaluates the expression then.
+    std::optional<ProgramResult> run(const Text& expression, const NamedStore& variables);
+
+    /// Whether the expression has a plan that is still tried.
+    bool planned() const { return plan_ != nullptr; }
 
 private:
     int evaluations_ = 0;
+    std::uint64_t hits_ = 0;
+    std::uint64_t misses_ = 0;
     std::unique_ptr<NumericPlan> plan_;
 };
 

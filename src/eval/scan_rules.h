@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "core/compiled_format.h"
 #include "core/text_ops.h"
 #include "tandrel/value.h"
 
@@ -16,6 +17,23 @@ inline constexpr std::u16string_view kWordEnds = u"$%@ ";
 /// A word (a variable name or a keyword) starts at a letter or "_".
 inline bool isWordStart(char16_t c) {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+}
+
+/// Whether the substitution scan reads all of `text` as one variable name: a word start, and
+/// the word's end (a type character, not a space) is the last character.
+inline bool isOneVariableName(std::u16string_view text) {
+    if (text.empty() || !isWordStart(text.front())) return false;
+    std::size_t end = text.find_first_of(kWordEnds);
+    return end == text.size() - 1 && text[end] != u' ';
+}
+
+/// The opening characters of library calls and property references.
+inline constexpr char16_t kMarkerOpenings[] = {kCallMarker.open, kPropertyMarker.open, u'\0'};
+
+/// Whether `text` holds the opening character of a library call or a property reference,
+/// which the expansion before the substitution scan looks for anywhere, literals included.
+inline bool holdsMarkers(std::u16string_view text) {
+    return text.find_first_of(kMarkerOpenings) != std::u16string_view::npos;
 }
 
 /// "++" and "--" stand for adding and subtracting 1, in this order, wherever they occur.

@@ -1,4 +1,5 @@
-// Text assignments that extend their own target: "t$ << t$ & ..." joins onto the stored text.
+// Text assignments on stored texts: "t$ << t$ & ..." joins onto the stored text, "s$ << t$"
+// copies one into the other's buffer.
 #pragma once
 
 #include <cstddef>
@@ -38,10 +39,28 @@ private:
     Text target_;
     Text expression_;
     Text suffix_;  // the expression after the target: spaces, "&" and the rest
-    // The store's stamp of the target after this plan last left it one text literal, and the
-    // length of that literal.
-    std::uint64_t plainStamp_ = 0;
-    std::size_t plainLength_ = 0;
+};
+
+/// A text assignment whose expression is one variable (s$ << t$) onto a text variable. While
+/// that variable holds one text literal, Eval2 of the expression gives that literal, which
+/// add_var stores: the literal is copied into the target's own buffer, which keeps its room
+/// from one pass to the next (a text of thousands of characters copied on every pass of a loop
+/// allocates nothing).
+class TextCopy {
+public:
+    /// The plan of the line `target << expression`; empty when it has not that form.
+    static std::optional<TextCopy> of(const Text& target, const Text& expression);
+
+    /// Carries the assignment out as `Eval2` and `add_var` do; false, with nothing done, when
+    /// the store is full, either variable is missing or the source's text is not one text
+    /// literal that Eval2 takes: the caller then takes that path.
+    bool run(EngineState& state) const;
+
+private:
+    TextCopy(Text target, Text source) : target_(std::move(target)), source_(std::move(source)) {}
+
+    Text target_;
+    Text source_;
 };
 
 }  // namespace tandrel

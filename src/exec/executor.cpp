@@ -12,10 +12,10 @@
 #include "core/limits.h"
 #include "core/numbers.h"
 #include "core/state.h"
+#include "eval/expression.h"
 #include "eval/numeric_plan.h"
 #include "eval/text_append.h"
 #include "exec/line_kinds.h"
-#include "eval/expression.h"
 #include "lib/call_expansion.h"
 #include "store/named_store.h"
 #include "store/properties.h"
@@ -43,6 +43,7 @@ struct LinePlan {
     std::optional<Assignment> assignment;      // "~"
     std::optional<Assignment> textAssignment;  // " << "
     std::optional<TextAppend> textAppend;      // " << " onto its own target, in place
+    std::optional<TextCopy> textCopy;          // " << " of one variable, into the target's room
     PlannedExpression assignmentPlan;          // of the "~" expression
     PlannedExpression textAssignmentPlan;      // of the " << " expression
     std::optional<StepAction> step;            // "++" / "--"
@@ -65,8 +66,9 @@ LinePlan planLine(const Text& line) {
     plan.assignment = exec::splitAssignment(line, kAssignOperator);
     plan.textAssignment = exec::splitAssignment(line, kTextAssignOperator);
     if (plan.textAssignment) {
-        plan.textAppend =
-            TextAppend::of(plan.textAssignment->target, plan.textAssignment->expression);
+        const Assignment& a = *plan.textAssignment;
+        plan.textAppend = TextAppend::of(a.target, a.expression);
+        plan.textCopy = TextCopy::of(a.target, a.expression);
     }
     plan.step = exec::stepAction(line);
     if (plan.step) plan.stepName = exec::stepVariable(line);
@@ -134,20 +136,17 @@ private:
 
     // Eval2 of `expression`, through its plan when the plan covers this pass.
     Value evaluate(const Text& expression, PlannedExpression& planned) {
-        if (NumericPlan* plan = planned.plan(expression))
-            if (auto result = plan->run(*state_.varTable))
-                return Value(FormulaProgram::textOf(*result));
+        if (auto result = planned.run(expression, *state_.varTable))
+            return Value(FormulaProgram::textOf(*result));
         return tandrel::evaluate(state_, expression);
     }
 
     // The truth of a block's condition. A number the plan computed is true when it is not 0,
     // which is what the truth of its number form's text is.
     bool conditionHolds(LinePlan& plan) {
-        if (NumericPlan* planned = plan.conditionPlan.plan(plan.condition)) {
-            if (auto result = planned->run(*state_.varTable)) {
-                if (result->fixedText) return truthOf(Value(*result->fixedText));
-                return result->value != 0;
-            }
+        if (auto result = plan.conditionPlan.run(plan.condition, *state_.varTable)) {
+            if (result->fixedText) return truthOf(Value(*result->fixedText));
+            return result->value != 0;
         }
         return truthOf(tandrel::evaluate(state_, plan.condition));
     }
@@ -162,7 +161,8 @@ private:
     // " << ": the text of the value, quotes and all.
     void assignText(LinePlan& plan) {
         const Assignment& a = *plan.textAssignment;
-        if (plan.textAppend && plan.textAppend->run(state_)) {
+        if ((plan.textAppend && plan.textAppend->run(state_)) ||
+            (plan.textCopy && plan.textCopy->run(state_))) {
             if (state_.observer)
                 state_.observer->stored(a.target, variableValue(state_, a.target).textForm());
             return;

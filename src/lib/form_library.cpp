@@ -47,7 +47,7 @@ Value close(const LibraryCall& call) {
     return windowNumber(call);
 }
 
-Value caption(const LibraryCall& call) { return quoted(callWindow(call).caption()); }
+Value caption(const LibraryCall& call) { return literalOf(callWindow(call).caption()); }
 
 // Only the window changes: the caption property keeps the value last stored by set_prp.
 Value setCaption(const LibraryCall& call) {

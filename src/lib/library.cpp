@@ -5,9 +5,12 @@
 #include <cmath>
 
 #include "core/boxes.h"
+#include "core/limits.h"
 #include "core/numbers.h"
 #include "core/state.h"
+#include "core/text_ops.h"
 #include "eval/expression.h"
+#include "eval/scan_rules.h"
 #include "lib/call_expansion.h"
 #include "lib/call_readings.h"
 #include "lib/library_registry.h"
@@ -77,14 +80,50 @@ namespace {
 // and the plan has then done nothing that can be seen.
 std::optional<Text> plannedArgument(const LibraryCall& call, std::size_t index) {
     if (index >= call.argumentPlans.size()) return std::nullopt;
-    NumericPlan* plan = call.argumentPlans[index].plan(call.args[index]);
-    if (!plan) return std::nullopt;
-    auto result = plan->run(*call.state.varTable);
+    auto result = call.argumentPlans[index].run(call.args[index], *call.state.varTable);
     if (!result) return std::nullopt;
     return FormulaProgram::textOf(*result);
 }
 
+// A working text that is one literal (see `isPlainLiteral`), when Eval2 takes it: within the
+// 16-bit length limit.
+std::optional<std::u16string_view> takenLiteral(std::u16string_view working, bool plain) {
+    if (!plain || working.size() >= static_cast<std::size_t>(kMaxPosition)) return std::nullopt;
+    return working;
+}
+
+// Mirrors Eval2 of an argument that is one literal or one variable holding one literal: the
+// substitution gives that literal as the working text, which is its one piece and the value.
+// A literal argument must hold no marker, which the expansions before the substitution would
+// read even inside it; a stored text is put in after them. Empty for any other argument or
+// store (a store that is full, a variable that is missing: the text path reports them).
+std::optional<std::u16string_view> literalWithoutEvaluation(const LibraryCall& call,
+                                                            std::size_t index) {
+    const Text& arg = call.args.at(index);
+    if (scan::holdsMarkers(arg)) return std::nullopt;
+    if (!scan::isOneVariableName(arg)) return takenLiteral(arg, isPlainLiteral(arg));
+    const NamedStore& store = *call.state.varTable;
+    if (store.size() > NamedStore::kMaxEntries) return std::nullopt;
+    std::optional<std::size_t> at = store.position(arg);
+    if (!at) return std::nullopt;
+    return takenLiteral(store.textAt(*at), store.plainLiteralAt(*at));
+}
+
 }  // namespace
+
+// FormatEval takes the literal's quotes off.
+std::u16string_view argumentTextView(const LibraryCall& call, std::size_t index, Text& held) {
+    if (auto literal = literalWithoutEvaluation(call, index))
+        return literal->substr(1, literal->size() - 2);
+    held = argumentText(call, index);
+    return held;
+}
+
+std::u16string_view argumentValueView(const LibraryCall& call, std::size_t index, Text& held) {
+    if (auto literal = literalWithoutEvaluation(call, index)) return *literal;
+    held = argumentValueText(call, index);
+    return held;
+}
 
 Text argumentText(const LibraryCall& call, std::size_t index) {
     if (auto planned = plannedArgument(call, index)) return withoutOuterQuotes(std::move(*planned));
@@ -94,6 +133,15 @@ Text argumentText(const LibraryCall& call, std::size_t index) {
 Text argumentValueText(const LibraryCall& call, std::size_t index) {
     if (auto planned = plannedArgument(call, index)) return std::move(*planned);
     return evaluate(call.state, call.args.at(index)).textForm();
+}
+
+Value literalOf(std::u16string_view text) {
+    Text literal;
+    literal.reserve(text.size() + 2);
+    literal += u'"';
+    literal += text;
+    literal += u'"';
+    return Value(std::move(literal));
 }
 
 double readArgumentNumber(const LibraryCall& call, const Text& text) {
@@ -126,17 +174,15 @@ CallReading readCall(std::span<const LibraryEntry> entries, const Text& callText
 // it runs, and their calls may make the memory start afresh.
 Value runLibrary(EngineState& state, std::span<const LibraryEntry> entries, const Text& callText,
                  int16_t instance) {
-    std::shared_ptr<CallReading> reading =
-        state.callReadings->read(entries, callText);
+    std::shared_ptr<CallReading> reading = state.callReadings->read(entries, callText);
     const LibraryEntry* entry = reading->entry;
     if (!entry) {
-        showErrorBox(state, u"Método não existente: " + callText, kTitleErro,
-                     BoxIcon::Error);
+        showErrorBox(state, u"Método não existente: " + callText, kTitleErro, BoxIcon::Error);
         return Value(kErrorValue);
     }
     if (entry->prefix && (reading->count < entry->minArgs || reading->count > entry->maxArgs)) {
-        showErrorBox(state, u"Argumentos inválidos: '" + callText + u"'",
-                     kTitleTandrelError, BoxIcon::Error);
+        showErrorBox(state, u"Argumentos inválidos: '" + callText + u"'", kTitleTandrelError,
+                     BoxIcon::Error);
         return entry->wrongCount();
     }
     return entry->routine(

@@ -76,9 +76,17 @@ void applyWindowProperty(EngineState& state, const Text& nome, const Text& valor
 
 /// Argument `index` (0-based) evaluated with `FormatEval`: its text form without quotes.
 Text argumentText(const LibraryCall& call, std::size_t index);
+/// The text `argumentText` gives for argument `index`, without copying it where it is already
+/// there: a text literal's characters in the call's own argument, or the text stored in the
+/// one variable the argument names. Otherwise the argument is evaluated into `held`. The view
+/// holds until the variable store is written, which evaluating an argument never does.
+std::u16string_view argumentTextView(const LibraryCall& call, std::size_t index, Text& held);
 /// Argument `index` (0-based) evaluated with `Eval2`: the value's text form, in which a text
 /// keeps its quotes.
 Text argumentValueText(const LibraryCall& call, std::size_t index);
+/// The text `argumentValueText` gives, without a copy where it is already there, as in
+/// `argumentTextView`.
+std::u16string_view argumentValueView(const LibraryCall& call, std::size_t index, Text& held);
 /// `text` read as a number the way the user's locale writes it; a text that is not a number
 /// is a run-time failure.
 double readArgumentNumber(const LibraryCall& call, const Text& text);
@@ -94,6 +102,6 @@ inline Value emptyResult() { return {}; }
 inline Value zeroResult(const LibraryCall&) { return Value::number(0); }
 
 /// `text` between double quotes: a text result becomes a text literal in the line.
-inline Value quoted(const Text& text) { return Value(u"\"" + text + u"\""); }
+Value literalOf(std::u16string_view text);
 
 }  // namespace tandrel

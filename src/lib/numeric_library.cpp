@@ -43,7 +43,7 @@ Value squareRoot(const LibraryCall& call) {
     return Value(formatLocaleGeneral(std::sqrt(x), call.state.numberFormat()));
 }
 
-Value toText(const LibraryCall& call) { return quoted(argumentText(call, 0)); }
+Value toText(const LibraryCall& call) { return literalOf(argumentText(call, 0)); }
 
 constexpr LibraryEntry kNumericEntries[] = {
     {u"Numeric.()", false, 0, 0, zeroResult, emptyResult},

@@ -24,8 +24,10 @@ Value truth(bool yes) { return Value::number(yes ? -1 : 0); }
 
 // The text forms keep a text's quotes, so the text "5" and the number 5 differ.
 Value compare(const LibraryCall& call) {
-    Text a = argumentValueText(call, 0);
-    Text b = argumentValueText(call, 1);
+    Text heldA;
+    Text heldB;
+    std::u16string_view a = argumentValueView(call, 0, heldA);
+    std::u16string_view b = argumentValueView(call, 1, heldB);
     return truth(a == b);
 }
 
@@ -34,11 +36,12 @@ Value character(const LibraryCall& call) {
     double code = readArgumentNumber(call, argumentValueText(call, 0));
     if (!(code >= 0 && code <= kLastCharCode)) return Value::number(0);
     auto byte = static_cast<unsigned char>(roundHalfEven(code));
-    return quoted(Text(1, cp1252Char(byte)));
+    return literalOf(Text(1, cp1252Char(byte)));
 }
 
 Value code(const LibraryCall& call) {
-    Text text = argumentText(call, 0);
+    Text held;
+    std::u16string_view text = argumentTextView(call, 0, held);
     if (text.empty()) throw Failure("Invalid procedure call: String.asc of an empty text");
     int byte = cp1252Byte(text[0]);
     return Value::number(byte < 0 ? kReplacementCode : byte);
@@ -48,7 +51,8 @@ Value code(const LibraryCall& call) {
 // so a non-number fails even for an empty text. A start that passes the test but rounds to 0
 // (such as 0.4) is a failure.
 Value middle(const LibraryCall& call) {
-    Text text = argumentText(call, 0);
+    Text held;
+    std::u16string_view text = argumentTextView(call, 0, held);
     Text startText = argumentText(call, 1);
     Text lengthText = argumentText(call, 2);
     double start = readArgumentNumber(call, startText);
@@ -59,34 +63,38 @@ Value middle(const LibraryCall& call) {
     if (first < 1)
         throw Failure("Invalid procedure call: String.mid start " + toUtf8(startText) +
                       " is not a position");
-    if (static_cast<std::size_t>(first) > text.size()) return quoted(Text());
-    return quoted(
+    if (static_cast<std::size_t>(first) > text.size()) return literalOf(u"");
+    return literalOf(
         text.substr(static_cast<std::size_t>(first) - 1, static_cast<std::size_t>(count)));
 }
 
 // The text and the count of "String.left(" and "String.right(": the count rounded, at most
 // the text's length; nothing when the text is empty or the count not positive.
-std::optional<std::size_t> edgeCount(const LibraryCall& call, Text& text) {
-    text = argumentText(call, 0);
+std::optional<std::size_t> edgeCount(const LibraryCall& call, std::u16string_view& text,
+                                     Text& held) {
+    text = argumentTextView(call, 0, held);
     double n = readArgumentNumber(call, argumentText(call, 1));
     if (text.empty() || n <= 0) return std::nullopt;
     return std::min(static_cast<std::size_t>(toInt32(n)), text.size());
 }
 
 Value left(const LibraryCall& call) {
-    Text text;
-    auto count = edgeCount(call, text);
-    return count ? quoted(text.substr(0, *count)) : emptyResult();
+    Text held;
+    std::u16string_view text;
+    auto count = edgeCount(call, text, held);
+    return count ? literalOf(text.substr(0, *count)) : emptyResult();
 }
 
 Value right(const LibraryCall& call) {
-    Text text;
-    auto count = edgeCount(call, text);
-    return count ? quoted(text.substr(text.size() - *count)) : emptyResult();
+    Text held;
+    std::u16string_view text;
+    auto count = edgeCount(call, text, held);
+    return count ? literalOf(text.substr(text.size() - *count)) : emptyResult();
 }
 
 Value length(const LibraryCall& call) {
-    Text text = argumentText(call, 0);
+    Text held;
+    std::u16string_view text = argumentTextView(call, 0, held);
     if (text.empty()) return emptyResult();
     return Value::number(static_cast<double>(text.size()));
 }
@@ -95,7 +103,8 @@ Value length(const LibraryCall& call) {
 // compare up to the text's length times the searched text's characters, so it goes through
 // the start positions in stretches of about kSearchWorkPerCheck comparisons and checks the
 // run's limits after each.
-std::size_t findWithinLimits(RunControl& control, const Text& text, const Text& what) {
+std::size_t findWithinLimits(RunControl& control, std::u16string_view text,
+                             std::u16string_view what) {
     if (text.size() < what.size()) return Text::npos;
     if (text.size() * what.size() <= kSearchWorkPerCheck) return text.find(what);
     const std::size_t starts = text.size() - what.size() + 1;
@@ -111,8 +120,10 @@ std::size_t findWithinLimits(RunControl& control, const Text& text, const Text& 
 }
 
 Value find(const LibraryCall& call) {
-    Text text = argumentText(call, 0);
-    Text what = argumentText(call, 1);
+    Text heldText;
+    Text heldWhat;
+    std::u16string_view text = argumentTextView(call, 0, heldText);
+    std::u16string_view what = argumentTextView(call, 1, heldWhat);
     if (text.empty() || what.empty()) return emptyResult();
     std::size_t at = findWithinLimits(call.state.runControl, text, what);
     return Value::number(at == Text::npos ? 0 : static_cast<double>(at + 1));
@@ -121,7 +132,10 @@ Value find(const LibraryCall& call) {
 // Not quoted: the evaluator reads the characters themselves (digits as a number).
 Value toNumeric(const LibraryCall& call) { return Value(argumentText(call, 0)); }
 
-Value isEmpty(const LibraryCall& call) { return truth(argumentText(call, 0).empty()); }
+Value isEmpty(const LibraryCall& call) {
+    Text held;
+    return truth(argumentTextView(call, 0, held).empty());
+}
 
 constexpr LibraryEntry kStringEntries[] = {
     {u"String.()", false, 0, 0, zeroResult, emptyResult},

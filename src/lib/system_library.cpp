@@ -10,9 +10,9 @@
 namespace tandrel {
 namespace {
 
-Value date(const LibraryCall& call) { return quoted(call.state.platform.currentDate()); }
+Value date(const LibraryCall& call) { return literalOf(call.state.platform.currentDate()); }
 
-Value time(const LibraryCall& call) { return quoted(call.state.platform.currentTime()); }
+Value time(const LibraryCall& call) { return literalOf(call.state.platform.currentTime()); }
 
 // -1 when at least one file matched (all of them are deleted), 0 when none did. The path is
 // the script's own: only "*" and "?" in its name part are expanded, never through a shell.
@@ -43,7 +43,7 @@ Value inputBox(const LibraryCall& call) {
     Text prompt = argumentText(call, 0);
     Text title = call.args.size() > 1 ? argumentText(call, 1) : Text();
     if (title.empty()) title = kApplicationTitle;
-    return quoted(call.state.platform.inputBox(prompt, title));
+    return literalOf(call.state.platform.inputBox(prompt, title));
 }
 
 Value zero() { return Value::number(0); }

@@ -7,6 +7,7 @@
 
 #include "core/numbers.h"
 #include "core/state.h"
+#include "core/text_ops.h"
 #include "store/properties.h"
 #include "store/variables.h"
 #include "tandrel/failure.h"
@@ -29,9 +30,8 @@ void resetStoresForRun(EngineState& state) {
 
 void NamedStore::reset() {
     elements_.assign(1, NamedValue{});
-    lengths_.assign(1, 0);
     stamps_.assign(1, ++writes_);
-    wholeNumbers_.assign(1, std::nullopt);
+    forms_.assign(1, StoredForm{});
     index_ = {{Text(), 0}};
     characters_ = 0;
 }
@@ -68,8 +68,7 @@ void NamedStore::store(const Text& name, Text value) {
     requireCharactersFor(name, value.size());
     characters_ += name.size() + value.size();
     index_.emplace(name, elements_.size());
-    wholeNumbers_.push_back(wholeNumberFormValue(value));
-    lengths_.push_back(value.size());
+    forms_.push_back(formOf(value, isPlainLiteral(value)));
     elements_.push_back(NamedValue{name, Value(std::move(value))});
     stamps_.push_back(++writes_);
 }
@@ -82,16 +81,24 @@ std::optional<std::size_t> NamedStore::position(const Text& name) const {
 
 Text NamedStore::takeText(std::size_t position) {
     stamps_[position] = ++writes_;
-    wholeNumbers_[position] = std::nullopt;
-    characters_ -= std::exchange(lengths_[position], 0);
+    forms_[position] = StoredForm{};
+    characters_ -= textAt(position).size();
     return std::exchange(elements_[position].value, Value()).textForm();
 }
 
+NamedStore::StoredForm NamedStore::formOf(std::u16string_view text, bool plainLiteral) {
+    return StoredForm{wholeNumberFormValue(text), plainLiteral};
+}
+
 void NamedStore::putText(std::size_t position, Text text) {
+    bool plainLiteral = isPlainLiteral(text);
+    putText(position, std::move(text), plainLiteral);
+}
+
+void NamedStore::putText(std::size_t position, Text text, bool plainLiteral) {
     if (!hasCharactersFor(position, text.size())) failCharacters();
-    characters_ = characters_ - lengths_[position] + text.size();
-    lengths_[position] = text.size();
-    wholeNumbers_[position] = wholeNumberFormValue(text);
+    characters_ = characters_ - textAt(position).size() + text.size();
+    forms_[position] = formOf(text, plainLiteral);
     elements_[position].value = Value(std::move(text));
     stamps_[position] = ++writes_;
 }

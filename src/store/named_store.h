@@ -40,7 +40,7 @@ public:
     void requireCharactersFor(const Text& name, std::size_t length) const;
     /// Whether the text at `position` may become one of `length` characters.
     bool hasCharactersFor(std::size_t position, std::size_t length) const {
-        return characters_ - lengths_[position] + length <= kMaxCharacters;
+        return characters_ - textAt(position).size() + length <= kMaxCharacters;
     }
     /// The value stored under `name`, or nullptr.
     const Value* find(const Text& name) const;
@@ -54,28 +54,44 @@ public:
 
     /// The position of `name`, or empty. Positions hold until the next reset.
     std::optional<std::size_t> position(const Text& name) const;
-    /// The text at `position` taken out; the entry is empty until `putText`.
+    /// The text at `position` taken out; the entry is empty until `putText`. Its buffer comes
+    /// with it, so a text put back after changing it in place needs no new allocation.
     Text takeText(std::size_t position);
     /// Stores `text` at `position`; a run-time failure (memory limit), storing nothing, when
     /// the store would pass kMaxCharacters.
     void putText(std::size_t position, Text text);
+    /// Stores `text` at `position`, whose being one text literal the caller knows already.
+    void putText(std::size_t position, Text text, bool plainLiteral);
+    /// The text at `position`, valid until the next write to the store.
+    std::u16string_view textAt(std::size_t position) const {
+        return elements_[position].value.heldText();
+    }
+    /// Whether the text at `position` is one text literal: a quote at each end and none
+    /// between, as `"abc"` and `""` are (known since it was stored, without scanning it).
+    bool plainLiteralAt(std::size_t position) const { return forms_[position].plainLiteral; }
     /// The stamp of the last write at `position`. Every write and reset takes a new stamp, so
     /// an unchanged stamp says that nothing was stored there since.
     std::uint64_t stampAt(std::size_t position) const { return stamps_[position]; }
     /// The value of the text at `position` when it is a whole number in the number form
     /// (see `wholeNumberFormValue`), kept beside the text since it was stored.
     std::optional<double> wholeNumberAt(std::size_t position) const {
-        return wholeNumbers_[position];
+        return forms_[position].wholeNumber;
     }
 
 private:
     [[noreturn]] void failCharacters() const;
 
+    // What a stored text is, worked out when it is stored, so that readers need not scan it.
+    struct StoredForm {
+        std::optional<double> wholeNumber;
+        bool plainLiteral = false;
+    };
+    static StoredForm formOf(std::u16string_view text, bool plainLiteral);
+
     const char* what_;
     std::vector<NamedValue> elements_;
-    std::vector<std::size_t> lengths_;                 // beside elements_: of each text
-    std::vector<std::uint64_t> stamps_;                // beside elements_
-    std::vector<std::optional<double>> wholeNumbers_;  // beside elements_
+    std::vector<std::uint64_t> stamps_;  // beside elements_
+    std::vector<StoredForm> forms_;      // beside elements_
     std::unordered_map<Text, std::size_t> index_;
     std::uint64_t writes_ = 0;
     /// Of every name and text in the store.

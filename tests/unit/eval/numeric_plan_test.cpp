@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/state.h"
+#include "core/text_ops.h"
 #include "recording_platform.h"
 #include "store/named_store.h"
 #include "tandrel/engine.h"
@@ -124,6 +125,35 @@ TEST_F(NumericPlans, AgreeWithTheTextPathOnRandomExpressions) {
         if (compare(expression)) ++planned;
     }
     EXPECT_GT(planned, 4000);  // the comparison reached the compiled path often enough
+}
+
+// A plan that misses more often than it covers is given up after its misses; one that covers
+// most passes is kept. Where it gives a value, the value is Eval2's.
+TEST_F(NumericPlans, AreGivenUpWhenTheyMissAgainAndAgain) {
+    struct Case {
+        const char16_t* expression;
+        int coveredEvery;  // the passes whose value of a% the plan covers: every n-th
+        bool kept;
+    };
+    const Case cases[] = {
+        {u"a%/3", 3, false},   // a whole quotient on one pass in three
+        {u"a%*2+1", 1, true},  // every pass
+        {u"a%/2", 2, true},    // as many hits as misses
+        {u"a%+1", 0, false},   // a% never holds a whole number
+    };
+    for (const Case& c : cases) {
+        PlannedExpression planned;
+        for (int pass = 1; pass <= 200; ++pass) {
+            Text value = c.coveredEvery == 0 ? u"2.5" : decimalText(pass);
+            engine.add_var(u"a%", value);
+            auto result = planned.run(c.expression, *stateOf(engine).varTable);
+            if (result) {
+                bool boxed = false;
+                EXPECT_EQ(FormulaProgram::textOf(*result), textPath(c.expression, boxed));
+            }
+        }
+        EXPECT_EQ(planned.planned(), c.kept) << toUtf8(c.expression);
+    }
 }
 
 }  // namespace

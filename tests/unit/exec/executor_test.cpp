@@ -1,8 +1,10 @@
 // The statement executor: the line tests, blocks, the exit flag and the run-time failures.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
+#include "core/limits.h"
 #include "core/state.h"
 #include "engine_test.h"
 #include "exec_failure.h"
@@ -38,6 +40,23 @@ LineList script(std::initializer_list<const char*> lines) {
 
 class Executor : public testing::EngineTest {
 protected:
+    // Lines run on a fresh engine, and what they leave in one variable.
+    struct StoredTextCase {
+        std::initializer_list<const char*> lines;
+        const char16_t* text;
+        std::size_t boxes;
+    };
+    void checkStoredTexts(std::span<const StoredTextCase> cases, const Text& name) {
+        for (const StoredTextCase& c : cases) {
+            MainT fresh{platform};
+            platform.events.clear();
+            LineList lines = script(c.lines);
+            fresh.Exec(lines, false);
+            EXPECT_EQ(platform.boxTexts().size(), c.boxes) << *c.lines.begin();
+            EXPECT_EQ(fresh.get_var(name).textForm(), c.text) << *c.lines.begin();
+        }
+    }
+
     Text var(const Text& name) { return engine.get_var(name).textForm(); }
     void run(LineList lines) { engine.Exec(lines, false); }
     std::string failureOf(LineList lines) { return testing::execFailure(engine, lines); }
@@ -256,12 +275,7 @@ TEST_F(Executor, TextAssignmentLines) {
 
 // A text that extends itself is joined onto in place; the result is the one Eval2 gives.
 TEST_F(Executor, TextAssignmentsOntoTheirOwnTarget) {
-    struct Case {
-        std::initializer_list<const char*> lines;
-        const char16_t* text;
-        std::size_t boxes;
-    };
-    const Case cases[] = {
+    const StoredTextCase cases[] = {
         {{"i% << 0", "t$ << ''", "while<1> (i%<4)", "i%++", "t$ << t$ & i% & '.'", "loop<1>"},
          u"\"1.2.3.4.\"",
          0},
@@ -274,14 +288,32 @@ TEST_F(Executor, TextAssignmentsOntoTheirOwnTarget) {
         {{"t$ << 'a'", "t$ << t$ & q% & 'z'"}, u"\"a&\"\"z\"", 1},  // q% is not stored
         {{"t$ << t$ & 'x'"}, u"\"x\"", 1},                          // t$ itself is not stored
     };
-    for (const Case& c : cases) {
-        MainT fresh{platform};
-        platform.events.clear();
-        LineList lines = script(c.lines);
-        fresh.Exec(lines, false);
-        EXPECT_EQ(platform.boxTexts().size(), c.boxes) << *c.lines.begin();
-        EXPECT_EQ(fresh.get_var(u"t$").textForm(), c.text) << *c.lines.begin();
-    }
+    checkStoredTexts(cases, u"t$");
+}
+
+// A text variable that is another's whole expression is copied into the target's room while
+// it holds one literal; any other text, a missing variable or a text past the 16-bit limit
+// takes the text path, with its boxes and failures.
+TEST_F(Executor, TextAssignmentsOfOneVariable) {
+    const StoredTextCase cases[] = {
+        {{"t$ << 'abc'", "s$ << 'x'", "s$ << t$"}, u"\"abc\"", 0},
+        {{"t$ << 'abc'", "s$ << t$", "t$ << 'de'", "s$ << t$"}, u"\"de\"", 0},
+        {{"t$ << ''", "s$ << 'x'", "s$ << t$"}, u"\"\"", 0},
+        {{"i% << 0", "t$ << 'ab'", "while<1> (i%<3)", "i%++", "s$ << t$", "t$ << t$ & i%",
+          "loop<1>"},
+         u"\"ab12\"",
+         0},
+        {{"t$ << 'a' 'b'", "s$ << 'x'", "s$ << t$"}, u"\"a\"\"b\"", 0},  // two literals
+        {{"t$ << 'a'", "t$ << t$ & 'u", "s$ << 'x'", "s$ << t$"}, u"\"au", 0},
+        {{"s$ << 'x'", "s$ << s$"}, u"\"x\"", 0},
+        {{"s$ << 'x'", "s$ << q$"}, u"\"x\"", 2},      // q$ is not stored, "" is no text
+        {{"t$ << 'abc'", "s$ << t$"}, u"\"abc\"", 0},  // s$ is stored by the text path
+    };
+    checkStoredTexts(cases, u"s$");
+    engine.add_var(u"t$", u"\"" + Text(kMaxPosition - 2, u'x') + u"\"");
+    engine.add_var(u"s$", u"\"\"");
+    EXPECT_NE(failureOf(script({"s$ << t$"})).find("16-bit overflow"), std::string::npos);
+    EXPECT_EQ(var(u"s$"), u"\"\"");
 }
 
 TEST_F(Executor, AJoinWithNothingAfterItLeavesItsTargetAsItWas) {

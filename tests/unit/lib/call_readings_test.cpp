@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/limits.h"
 #include "core/state.h"
 #include "core/text_ops.h"
 #include "engine_test.h"
@@ -128,6 +129,62 @@ TEST(CallReadings, PlannedArgumentsAgreeWithTheTextPathOnRandomValues) {
         EXPECT_EQ(runOn(remembering, false, callText), runOn(fresh, false, callText))
             << toUtf8(callText) << " pass " << i;
     }
+}
+
+// A text argument that is one literal, or one variable holding one, is read where it is
+// stored. Joined onto an empty literal ("" & x) the argument has the same value by the text
+// path, so both calls must give the same results, boxes and failures.
+TEST(CallReadings, StoredTextArgumentsAgreeWithTheTextPath) {
+    std::mt19937 random(20261226);
+    const std::vector<Text> values = {u"\"abcdefghij\"",           u"\"\"",  u"\"x\"", u"\"a, b\"",
+                                      u"\"\u00E9t\u00E9 \u20AC\"", u"\"7\"", u"\"  \""};
+    const std::vector<Text> texts = {u"t$", u"u$", u"\"abc\"", u"\"\"", u"\"hello, world\"", u"t$"};
+    const std::vector<Text> numbers = {u"1", u"3", u"0", u"-1", u"2.6", u"40", u"i%"};
+    auto call = [&](bool throughTextPath) {
+        auto text = [&](const Text& chosen) {
+            return throughTextPath ? u"\"\" & " + chosen : chosen;
+        };
+        Text a = texts[random() % texts.size()];
+        Text b = texts[random() % texts.size()];
+        Text n = numbers[random() % numbers.size()];
+        Text m = numbers[random() % numbers.size()];
+        switch (random() % 8) {
+            case 0: return u"String.length(" + text(a) + u")";
+            case 1: return u"String.mid(" + text(a) + kSep + n + kSep + m + u")";
+            case 2: return u"String.left(" + text(a) + kSep + n + u")";
+            case 3: return u"String.right(" + text(a) + kSep + n + u")";
+            case 4: return u"String.find(" + text(a) + kSep + text(b) + u")";
+            case 5: return u"String.compare(" + text(a) + kSep + text(b) + u")";
+            case 6: return u"String.asc(" + text(a) + u")";
+            default: return u"String.isEmpty(" + text(a) + u")";
+        }
+    };
+    EngineOnPlatform on;
+    for (int i = 0; i < 3000; ++i) {
+        on.engine.add_var(u"t$", values[random() % values.size()]);
+        on.engine.add_var(u"u$", values[random() % values.size()]);
+        on.engine.add_var(u"i%", decimalText(static_cast<long long>(random() % 9) - 2));
+        std::mt19937 same = random;
+        Text direct = call(false);
+        random = same;
+        Text joined = call(true);
+        EXPECT_EQ(runOn(on, false, direct), runOn(on, false, joined)) << toUtf8(direct);
+    }
+}
+
+// Read where it is stored, a text keeps the text path's limits: a working text of 32,767
+// characters is a 16-bit overflow, and a literal argument with a marker is expanded first.
+TEST(CallReadings, StoredTextArgumentsKeepTheTextPathsLimits) {
+    EngineOnPlatform on;
+    const Text longest(kMaxPosition - 3, u'x');
+    on.engine.add_var(u"t$", u"\"" + longest + u"\"");
+    EXPECT_EQ(runOn(on, false, u"String.length(t$)").result, std::to_string(longest.size()));
+    on.engine.add_var(u"t$", u"\"" + longest + u"x\"");
+    EXPECT_NE(runOn(on, false, u"String.length(t$)").result.find("16-bit overflow"),
+              std::string::npos);
+    EngineOnPlatform fresh;
+    EXPECT_EQ(runOn(on, false, u"String.length(\"a\u0192\")"),
+              runOn(fresh, false, u"String.length(\"\" & \"a\u0192\")"));
 }
 
 TEST(CallReadings, StartAfreshPastTheirLimit) {

@@ -119,6 +119,19 @@ TEST_F(VariableStore, CharacterLimitKeepsTheOldValue) {
     expectNoBox();  // the window was not touched either
 }
 
+// A copy of one variable into another (the executor's copy of a literal) fails at the limit
+// as add_var does, and the target keeps its text.
+TEST_F(VariableStore, CharacterLimitKeepsTheTargetOfACopy) {
+    constexpr std::size_t kMax = std::size_t{32} * 1024 * 1024;
+    engine.add_var(u"a$", u"\"" + Text(kMax - 16, u'a') + u"\"");
+    engine.add_var(u"b$", u"\"abc\"");
+    engine.add_var(u"c$", u"\"x\"");  // the store is full to the character
+    LineList copy{u"while\u20391\u203a (1)", u"c$ << b$", u"loop\u20391\u203a"};
+    EXPECT_THROW(engine.Exec(copy, true), Failure);
+    EXPECT_EQ(engine.get_var(u"c$").textForm(), u"\"x\"");
+    expectNoBox();
+}
+
 TEST_F(VariableStore, TipoAndValidVar) {
     const std::pair<const char16_t*, int16_t> tipos[] = {{u"", 99},  {u"a$", 1},  {u"a%", 2},
                                                          {u"a@", 3}, {u"$a", 99}, {u"a", 99}};

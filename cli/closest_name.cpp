@@ -85,7 +85,8 @@ NameSuggestions::NameSuggestions(const std::vector<Text>& names) {
         Text base = names[i];
         if (endsInTypeCharacter(base)) base.pop_back();
         Counts counts = countsOf(base);
-        byLength_[base.size()].push_back({i, std::move(base), names[i], counts});
+        auto& sameLength = byLength_[base.size()];
+        sameLength.push_back({i, std::move(base), names[i], counts});
     }
 }
 

@@ -331,11 +331,15 @@ json::Value callMethod(MainT& engine, const std::string& method, const json::Arr
     return m->call(engine, params);
 }
 
-json::Value callMethodByName(MainT& engine, const std::string& method, json::Object params) {
+// The parameters are taken by value: their values are moved into the positional list.
+json::Value callMethodByName(MainT& engine, const std::string& method,
+                             json::Object params) {  // NOLINT(performance-unnecessary-value-param)
     const Method* m = find(method);
     if (!m) throw UnknownMethod("unknown method: " + method);
     std::vector<json::Value*> given(m->params.size(), nullptr);
-    for (auto& [name, value] : params) {
+    for (auto& entry : params) {
+        const std::string& name = entry.first;
+        json::Value& value = entry.second;
         auto named = std::find_if(m->params.begin(), m->params.end(),
                                   [&](const Param& p) { return name == p.name; });
         if (named == m->params.end()) throw BadParams("no parameter named " + name);

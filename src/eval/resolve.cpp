@@ -24,7 +24,7 @@ namespace {
 constexpr std::u16string_view kOuterMarker = u"{0}";
 
 void appendDepthMarker(Text& text, int depth) {
-    char digits[12];
+    char digits[12] = {};
     auto written = std::to_chars(digits, digits + sizeof digits, depth);
     text += u'{';
     for (const char* digit = digits; digit != written.ptr; ++digit) text += *digit;

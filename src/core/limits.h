@@ -9,6 +9,8 @@ namespace tandrel {
 /// Positions, counts, block and marker numbers are 16-bit signed integers, so 32767 is the
 /// largest position and count; a text or list that needs a larger one is a run-time failure.
 constexpr int kMaxPosition = 32767;
+/// A list's positions run from 0 to kMaxPosition, so it holds at most this many elements.
+constexpr std::size_t kMaxListElements = static_cast<std::size_t>(kMaxPosition) + 1;
 
 /// `size` as a 16-bit position; a run-time failure (16-bit overflow) above `kMaxPosition`.
 int16_t position16(std::size_t size, const char* what);

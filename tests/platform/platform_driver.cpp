@@ -4,6 +4,8 @@
 //   platform_driver BACKEND ACTION...
 //   actions: msgbox STYLE TEXT TITLE | input PROMPT TITLE | open N | close N | caption N TEXT
 //            | print N TEXT | width N TWIPS | height N TWIPS | textbox N | wait
+//            | press LETTER (desktop only: the next box, once the display shows it, is answered
+//              by the key LETTER, for displays no outside tool can type into)
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -13,6 +15,12 @@
 #include "platform/headless_platform.h"
 #include "platform/terminal_platform.h"
 #ifdef TANDREL_HAVE_GUI
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
 #include "platform/gui/gui_platform.h"
 #endif
 
@@ -29,10 +37,35 @@ std::unique_ptr<Platform> backend(const std::string& name) {
     return nullptr;
 }
 
+#ifdef TANDREL_HAVE_GUI
+/// How often the desktop is looked at for a box that has been shown, in milliseconds.
+constexpr int kBoxPollMilliseconds = 50;
+
+/// Types `letter` into the next modal box once the display has exposed it.
+void pressWhenShown(Platform& platform, QChar letter) {
+    auto* desktop = dynamic_cast<GuiPlatform*>(&platform);
+    if (!desktop) return;
+    desktop->runOnGuiThread([letter] {
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, letter] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box || !box->windowHandle() || !box->windowHandle()->isExposed()) return;
+            timer->stop();
+            timer->deleteLater();
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
+            QApplication::sendEvent(box, &press);
+        });
+        timer->start(kBoxPollMilliseconds);
+    });
+}
+#else
+void pressWhenShown(Platform&, char) {}
+#endif
+
 /// How many arguments each action takes after its name.
 const std::map<std::string, int> kArity = {
-    {"msgbox", 3}, {"input", 2}, {"open", 1},   {"close", 1},   {"caption", 2},
-    {"print", 2},  {"width", 2}, {"height", 2}, {"textbox", 1}, {"wait", 0},
+    {"msgbox", 3}, {"input", 2},  {"open", 1},    {"close", 1}, {"caption", 2}, {"print", 2},
+    {"width", 2},  {"height", 2}, {"textbox", 1}, {"wait", 0},  {"press", 1},
 };
 
 }  // namespace
@@ -82,6 +115,8 @@ int main(int argc, char** argv) {
                 window(a[0]).setWidth(std::atof(a[1]));
             } else if (action == "height") {
                 window(a[0]).setHeight(std::atof(a[1]));
+            } else if (action == "press") {
+                pressWhenShown(*platform, a[0][0]);
             } else if (action == "textbox") {
                 window(a[0]).addTextBox(u"Text1", 20, 20);
             } else {

@@ -20,9 +20,6 @@
 namespace tandrel {
 namespace {
 
-/// A list's last index is a 16-bit position, so a list holds at most this many elements.
-constexpr std::size_t kMaxListElements = static_cast<std::size_t>(kMaxPosition) + 1;
-
 // The lines of `bytes`: each ends at CR LF or at a lone CR (a lone LF stays in its line); the
 // last line counts without a line end, and a final line end adds no empty line.
 std::vector<std::string_view> splitLines(std::string_view bytes) {

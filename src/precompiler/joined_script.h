@@ -12,15 +12,6 @@
 
 namespace tandrel {
 
-/// The precompiler's line counter is 16-bit, so a joined script may have at most this many
-/// lines; joining stops as soon as it passes them, so that includes cannot make it grow
-/// without bound.
-constexpr std::size_t kMaxJoinedLines = kMaxPosition;
-/// No line longer than 32,767 characters compiles (outside block comments), so 32,767 lines
-/// of 512 characters on average are far more than any script needs; the bound keeps an
-/// include that repeats a long line from filling the memory.
-constexpr std::size_t kMaxJoinedCharacters = std::size_t{16} * 1024 * 1024;
-
 /// The run-time failure (16-bit overflow) of a joined script of more than kMaxJoinedLines.
 [[noreturn]] void failTooManyLines();
 

@@ -17,10 +17,6 @@ namespace tandrel {
 /// a scan from the first element to the last (the last match counting) would find.
 class NamedStore {
 public:
-    /// Positions in a store are 16-bit: once it holds this many entries besides the
-    /// placeholder, every store and lookup is a run-time failure (16-bit overflow).
-    static constexpr std::size_t kMaxEntries = kMaxPosition;
-
     NamedStore() { reset(); }
 
     /// Back to the placeholder alone.

@@ -217,7 +217,7 @@ int bundleCommand(const Invocation& inv) {
                   << " already carries a script; bundle with a plain runner\n";
         return kExitUsage;
     }
-    replaceFile(args->program, *program, FileKind::program);
+    replaceFile(args->program, *program, FileKind::program, permissionsOf(args->script));
     return kExitOk;
 }
 

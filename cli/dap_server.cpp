@@ -581,7 +581,7 @@ private:
         source += sourceLine + "\r\n";
         TemporaryFile script(".wccj");
         TemporaryFile compiled(".wj");
-        replaceFile(script.name(), source, FileKind::script);
+        replaceFile(script.name(), source, FileKind::script, kOwnerOnly);
         MainT scratch(platform_);
         prepareToolEngine(scratch);
         if (!scratch.PreCompiler(fromUtf8(script.name()), fromUtf8(compiled.name()))) {

@@ -383,7 +383,7 @@ private:
         // The editor's text is UTF-8 whatever the file's encoding, and is read as the tool
         // reads source files that editors save.
         TemporaryFile script(".wccj");
-        replaceFile(script.name(), document.text.text(), FileKind::script);
+        replaceFile(script.name(), document.text.text(), FileKind::script, kOwnerOnly);
         MainT engine(platform_);
         SourceReading reading = kEditorSourceReading;
         reading.encoding = SourceEncoding::utf8;

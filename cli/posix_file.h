@@ -7,8 +7,12 @@
 
 namespace tandrel::cli {
 
+struct PendingFile;
+
 /// An empty file with a unique name ending in `suffix` in the system's temporary directory,
-/// removed when the object goes. A Failure when it cannot be created.
+/// that only its owner may read or write (0600), removed when the object goes and also when a
+/// signal whose default action ends the process arrives meanwhile (any but SIGKILL, which
+/// cannot be caught). A Failure when it cannot be created.
 class TemporaryFile {
 public:
     explicit TemporaryFile(std::string_view suffix);
@@ -20,6 +24,7 @@ public:
 
 private:
     std::string name_;
+    PendingFile* pending_ = nullptr;  // where a signal handler finds the name
 };
 
 /// A folder only its owner can enter, with a unique name that begins with `prefix`, in the

@@ -1,6 +1,7 @@
 // The repl command: statements typed with line editing and history, each precompiled as a
 // source of its own and run on one engine whose variables persist.
 #include <editline/readline.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "commands.h"
 #include "platform/headless_platform.h"
 #include "posix_file.h"
+#include "request_lines.h"
 #include "sigint_interrupt.h"
 #include "tandrel/engine.h"
 #include "tandrel/failure.h"
@@ -23,6 +25,13 @@ namespace {
 
 constexpr const char* kPrompt = "tandrel> ";
 constexpr const char* kContinuationPrompt = "   ...> ";
+
+/// The longest line an entry may have, in characters: positions are 16-bit, so no line of
+/// 32,767 characters or more can be precompiled.
+constexpr std::size_t kMaxEntryLineCharacters = 32766;
+/// The same in bytes of UTF-8, which takes at most three for a 16-bit character: input that
+/// is not a terminal is read with no more than this of a line in memory.
+constexpr std::size_t kMaxEntryLineBytes = 3 * kMaxEntryLineCharacters;
 
 constexpr const char* kHelp =
     "Type statements as in a script; each runs at once on the same engine, so variables,\n"
@@ -72,6 +81,13 @@ private:
     struct sigaction previous_ {};
 };
 
+/// One line of input: typed at a terminal with line editing and history, or read from a
+/// pipe or a file, bounded.
+struct EntryLine {
+    std::string text;
+    bool tooLong = false;  // not kept: longer than an entry line may be
+};
+
 class Repl {
 public:
     explicit Repl(MainT& engine) : engine_(engine) {}
@@ -86,17 +102,22 @@ public:
         std::vector<std::string> entry;
         while (true) {
             promptInterrupted = 0;  // a Ctrl-C during the entry before is no longer news
-            char* raw = readline(entry.empty() ? kPrompt : kContinuationPrompt);
+            std::optional<EntryLine> read = readLine(entry.empty() ? kPrompt : kContinuationPrompt);
             if (promptInterrupted) {
                 promptInterrupted = 0;
-                std::free(raw);
                 entry.clear();
                 std::cout << "\n";
                 continue;
             }
-            if (!raw) break;
-            std::string line(raw);
-            std::free(raw);
+            if (!read) break;
+            if (read->tooLong || fromUtf8(read->text).size() > kMaxEntryLineCharacters) {
+                std::cout << "refused: the line has more than " << kMaxEntryLineCharacters
+                          << " characters, more than a statement may have\n"
+                          << std::flush;
+                entry.clear();
+                continue;
+            }
+            const std::string& line = read->text;
             std::string trimmed = trimmedBlanks(line);
             if (!trimmed.empty()) add_history(line.c_str());
             if (entry.empty() && trimmed.empty()) continue;
@@ -106,13 +127,15 @@ public:
                 continue;
             }
             entry.push_back(line);
-            CompiledEntry compiled = compile(entry);
-            if (compiled.needsMore) continue;
+            std::optional<CompiledEntry> compiled = compileOrReport(entry);
+            if (compiled && compiled->needsMore) continue;
             entry.clear();
-            if (compiled.refusal)
-                std::cout << "refused: " << toUtf8(*compiled.refusal) << "\n";
-            else
-                execute(compiled);
+            if (compiled && compiled->refusal)
+                std::cout << "refused: " << terminalSafe(toUtf8(*compiled->refusal)) << "\n";
+            else if (compiled)
+                execute(*compiled);
+            // Whoever drives the session through a pipe sees each answer before it types on.
+            std::cout << std::flush;
         }
         if (!entry.empty()) std::cout << "\n(the unfinished block was not run)";
         std::cout << "\n";
@@ -120,6 +143,33 @@ public:
     }
 
 private:
+    /// The next line; nothing at the end of the input. A terminal gets the line editor, and
+    /// anything else is read through a bounded reader, so that a line of megabytes is passed
+    /// over rather than held.
+    std::optional<EntryLine> readLine(const char* prompt) {
+        if (::isatty(STDIN_FILENO)) {
+            char* raw = readline(prompt);
+            if (!raw) return std::nullopt;
+            EntryLine line{raw};
+            std::free(raw);
+            return line;
+        }
+        std::optional<RequestLine> next = input_.next();
+        if (!next) return std::nullopt;
+        return EntryLine{std::move(next->text), next->tooLong || next->outOfMemory};
+    }
+
+    /// The entry precompiled; nothing, after the failure is printed, when the precompiler
+    /// failed on it (a 16-bit limit, say).
+    std::optional<CompiledEntry> compileOrReport(const std::vector<std::string>& entry) {
+        try {
+            return compile(entry);
+        } catch (const Failure& failure) {
+            std::cout << "run-time failure: " << terminalSafe(failure.what()) << "\n";
+            return std::nullopt;
+        }
+    }
+
     /// Runs a REPL command; false for :quit.
     bool command(const std::string& text) {
         if (text == ":quit" || text == ":q") return false;
@@ -128,7 +178,7 @@ private:
         else if (text == ":vars")
             showVariables();
         else
-            std::cout << "unknown command " << text << " (try :help)\n";
+            std::cout << "unknown command " << terminalSafe(text) << " (try :help)\n";
         return true;
     }
 
@@ -136,7 +186,8 @@ private:
         std::vector<NamedValue> variables = engine_.storedVariables();
         if (variables.empty()) std::cout << "(no variables)\n";
         for (const NamedValue& v : variables)
-            std::cout << toUtf8(v.name) << " = " << toUtf8(v.value.textForm()) << "\n";
+            std::cout << terminalSafe(toUtf8(v.name)) << " = "
+                      << terminalSafe(toUtf8(v.value.textForm())) << "\n";
     }
 
     /// Precompiles the lines that defined names so far and then the entry, with an engine of
@@ -190,11 +241,13 @@ private:
             if (statements.size() == 1 && showsValue(statements.front())) return;
             if (!entry.lines.empty()) engine_.Exec(entry.lines, true);
         } catch (const Failure& failure) {
-            std::cout << "run-time failure: " << failure.what() << "\n";
+            std::cout << "run-time failure: " << terminalSafe(failure.what()) << "\n";
             std::optional<SourceLine> place = engine_.lastFailureLocation();
             if (place && place->line > 0 &&
                 static_cast<std::size_t>(place->line) <= entry.origins.size())
-                std::cout << "    " << trimmedBlanks(toUtf8(entry.origins[place->line - 1].text))
+                std::cout << "    "
+                          << terminalSafe(
+                                 trimmedBlanks(toUtf8(entry.origins[place->line - 1].text)))
                           << "\n";
         }
         engine_.clearStopFlag();
@@ -210,11 +263,12 @@ private:
         else if (use.isOneCall && use.stores.empty())
             value = engine_.EvalFunc(line);  // as the executor runs a call line
         if (!value) return false;
-        if (!value->isEmpty()) std::cout << toUtf8(value->textForm()) << "\n";
+        if (!value->isEmpty()) std::cout << terminalSafe(toUtf8(value->textForm())) << "\n";
         return true;
     }
 
     MainT& engine_;
+    RequestLineReader input_{STDIN_FILENO, kMaxEntryLineBytes};
     HeadlessPlatform quiet_{HeadlessPlatform::Log::nowhere};
     MainT compiler_{quiet_};
     TemporaryFile source_{".wccj"};

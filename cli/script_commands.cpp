@@ -233,7 +233,7 @@ bool acceptScriptFile(const std::string& file) {
 void warnAboutLineFeeds(const std::string& file) {
     std::string bytes;
     try {
-        bytes = readOrdinaryFile(file);
+        bytes = readOrdinaryFile(file, kMaxScriptFileBytes);
     } catch (const Failure&) {
         return;  // the command itself reports a file it cannot read, in its own way
     }

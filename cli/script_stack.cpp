@@ -4,8 +4,11 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <cstring>
 #include <exception>
+#include <iostream>
 
+#include "commands.h"
 #include "tandrel/engine.h"
 
 namespace tandrel::cli {
@@ -27,14 +30,14 @@ extern "C" void* runWork(void* argument) {
     return nullptr;
 }
 
-/// Starts `work` on a thread of its own; false when the system cannot make one.
-bool start(pthread_t& thread, Work& work) {
+/// Starts `work` on a thread of its own: 0, or the error that kept the system from making it.
+int start(pthread_t& thread, Work& work) {
     pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) return false;
-    bool started = pthread_attr_setstacksize(&attributes, kScriptStackBytes) == 0 &&
-                   pthread_create(&thread, &attributes, runWork, &work) == 0;
+    if (int error = pthread_attr_init(&attributes); error != 0) return error;
+    int error = pthread_attr_setstacksize(&attributes, kScriptStackBytes);
+    if (error == 0) error = pthread_create(&thread, &attributes, runWork, &work);
     pthread_attr_destroy(&attributes);
-    return started;
+    return error;
 }
 
 }  // namespace
@@ -42,7 +45,12 @@ bool start(pthread_t& thread, Work& work) {
 int onScriptStack(const std::function<int()>& work) {
     Work running{work, 0, nullptr};
     pthread_t thread;
-    if (!start(thread, running)) return work();
+    if (int error = start(thread, running); error != 0) {
+        std::cerr << "tandrel: cannot start the thread that runs scripts, with its stack of "
+                  << kScriptStackBytes / (1024 * 1024) << " MiB: " << std::strerror(error)
+                  << " (is the address space limited, as by ulimit -v?)\n";
+        return kExitFailure;
+    }
     // The new thread took the signal mask as it was; from now on signals go to it alone.
     sigset_t all;
     sigset_t previous;

@@ -83,7 +83,8 @@ private:
 };
 
 struct Key {
-    enum Kind { Character, Enter, Escape, Backspace, EraseLine, Next, Previous, Ignored, Closed };
+    // Ended: Ctrl-D, or the end of the terminal's input.
+    enum Kind { Character, Enter, Escape, Backspace, EraseLine, Next, Previous, Ignored, Ended };
     Kind kind = Ignored;
     char32_t character = 0;
 };
@@ -108,11 +109,11 @@ bool byteWaiting(int fd, int millis) {
 Key readEscape(int fd) {
     if (!byteWaiting(fd, kEscapeSequenceMillis)) return {Key::Escape};
     auto introducer = readByte(fd);
-    if (!introducer) return {Key::Closed};
+    if (!introducer) return {Key::Ended};
     if (*introducer != '[' && *introducer != 'O') return {Key::Ignored};
     for (;;) {
         auto b = readByte(fd);
-        if (!b) return {Key::Closed};
+        if (!b) return {Key::Ended};
         if (*b < 0x40 || *b > 0x7E) continue;
         if (*b == 'C') return {Key::Next};
         if (*b == 'D' || *b == 'Z') return {Key::Previous};
@@ -127,7 +128,7 @@ Key readUtf8(int fd, unsigned char lead) {
     char32_t c = lead & (0x3F >> more);
     for (int i = 0; i < more; ++i) {
         auto b = readByte(fd);
-        if (!b) return {Key::Closed};
+        if (!b) return {Key::Ended};
         if ((*b & 0xC0) != 0x80) return {Key::Ignored};
         c = (c << 6) | (*b & 0x3F);
     }
@@ -136,7 +137,7 @@ Key readUtf8(int fd, unsigned char lead) {
 
 Key readKey(int fd) {
     auto b = readByte(fd);
-    if (!b) return {Key::Closed};
+    if (!b) return {Key::Ended};
     switch (*b) {
         case '\r':
         case '\n': return {Key::Enter, kKeyEnter};
@@ -149,7 +150,7 @@ Key readKey(int fd) {
         case 0x08: return {Key::Backspace};
         case 0x15: return {Key::EraseLine};
         case '\t': return {Key::Next};
-        case 0x04: return {Key::Closed};
+        case 0x04: return {Key::Ended};
         default: break;
     }
     if (*b < 0x80) return {Key::Character, *b};
@@ -223,9 +224,9 @@ int TerminalPlatform::messageBox(const Text& text, const Text& title, int styleC
     write(terminal::buttonRow(style, selected));
     for (;;) {
         Key key = readKey(fd_);
-        if (key.kind == Key::Closed) {
+        if (key.kind == Key::Ended) {
             write("\n");
-            throw Failure("the terminal closed while a message box was open");
+            throw Failure("the input ended while a message box was open");
         }
         if (key.kind == Key::Next || key.kind == Key::Previous) {
             std::size_t n = style.buttons.size();
@@ -252,9 +253,9 @@ Text TerminalPlatform::inputBox(const Text& prompt, const Text& title) {
         Key key = readKey(fd_);
         bool changed = false;
         switch (key.kind) {
-            case Key::Closed:
+            case Key::Ended:
                 write("\n");
-                throw Failure("the terminal closed while an input box was open");
+                throw Failure("the input ended while an input box was open");
             case Key::Enter:
                 write("\n+-- answer: \"" + terminal::printable(editor.text()) + "\"\n");
                 return editor.text();

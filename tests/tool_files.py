@@ -13,10 +13,12 @@ import os
 import pwd
 import resource
 import shutil
+import signal
 import stat
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import standalone_programs
@@ -172,6 +174,72 @@ class ToolFilesTest(unittest.TestCase):
         self.assertEqual(self.folder.boxes(), ["Hello, Ana"])
         self.assertEqual(sorted(os.listdir(scripts)), ["hello.wccj"])
 
+    # -- permissions of written files ---------------------------------------------------------
+
+    def mode(self, name):
+        return stat.S_IMODE(os.lstat(self.folder.path(name)).st_mode)
+
+    def test_written_files_are_no_more_readable_than_their_source(self):
+        # A new file takes its source's permissions (less the umask, 022 here), a program
+        # adds execute where it may be read.
+        swap = "cache/tandrel/swap.wccj"
+        for source_mode, program_mode in ((0o600, 0o700), (0o640, 0o750), (0o644, 0o755)):
+            with self.subTest(source=oct(source_mode)):
+                for name in ("a.wj", "out.wj", "prog", swap):
+                    if os.path.exists(self.folder.path(name)):
+                        os.remove(self.folder.path(name))
+                self.write("a.wccj", script_bytes("x% = 1\r\n"), mode=source_mode)
+                cases = [(["run", "a.wccj"], "a.wj", source_mode),
+                         (["compile", "a.wccj", "-o", "out.wj"], "out.wj", source_mode),
+                         (["check", "a.wccj"], swap, source_mode),
+                         (["bundle", "a.wccj", "-o", "prog"], "prog", program_mode)]
+                for args, written, mode in cases:
+                    if os.path.exists(self.folder.path(swap)):
+                        os.remove(self.folder.path(swap))
+                    done = self.tool(*args)
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    self.assertEqual(self.mode(written), mode, args)
+                    self.assertEqual(self.mode(swap), source_mode, args)
+        self.assertEqual(self.folder.temp_files(), [])
+
+    def test_replaced_files_keep_their_permissions_within_the_sources(self):
+        self.write("inc.wccj", script_bytes("y = 2\r\n"), mode=0o644)
+        self.write("a.wccj", script_bytes("#include inc.wccj\r\nx = 1\r\n"), mode=0o644)
+        self.assertEqual(self.tool("run", "a.wccj").returncode, 0)
+        self.assertEqual(self.mode("a.wj"), 0o644)
+        os.chmod(self.folder.path("a.wj"), 0o600)  # kept by the next run
+        self.assertEqual(self.tool("run", "a.wccj").returncode, 0)
+        self.assertEqual(self.mode("a.wj"), 0o600)
+        os.remove(self.folder.path("a.wj"))
+        os.chmod(self.folder.path("inc.wccj"), 0o600)  # a private include makes both private
+        self.assertEqual(self.tool("run", "a.wccj").returncode, 0)
+        self.assertEqual(self.mode("a.wj"), 0o600)
+        self.assertEqual(self.mode("cache/tandrel/swap.wccj"), 0o600)
+
+    def test_repl_temporary_files_are_private_and_go_on_an_ending_signal(self):
+        for signal_number in (signal.SIGHUP, signal.SIGTERM):
+            with self.subTest(signal=signal_number):
+                repl = subprocess.Popen([TANDREL, "repl"], cwd=self.folder.root,
+                                        env=self.folder.env(), stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                try:
+                    repl.stdin.write(b'secret$ = "hunter2"\nsecret$\n')
+                    repl.stdin.flush()
+                    while b"hunter2" not in repl.stdout.readline():
+                        pass
+                    made = self.folder.temp_files()
+                    self.assertEqual(len(made), 2, made)
+                    for name in made:
+                        self.assertEqual(stat.S_IMODE(os.stat(name).st_mode), 0o600, name)
+                    repl.send_signal(signal_number)
+                    self.assertEqual(repl.wait(timeout=20), -signal_number)
+                finally:
+                    repl.kill()
+                    repl.wait()
+                    repl.stdin.close()
+                    repl.stdout.close()
+                self.assertEqual(self.folder.temp_files(), [])
+
     # -- a full disk -------------------------------------------------------------------------
 
     def test_full_disk_leaves_the_old_compiled_script_whole(self):
@@ -247,6 +315,92 @@ class ToolFilesTest(unittest.TestCase):
                                  preexec_fn=bounded_memory(self, 256 * 1024 * 1024))
                 self.assertEqual(done.returncode, 1, done.stderr[-2000:])
                 self.assertIn(finding, done.stderr)
+
+    def test_source_larger_than_a_script_may_be_is_refused_at_once(self):
+        with open(self.folder.path("big.wccj"), "wb") as f:
+            f.truncate(3 << 30)  # sparse: 3 GB that take no room on disk
+        for args, status in ((["compile", "big.wccj"], 3), (["run", "big.wccj"], 3),
+                             (["check", "big.wccj"], 1)):
+            with self.subTest(args=args):
+                done = self.tool(*args, timeout=REFUSAL_SECONDS,
+                                 preexec_fn=bounded_memory(self, 256 * 1024 * 1024))
+                self.assertEqual(done.returncode, status, done.stderr)
+                self.assertIn("big.wccj has 3221225472 bytes, more than the 16842752 it may have",
+                              done.stderr)
+        self.assertFalse(os.path.exists(self.folder.path("big.wj")))
+
+    def peak_memory(self, *args, timeout=60):
+        """Runs the tool; its exit status, standard error and peak resident memory (bytes).
+        Skips the test in a sanitizer build, whose shadow memory would be measured too."""
+        if SANITIZED:
+            self.skipTest("a sanitizer build's memory is not the tool's")
+        with tempfile.TemporaryFile() as err:
+            proc = subprocess.Popen([TANDREL, *args], cwd=self.folder.root, env=self.folder.env(),
+                                    stdout=subprocess.DEVNULL, stderr=err, umask=0o022)
+            deadline = time.monotonic() + timeout
+            while True:
+                pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+                if pid:
+                    proc.returncode = os.waitstatus_to_exitcode(status)  # reaped here
+                    break
+                if time.monotonic() > deadline:
+                    proc.kill()
+                    os.wait4(proc.pid, 0)
+                    proc.returncode = -9
+                    self.fail("%s took more than %d s" % (args, timeout))
+                time.sleep(0.02)
+            err.seek(0)
+            return os.waitstatus_to_exitcode(status), err.read().decode(), usage.ru_maxrss * 1024
+
+    def test_compile_takes_a_bounded_memory_per_byte_of_source(self):
+        # About 12 bytes per byte of source (its text, its lines, their places, the compiled
+        # bytes); the bound leaves room for another allocator.
+        line = 'x$ = "%s"\r\n' % ("a" * 500)
+        source = self.write("big.wccj", script_bytes(line * 32000))
+        status, err, peak = self.peak_memory("compile", "big.wccj")
+        self.assertEqual(status, 0, err)
+        self.assertLess(peak, 16 * 1024 * 1024 + 20 * os.path.getsize(source))
+
+    def test_copies_of_a_long_text_end_at_the_store_limit(self):
+        lines = ['declare s$', 's = "%s"' % ("a" * 32000)]
+        lines += ["v%d$ = s" % i for i in range(32000)] + ['System.messagebox("end")']
+        self.write("copies.wccj", script_bytes("".join(line + "\r\n" for line in lines)))
+        status, err, peak = self.peak_memory("run", "copies.wccj")
+        self.assertEqual(status, 3, err)
+        self.assertIn("memory limit: the variable store would hold more than 33554432 "
+                      "characters of names and texts", err)
+        self.assertLess(peak, 256 * 1024 * 1024)
+        self.assertEqual(self.folder.boxes(), [])
+
+    def test_repl_refuses_an_overlong_line_and_goes_on(self):
+        # A line of 50 MB is passed over with bounded memory; one of 32,766 characters, the
+        # most an entry line may have, reaches the precompiler (whose own limit it passes).
+        at_limit = 'y$ = "%s"' % ("a" * (32766 - 7))
+        entries = b"x% = 1\n" + b"z" * 50_000_000 + b"\n" + at_limit.encode() + b"\nx%\n"
+        if SANITIZED:
+            self.skipTest("a sanitizer build reserves more address space than the bound")
+        done = subprocess.run([TANDREL, "repl"], cwd=self.folder.root, env=self.folder.env(),
+                              input=entries, capture_output=True, timeout=30,
+                              preexec_fn=with_limits(RLIMIT_AS=256 * 1024 * 1024))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout.decode().splitlines()[1:], [
+            "refused: the line has more than 32766 characters, more than a statement may have",
+            "run-time failure: 16-bit overflow: the text of Replace2 needs position 32769, "
+            "above 32767",
+            "1",
+            "",
+        ])
+
+    def test_no_room_for_the_script_thread_fails_with_a_clear_message(self):
+        # 70,000 KiB of address space hold the tool but not the 64 MiB stack of its script
+        # thread; the caller's own small stack is never used instead.
+        self.write("deep.wj", nested_ifs(500))
+        done = self.tool("runc", "deep.wj",
+                         preexec_fn=bounded_memory(self, 70000 * 1024))
+        self.assertEqual(done.returncode, 3, done.stderr)
+        self.assertIn("cannot start the thread that runs scripts, with its stack of 64 MiB",
+                      done.stderr)
+        self.assertEqual(self.folder.boxes(), [])
 
     # -- messages on standard error ----------------------------------------------------------
 

@@ -11,8 +11,7 @@ namespace tandrel {
 /// Positions, counts, block and marker numbers are 16-bit signed integers, so 32767 is the
 /// largest position and count; a text or list that needs a larger one is a run-time failure.
 constexpr int kMaxPosition = 32767;
-
-/// A list's last index is a 16-bit position, so a list holds at most this many elements.
+/// A list's positions run from 0 to kMaxPosition, so it holds at most this many elements.
 constexpr std::size_t kMaxListElements = static_cast<std::size_t>(kMaxPosition) + 1;
 
 /// Positions in a store are 16-bit: once it holds this many entries besides the placeholder,
@@ -22,10 +21,12 @@ constexpr std::size_t kMaxStoreEntries = kMaxPosition;
 /// Marker numbers are 16-bit counters, so the largest is the largest position.
 constexpr int kMaxMarkerNumber = kMaxPosition;
 
-/// The precompiler's line counter is 16-bit, so a joined script may have at most this many
-/// lines; joining stops as soon as it passes them, so that includes cannot make it grow
-/// without bound.
-constexpr std::size_t kMaxJoinedLines = kMaxPosition;
+/// The joined script is a list, whose positions are 16-bit: it has at most this many lines,
+/// its opening empty line at position 0 and the last at 32,767 (so a source of 32,767 lines
+/// without a final line break, or of 32,766 with one, which adds an empty last line). Joining
+/// stops as soon as it passes them, so that includes cannot make it grow without bound; the
+/// precompiler's line counter, which counts the opening line too, stops there as well.
+constexpr std::size_t kMaxJoinedLines = kMaxListElements;
 /// No line longer than 32,767 characters compiles (outside block comments), so 32,767 lines
 /// of 512 characters on average are far more than any script needs; the bound keeps an
 /// include that repeats a long line from filling the memory.

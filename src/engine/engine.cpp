@@ -41,8 +41,8 @@ std::filesystem::path withoutTrailingSlash(const std::filesystem::path& dir) {
 
 // The state's parts are defined by their subsystems, which the engine object sees whole.
 EngineState::EngineState(Platform& platformIn)
-    : varTable(std::make_unique<NamedStore>()),
-      prpTable(std::make_unique<NamedStore>()),
+    : varTable(std::make_unique<NamedStore>("variable")),
+      prpTable(std::make_unique<NamedStore>("property")),
       callReadings(std::make_unique<CallReadings>()),
       platform(platformIn) {}
 

@@ -262,6 +262,16 @@ bool TextAppend::run(EngineState& state) {
     // Nothing below fails or reads the store, so the text is taken out only now.
     Text result = store.takeText(*at);
     bool quotedInFront = joinPieces(result, pieces);
+    if (!store.hasCharactersFor(*at, result.size())) {
+        // The store refuses the longer text, as add_var would, and keeps the one it held: a
+        // plain literal of `length` characters, whose first length - 1 the join
+        // left in place (it takes off the closing quote or appends after it).
+        std::size_t refused = result.size();
+        result.resize(length - 1);
+        result.push_back(kQuote);
+        store.putText(*at, std::move(result));
+        store.requireCharactersFor(target_, refused);
+    }
     bool plain = !quotedInFront && result.back() == kQuote &&
                  result.find(kQuote, length - 1) == result.size() - 1;
     store.putText(*at, std::move(result), plain);
@@ -286,6 +296,8 @@ bool TextCopy::run(EngineState& state) const {
     if (!from || !to || !store.plainLiteralAt(*from) ||
         store.textAt(*from).size() >= static_cast<std::size_t>(kMaxPosition))
         return false;
+    // A store without room fails here, as add_var would, before the target's text is taken.
+    store.requireCharactersFor(target_, store.textAt(*from).size());
     Text text = store.takeText(*to);
     if (*from != *to) text.assign(store.textAt(*from));
     store.putText(*to, std::move(text), true);

@@ -48,6 +48,14 @@ Text resolveInclude(const Text& name, const Text& includeDir) {
     return Text();
 }
 
+/// The bytes of the script file `file`, whose permissions `joined` takes in; a Failure,
+/// before anything is read, when it has more than kMaxScriptFileBytes.
+std::string readScriptBytes(JoinedScript& joined, const Text& file) {
+    std::string bytes = readOrdinaryFile(toPath(file), kMaxScriptFileBytes);
+    joined.permissions &= permissionsOf(toPath(file));
+    return bytes;
+}
+
 /// The text of the user's file `file`, whose bytes are `bytes`, read as the engine's source
 /// reading says; what it converted goes to `joined`. A Failure naming the place, recorded in
 /// the engine's report, when the bytes cannot be read as text.
@@ -78,7 +86,7 @@ void appendIncludeLine(EngineState& state, JoinedScript& joined, const SourceLin
         // Included lines go in exactly as they stand: not trimmed, tabs kept, and their own
         // include lines not expanded.
         LineList pieces =
-            splitAtCrLf(readSource(state, joined, file, readOrdinaryFile(toPath(file))));
+            splitAtCrLf(readSource(state, joined, file, readScriptBytes(joined, file)));
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             SourceLine origin{file, static_cast<int>(i + 1), pieces[i]};
             joined.append(std::move(pieces[i]), std::move(origin));
@@ -103,13 +111,14 @@ void JoinedScript::append(Text line, SourceLine origin) {
     origins.push_back(std::move(origin));
 }
 
-void writeScriptFile(const std::filesystem::path& file, const LineList& lines) {
+void writeScriptFile(const std::filesystem::path& file, const LineList& lines,
+                     std::filesystem::perms sourcePermissions) {
     std::string bytes;
     for (const Text& line : lines) {
         bytes += encodeCp1252(line);
         bytes += "\r\n";
     }
-    replaceFile(file, bytes, FileKind::script);
+    replaceFile(file, bytes, FileKind::script, sourcePermissions);
 }
 
 JoinedScript joinScript(EngineState& state, const Text& source, const std::string* sourceBytes) {
@@ -118,8 +127,9 @@ JoinedScript joinScript(EngineState& state, const Text& source, const std::strin
     joined.lines.assign(1, Text());
     joined.origins.assign(1, SourceLine{});
     Text includeDir = state.platform.setting(u"Tandrel", u"Options", u"IncludeDir", u"");
+    if (sourceBytes) joined.permissions = kOwnerOnly;
     LineList lines = splitAtCrLf(readSource(
-        state, joined, source, sourceBytes ? *sourceBytes : readOrdinaryFile(toPath(source))));
+        state, joined, source, sourceBytes ? *sourceBytes : readScriptBytes(joined, source)));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         // Tabs first, so a line indented with a tab and then spaces is trimmed all the same.
         Text t = trimSpaces(withoutChar(lines[i], u'\t'));
@@ -135,7 +145,8 @@ JoinedScript joinScript(EngineState& state, const Text& source, const std::strin
 }
 
 void joinIncludes(EngineState& state, const Text& arq_origem, const Text& arq_destino) {
-    writeScriptFile(toPath(arq_destino), joinScript(state, arq_origem).lines);
+    JoinedScript joined = joinScript(state, arq_origem);
+    writeScriptFile(toPath(arq_destino), joined.lines, joined.permissions);
 }
 
 }  // namespace tandrel

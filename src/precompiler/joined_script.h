@@ -8,9 +8,13 @@
 
 #include "core/limits.h"
 #include "core/state.h"
+#include "tandrel/files.h"
 #include "tandrel/value.h"
 
 namespace tandrel {
+
+static_assert(kMaxScriptFileBytes == kMaxJoinedCharacters + 2 * kMaxJoinedLines,
+              "a script file may bring all the joined script's characters and line ends");
 
 /// The run-time failure (16-bit overflow) of a joined script of more than kMaxJoinedLines.
 [[noreturn]] void failTooManyLines();
@@ -25,6 +29,11 @@ struct JoinedScript {
     /// What the source reading converted, file by file.
     std::vector<SourceConversion> conversions;
     std::size_t characters = 0;  // in all of `lines`
+    /// What every file read for it permits (a source from memory: its owner alone), which
+    /// the files written from it may not pass.
+    std::filesystem::perms permissions = std::filesystem::perms::owner_all |
+                                         std::filesystem::perms::group_all |
+                                         std::filesystem::perms::others_all;
 
     /// Appends a line; a Failure when the script passes kMaxJoinedLines or
     /// kMaxJoinedCharacters.
@@ -38,7 +47,9 @@ JoinedScript joinScript(EngineState& state, const Text& source,
                         const std::string* sourceBytes = nullptr);
 
 /// Writes `lines` as Windows-1252 text with CR LF after every line, creating or overwriting
-/// `file`. Fails when the file cannot be written.
-void writeScriptFile(const std::filesystem::path& file, const LineList& lines);
+/// `file` with permissions within `sourcePermissions` (see `replaceFile`). Fails when the file
+/// cannot be written.
+void writeScriptFile(const std::filesystem::path& file, const LineList& lines,
+                     std::filesystem::perms sourcePermissions);
 
 }  // namespace tandrel

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/boxes.h"
+#include "core/compiled_format.h"
 #include "core/limits.h"
 #include "core/text_convert.h"
 #include "core/text_ops.h"
@@ -377,7 +378,7 @@ std::optional<std::string> precompile(EngineState& st, const Text& arq_origem,
     JoinedScript joined = joinScript(st, arq_origem, sourceBytes);
     st.precompilation.missingIncludes = std::move(joined.missingIncludes);
     st.precompilation.conversions = std::move(joined.conversions);
-    writeScriptFile(toPath(joinedName), joined.lines);
+    writeScriptFile(toPath(joinedName), joined.lines, joined.permissions);
     // The translation reads the joined lines it has just written, never the file by its name.
     std::string compiled;
     Compilation compilation(joined, compiled);
@@ -389,7 +390,8 @@ std::optional<std::string> precompile(EngineState& st, const Text& arq_origem,
     }
     compilation.report(st.precompilation);
     st.precompilation.allLinesTranslated = !refusal;
-    if (arq_destino) replaceFile(toPath(*arq_destino), compiled, FileKind::script);
+    if (arq_destino)
+        replaceFile(toPath(*arq_destino), compiled, FileKind::script, joined.permissions);
     if (!refusal) refusal = compilation.balance();
     if (!refusal) return compiled;
     showErrorBox(st, refusal->message, Text(), BoxIcon::None);

@@ -33,12 +33,25 @@ void NamedStore::reset() {
     stamps_.assign(1, ++writes_);
     forms_.assign(1, StoredForm{});
     index_ = {{Text(), 0}};
+    characters_ = 0;
 }
 
 void NamedStore::requireRoom(const char* what) const {
     if (elements_.size() - 1 >= kMaxStoreEntries)
         throw Failure(std::string("16-bit overflow: the ") + what + " store is full (" +
                       std::to_string(kMaxStoreEntries) + " entries)");
+}
+
+void NamedStore::failCharacters() const {
+    throw Failure(std::string("memory limit: the ") + what_ + " store would hold more than " +
+                  std::to_string(kMaxCharacters) + " characters of names and texts");
+}
+
+void NamedStore::requireCharactersFor(const Text& name, std::size_t length) const {
+    auto found = index_.find(name);
+    bool fits = found != index_.end() ? hasCharactersFor(found->second, length)
+                                      : characters_ + name.size() + length <= kMaxCharacters;
+    if (!fits) failCharacters();
 }
 
 const Value* NamedStore::find(const Text& name) const {
@@ -52,6 +65,8 @@ void NamedStore::store(const Text& name, Text value) {
         putText(found->second, std::move(value));
         return;
     }
+    requireCharactersFor(name, value.size());
+    characters_ += name.size() + value.size();
     index_.emplace(name, elements_.size());
     forms_.push_back(formOf(value, isPlainLiteral(value)));
     elements_.push_back(NamedValue{name, Value(std::move(value))});
@@ -67,6 +82,7 @@ std::optional<std::size_t> NamedStore::position(const Text& name) const {
 Text NamedStore::takeText(std::size_t position) {
     stamps_[position] = ++writes_;
     forms_[position] = StoredForm{};
+    characters_ -= textAt(position).size();
     return std::exchange(elements_[position].value, Value()).textForm();
 }
 
@@ -80,6 +96,8 @@ void NamedStore::putText(std::size_t position, Text text) {
 }
 
 void NamedStore::putText(std::size_t position, Text text, bool plainLiteral) {
+    if (!hasCharactersFor(position, text.size())) failCharacters();
+    characters_ = characters_ - textAt(position).size() + text.size();
     forms_[position] = formOf(text, plainLiteral);
     elements_[position].value = Value(std::move(text));
     stamps_[position] = ++writes_;

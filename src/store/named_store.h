@@ -17,12 +17,28 @@ namespace tandrel {
 /// a scan from the first element to the last (the last match counting) would find.
 class NamedStore {
 public:
-    NamedStore() { reset(); }
+    /// The most characters a store holds, its names and texts together: 32 Mi characters,
+    /// which no script of 32,767 entries needs but a loop of copies of one long text soon
+    /// reaches. An entry takes 2 bytes per character of its text (up to twice that for a text
+    /// grown by joins onto itself), 4 per character of its name (kept in the index too) and
+    /// about 200 bytes more, so a full store stays below about 140 MiB. Storing past it is a
+    /// run-time failure, which leaves the store as it was.
+    static constexpr std::size_t kMaxCharacters = std::size_t{1} << 25;
+
+    /// `what` names the store in its failures ("variable", "property").
+    explicit NamedStore(const char* what) : what_(what) { reset(); }
 
     /// Back to the placeholder alone.
     void reset();
     /// A run-time failure (16-bit overflow) naming `what` when the store is full.
     void requireRoom(const char* what) const;
+    /// A run-time failure (memory limit) when storing a text of `length` characters under
+    /// `name` would take the store past kMaxCharacters.
+    void requireCharactersFor(const Text& name, std::size_t length) const;
+    /// Whether the text at `position` may become one of `length` characters.
+    bool hasCharactersFor(std::size_t position, std::size_t length) const {
+        return characters_ - textAt(position).size() + length <= kMaxCharacters;
+    }
     /// The value stored under `name`, or nullptr.
     const Value* find(const Text& name) const;
     /// Overwrites the value of `name` in place, or appends `name` at the end.
@@ -38,7 +54,8 @@ public:
     /// The text at `position` taken out; the entry is empty until `putText`. Its buffer comes
     /// with it, so a text put back after changing it in place needs no new allocation.
     Text takeText(std::size_t position);
-    /// Stores `text` at `position`.
+    /// Stores `text` at `position`; a run-time failure (memory limit), storing nothing, when
+    /// the store would pass kMaxCharacters.
     void putText(std::size_t position, Text text);
     /// Stores `text` at `position`, whose being one text literal the caller knows already.
     void putText(std::size_t position, Text text, bool plainLiteral);
@@ -59,6 +76,8 @@ public:
     }
 
 private:
+    [[noreturn]] void failCharacters() const;
+
     // What a stored text is, worked out when it is stored, so that readers need not scan it.
     struct StoredForm {
         std::optional<double> wholeNumber;
@@ -66,11 +85,14 @@ private:
     };
     static StoredForm formOf(std::u16string_view text, bool plainLiteral);
 
+    const char* what_;
     std::vector<NamedValue> elements_;
     std::vector<std::uint64_t> stamps_;  // beside elements_
     std::vector<StoredForm> forms_;      // beside elements_
     std::unordered_map<Text, std::size_t> index_;
     std::uint64_t writes_ = 0;
+    /// Of every name and text in the store.
+    std::size_t characters_ = 0;
 };
 
 struct EngineState;

@@ -11,6 +11,8 @@ namespace tandrel {
 void setProperty(EngineState& state, const Text& nome, const Text& valor) {
     NamedStore& store = *state.prpTable;
     store.requireRoom("property");
+    // A store that has no room for the value refuses it before the window changes.
+    store.requireCharactersFor(nome, valor.size());
     if (state.propertyEffect) state.propertyEffect(state, nome, valor);
     store.store(nome, valor);
 }

@@ -130,13 +130,14 @@ class MessageBoxes(unittest.TestCase):
         self.assertIn("| clear^[[2J\n", screen)
         self.assertNotIn("\x1b[2J", screen)
 
-    def test_closed_terminal_ends_the_box_with_a_failure(self):
+    def test_ctrl_d_ends_the_box_with_a_failure_saying_the_input_ended(self):
         s = Session("msgbox", "4", "Text", "Title")
         s.expect("Enter: ")
         s.send("\x04")
-        status, stdout, _ = s.finish()
+        status, stdout, screen = s.finish()
         self.assertEqual(status, 3)
         self.assertEqual(stdout, "")
+        self.assertIn("the input ended while a message box was open", screen)
 
 
 class InputBoxes(unittest.TestCase):

@@ -47,11 +47,19 @@ protected:
     std::unique_ptr<MainT> engine_;
 };
 
-// The line counter is 16-bit and counts the joined script's opening empty line too.
+// The joined script's positions are 16-bit, its opening empty line at 0: 32,768 lines, so a
+// source of 32,767 lines, or 32,766 and a final line break (which adds an empty last line).
+// Lines in a block comment are not counted, but they stand in the joined script.
 TEST_F(Precompile, LineCountLimit) {
-    constexpr int kMaxLines = 32767;
-    EXPECT_TRUE(compile(repeated("x = 1\r\n", kMaxLines - 2) + "x = 1"));
-    EXPECT_THROW(compile(repeated("x = 1\r\n", kMaxLines - 1) + "x = 1"), Failure);
+    constexpr int kMaxSourceLines = 32767;
+    EXPECT_TRUE(compile(repeated("x = 1\r\n", kMaxSourceLines - 1) + "x = 1"));
+    EXPECT_THROW(compile(repeated("x = 1\r\n", kMaxSourceLines) + "x = 1"), Failure);
+    EXPECT_TRUE(compile(repeated("x = 1\r\n", kMaxSourceLines - 1)));
+    EXPECT_THROW(compile(repeated("x = 1\r\n", kMaxSourceLines)), Failure);
+    EXPECT_TRUE(compile("x = 1 <!--\r\n" + repeated("c\r\n", kMaxSourceLines - 2) + "-->"));
+    EXPECT_EQ(read("s.wj"), "x << 1\r\n");
+    EXPECT_THROW(compile("x = 1 <!--\r\n" + repeated("c\r\n", kMaxSourceLines - 1) + "-->"),
+                 Failure);
 }
 
 // Every prefix occurrence counts once, and marker numbers are 16-bit.
@@ -186,10 +194,10 @@ TEST_F(Precompile, RunPlacesItsFailureInTheSource) {
 }
 
 // Joining stops as soon as the joined script passes its limits, so that an include line
-// naming its own file many times cannot fill the memory: 32,767 lines, the opening empty line
+// naming its own file many times cannot fill the memory: 32,768 lines, the opening empty line
 // included, and kMaxJoinedCharacters.
 TEST_F(Precompile, JoinedScriptLimits) {
-    constexpr int kMaxLines = 32767;
+    constexpr int kMaxLines = 32768;
     constexpr std::size_t kMaxCharacters = 16 * 1024 * 1024;
     // Include names are looked up from the current directory, so they name the files fully.
     auto includes = [this](const std::string& file, int times) {
@@ -220,6 +228,25 @@ TEST_F(Precompile, JoinedScriptLimits) {
         EXPECT_STREQ(e.what(), "the joined script has more than 16777216 characters");
     }
     EXPECT_TRUE(platform.events.empty());
+}
+
+// A source or include file larger than any joined script could hold, CR LF ends included, is
+// refused before it is read; at the bound it is read (its spaces are trimmed away).
+TEST_F(Precompile, ScriptFileLargerThanTheJoinedScriptCanHoldIsRefusedUnread) {
+    constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024 + 2 * 32768;
+    std::string line = "x = 1";
+    EXPECT_TRUE(compile(line + std::string(kMaxFileBytes - line.size(), ' ')));
+    EXPECT_EQ(read("s.wj"), "x << 1\r\n");
+    try {
+        compile(line + std::string(kMaxFileBytes + 1 - line.size(), ' '));
+        ADD_FAILURE() << "the source was read";
+    } catch (const Failure& e) {
+        EXPECT_NE(std::string(e.what()).find("has 16842753 bytes, more than the 16842752"),
+                  std::string::npos)
+            << e.what();
+    }
+    write("big.wccj", std::string(kMaxFileBytes + 1, ' '));
+    EXPECT_THROW(compile("#include " + (dir / "big.wccj").string()), Failure);
 }
 
 // Only ordinary files are read: a device or a FIFO as the source would never end or would

@@ -81,6 +81,57 @@ TEST_F(VariableStore, FullStoreFailsEveryCall) {
     EXPECT_THROW(engine.get_var(u"last"), Failure);
 }
 
+// The store holds at most 32 Mi characters of names and texts; a store that would pass them
+// fails and keeps what it held, whichever way the text comes: add_var, a step, a join onto
+// the variable itself in a loop (the executor's in-place join), or a property. A host may
+// store long texts; a script fills a store with many variables.
+TEST_F(VariableStore, CharacterLimitKeepsTheOldValue) {
+    constexpr std::size_t kMax = std::size_t{32} * 1024 * 1024;
+    auto quoted = [](std::size_t characters) { return u"\"" + Text(characters - 2, u'a') + u"\""; };
+    engine.add_var(u"t$", quoted(kMax - 2));  // the name's two characters and the text: kMax
+    EXPECT_THROW(engine.add_var(u"n", u""), Failure);
+    EXPECT_THROW(engine.add_var(u"t$", quoted(kMax - 1)), Failure);
+    EXPECT_EQ(engine.get_var(u"t$").textForm().size(), kMax - 2);
+    expectNoBox();
+    engine.add_var(u"t$", quoted(kMax - 4));
+    engine.add_var(u"n", u"9");
+    EXPECT_THROW(engine.add_var(u"n", u"10"), Failure);
+    LineList step{u"n++"};
+    EXPECT_THROW(engine.Exec(step, true), Failure);
+    EXPECT_EQ(engine.get_var(u"n").textForm(), u"9");
+
+    // No expression makes a text of 32,767 characters or more, so many variables fill a store.
+    engine.add_var(u"t$", quoted(kMax - 13));
+    engine.add_var(u"s$", u"\"ab\"");  // with n% = 9: room for 3 more characters
+    LineList loop{u"while\u20391\u203a (1)", u"s$ << s$ & \"x\"", u"loop\u20391\u203a"};
+    try {
+        engine.Exec(loop, true);
+        ADD_FAILURE() << "the loop ended";
+    } catch (const Failure& e) {
+        EXPECT_STREQ(e.what(),
+                     "memory limit: the variable store would hold more than 33554432 characters "
+                     "of names and texts");
+    }
+    EXPECT_EQ(engine.get_var(u"s$").textForm(), u"\"abxxx\"");
+
+    engine.set_prp(u"p", quoted(kMax - 1));
+    EXPECT_THROW(engine.set_prp(u"Form.1.caption", u"x"), Failure);
+    expectNoBox();  // the window was not touched either
+}
+
+// A copy of one variable into another (the executor's copy of a literal) fails at the limit
+// as add_var does, and the target keeps its text.
+TEST_F(VariableStore, CharacterLimitKeepsTheTargetOfACopy) {
+    constexpr std::size_t kMax = std::size_t{32} * 1024 * 1024;
+    engine.add_var(u"a$", u"\"" + Text(kMax - 16, u'a') + u"\"");
+    engine.add_var(u"b$", u"\"abc\"");
+    engine.add_var(u"c$", u"\"x\"");  // the store is full to the character
+    LineList copy{u"while\u20391\u203a (1)", u"c$ << b$", u"loop\u20391\u203a"};
+    EXPECT_THROW(engine.Exec(copy, true), Failure);
+    EXPECT_EQ(engine.get_var(u"c$").textForm(), u"\"x\"");
+    expectNoBox();
+}
+
 TEST_F(VariableStore, TipoAndValidVar) {
     const std::pair<const char16_t*, int16_t> tipos[] = {{u"", 99},  {u"a$", 1},  {u"a%", 2},
                                                          {u"a@", 3}, {u"$a", 99}, {u"a", 99}};

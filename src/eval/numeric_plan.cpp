@@ -232,10 +232,12 @@ std::optional<ProgramResult> PlannedExpression::run(const Text& expression,
     if (!plan_) return std::nullopt;
     std::optional<ProgramResult> result = plan_->run(variables);
     if (result) {
-        ++hits_;
+        if (missesOverCovered_ > kLowestMissBalance) --missesOverCovered_;
         return result;
     }
-    if (++misses_ >= kMissesBeforeGivingUp && misses_ > hits_) plan_.reset();
+    ++missesOverCovered_;
+    if (misses_ < kMissesBeforeGivingUp) ++misses_;
+    if (misses_ >= kMissesBeforeGivingUp && missesOverCovered_ > 0) plan_.reset();
     return std::nullopt;
 }
 

@@ -73,7 +73,7 @@ private:
 class PlannedExpression {
 public:
     /// Misses after which a plan that missed more often than it covered is given up for good.
-    static constexpr std::uint64_t kMissesBeforeGivingUp = 16;
+    static constexpr std::uint8_t kMissesBeforeGivingUp = 16;
 
     /// What `Eval2` gives for this evaluation of `expression` with the values in `variables`
     /// (see `NumericPlan::run`); empty when there is no plan, it does not cover this pass, or
@@ -84,9 +84,13 @@ public:
     bool planned() const { return plan_ != nullptr; }
 
 private:
-    int evaluations_ = 0;
-    std::uint64_t hits_ = 0;
-    std::uint64_t misses_ = 0;
+    /// The misses less the covered passes is held no lower than this: a plan that covered so
+    /// many more passes than it missed is as good as one that never missed.
+    static constexpr std::int32_t kLowestMissBalance = -(1 << 30);
+
+    std::uint8_t evaluations_ = 0;
+    std::uint8_t misses_ = 0;             // counted up to kMissesBeforeGivingUp
+    std::int32_t missesOverCovered_ = 0;  // the misses less the covered passes
     std::unique_ptr<NumericPlan> plan_;
 };
 

@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <variant>
 
 #include "core/limits.h"
 #include "core/numbers.h"
@@ -42,11 +44,11 @@ constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 struct LinePlan {
     std::optional<Assignment> assignment;      // "~"
     std::optional<Assignment> textAssignment;  // " << "
-    std::optional<TextAppend> textAppend;      // " << " onto its own target, in place
-    std::optional<TextCopy> textCopy;          // " << " of one variable, into the target's room
-    PlannedExpression assignmentPlan;          // of the "~" expression
-    PlannedExpression textAssignmentPlan;      // of the " << " expression
-    std::optional<StepAction> step;            // "++" / "--"
+    // " << " onto its own target, in place, or of one variable, into the target's room.
+    std::variant<std::monostate, TextAppend, TextCopy> storedTextAssignment;
+    PlannedExpression assignmentPlan;      // of the "~" expression
+    PlannedExpression textAssignmentPlan;  // of the " << " expression
+    std::optional<StepAction> step;        // "++" / "--"
     Text stepName;
     bool isIf = false;
     bool isWhile = false;
@@ -67,8 +69,10 @@ LinePlan planLine(const Text& line) {
     plan.textAssignment = exec::splitAssignment(line, kTextAssignOperator);
     if (plan.textAssignment) {
         const Assignment& a = *plan.textAssignment;
-        plan.textAppend = TextAppend::of(a.target, a.expression);
-        plan.textCopy = TextCopy::of(a.target, a.expression);
+        if (auto append = TextAppend::of(a.target, a.expression))
+            plan.storedTextAssignment = std::move(*append);
+        else if (auto copy = TextCopy::of(a.target, a.expression))
+            plan.storedTextAssignment = std::move(*copy);
     }
     plan.step = exec::stepAction(line);
     if (plan.step) plan.stepName = exec::stepVariable(line);
@@ -161,8 +165,13 @@ private:
     // " << ": the text of the value, quotes and all.
     void assignText(LinePlan& plan) {
         const Assignment& a = *plan.textAssignment;
-        if ((plan.textAppend && plan.textAppend->run(state_)) ||
-            (plan.textCopy && plan.textCopy->run(state_))) {
+        auto onStoredTexts = [this](auto& assignment) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(assignment)>, std::monostate>)
+                return false;
+            else
+                return assignment.run(state_);
+        };
+        if (std::visit(onStoredTexts, plan.storedTextAssignment)) {
             if (state_.observer)
                 state_.observer->stored(a.target, variableValue(state_, a.target).textForm());
             return;

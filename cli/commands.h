@@ -30,10 +30,13 @@ struct Invocation {
     std::string ui;
     /// Whether the backend was named with --ui (not only by TANDREL_UI or by default).
     bool uiGiven = false;
+    /// --verbose: failures of the desktop toolkit come with the toolkit's own text.
+    bool verbose = false;
 };
 
 /// The backend named `ui` ("headless", or "" for the default). Empty when unknown or not built.
-std::unique_ptr<Platform> makePlatform(const std::string& ui);
+/// With `verbose`, a desktop whose display cannot be opened shows the toolkit's own text too.
+std::unique_ptr<Platform> makePlatform(const std::string& ui, bool verbose = false);
 /// Why `makePlatform(ui)` gave nothing: an unknown name, or a backend this machine lacks.
 std::string backendProblem(const std::string& ui);
 /// The backend of the invocation, or nothing after printing why on standard error.

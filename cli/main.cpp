@@ -18,7 +18,7 @@ using namespace tandrel::cli;
 
 // One screen: every command and option in short; tandrel(1) has the rest.
 constexpr const char* kUsage =
-    "usage: tandrel [--ui BACKEND] COMMAND [ARG...]\n"
+    "usage: tandrel [--ui BACKEND] [--verbose] COMMAND [ARG...]\n"
     "\n"
     "  SCRIPT [ARG...], run [RUN] SCRIPT [ARG...]\n"
     "                                   precompile a source script and run it\n"
@@ -47,6 +47,7 @@ constexpr const char* kUsage =
     "BACKEND: gui, terminal, stdio or headless (TANDREL_UI, else what the session\n"
     "  has: stdio when stdin or stdout is not a terminal and there is no display);\n"
     "  serve: headless unless --ui is given; --ui client sends boxes as requests.\n"
+    "--verbose: when the desktop cannot open its display, the toolkit's own text too.\n"
     "Ctrl-C interrupts a running script; a second Ctrl-C ends tandrel.\n"
     "Exit status: 0 done, 1 refused by the precompiler, 2 usage error or unreadable\n"
     "source (FILE:LINE:COLUMN), 3 run-time failure (FILE:LINE: DESCRIPTION and the\n"
@@ -63,7 +64,8 @@ struct Command {
 constexpr Command kCommands[] = {
     {"serve", serveCommand}, {"call", callCommand},       {"run", runCommand},
     {"runc", runcCommand},   {"compile", compileCommand}, {"bundle", bundleCommand},
-    {"check", checkCommand}, {"repl", replCommand},       {"lsp", lspCommand},       {"dap", dapCommand},
+    {"check", checkCommand}, {"repl", replCommand},       {"lsp", lspCommand},
+    {"dap", dapCommand},
 };
 
 bool endsWith(const std::string& s, const char* suffix) {
@@ -84,14 +86,18 @@ int runTool(int argc, char** argv) {
     const char* uiVariable = std::getenv("TANDREL_UI");
     inv.ui = uiVariable ? uiVariable : "";
     int i = 1;
-    while (i < argc && std::strcmp(argv[i], "--ui") == 0) {
+    for (; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--verbose") == 0) {
+            inv.verbose = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--ui") != 0) break;
         if (i + 1 >= argc) {
             std::cerr << "tandrel: --ui needs a backend name\n";
             return kExitUsage;
         }
-        inv.ui = argv[i + 1];
+        inv.ui = argv[++i];
         inv.uiGiven = true;
-        i += 2;
     }
     if (i >= argc) {
         // Started by a person at a terminal: the interactive loop; with a script piped in,

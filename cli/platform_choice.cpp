@@ -53,18 +53,18 @@ DesktopPlatformFunction desktopPlugin() {
     return entry;
 }
 
-std::unique_ptr<Platform> makeDesktop() {
+std::unique_ptr<Platform> makeDesktop(bool verbose) {
     DesktopPlatformFunction entry = desktopPlugin();
     if (!entry) return nullptr;
-    std::unique_ptr<Platform> desktop(entry());
+    std::unique_ptr<Platform> desktop(entry(verbose));
     theDesktop = desktop.get();
     return desktop;
 }
 
 /// The desktop when a display is there and the desktop plugin loads; else standard input and
 /// output when either is not a terminal (a pipe, a file, cron, CI); else the terminal.
-std::unique_ptr<Platform> makeDefault() {
-    if (displayAvailable() && desktopPlugin()) return makeDesktop();
+std::unique_ptr<Platform> makeDefault(bool verbose) {
+    if (displayAvailable() && desktopPlugin()) return makeDesktop(verbose);
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
         return std::make_unique<StdioPlatform>();
     if (auto terminalPlatform = TerminalPlatform::open()) return terminalPlatform;
@@ -73,12 +73,12 @@ std::unique_ptr<Platform> makeDefault() {
 
 }  // namespace
 
-std::unique_ptr<Platform> makePlatform(const std::string& ui) {
-    if (ui.empty()) return makeDefault();
+std::unique_ptr<Platform> makePlatform(const std::string& ui, bool verbose) {
+    if (ui.empty()) return makeDefault(verbose);
     if (ui == "headless") return std::make_unique<HeadlessPlatform>();
     if (ui == "terminal") return TerminalPlatform::open();
     if (ui == "stdio") return std::make_unique<StdioPlatform>();
-    if (ui == "gui") return makeDesktop();
+    if (ui == "gui") return makeDesktop(verbose);
     return nullptr;
 }
 
@@ -91,7 +91,7 @@ std::string backendProblem(const std::string& ui) {
 }
 
 std::unique_ptr<Platform> chosenPlatform(const Invocation& inv) {
-    auto platform = makePlatform(inv.ui);
+    auto platform = makePlatform(inv.ui, inv.verbose);
     if (!platform) std::cerr << "tandrel: " << terminalSafe(backendProblem(inv.ui)) << "\n";
     return platform;
 }

@@ -3,4 +3,6 @@
 
 #include "platform/gui/gui_platform.h"
 
-extern "C" tandrel::Platform* tandrel_desktop_platform() { return new tandrel::GuiPlatform(); }
+extern "C" tandrel::Platform* tandrel_desktop_platform(bool toolkitText) {
+    return new tandrel::GuiPlatform(toolkitText);
+}

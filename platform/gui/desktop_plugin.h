@@ -10,6 +10,7 @@ constexpr const char* kDesktopPluginFile = "tandrel-desktop.so";
 constexpr const char* kDesktopPlatformFunction = "tandrel_desktop_platform";
 
 /// Starts the toolkit and gives a new desktop backend, which the caller owns; the process ends
-/// with a message when the display cannot be opened (as GuiPlatform does).
-extern "C" tandrel::Platform* tandrel_desktop_platform();
-using DesktopPlatformFunction = tandrel::Platform* (*)();
+/// with status 2 and a message when the display cannot be opened, the toolkit's own text after
+/// it when `toolkitText` (as GuiPlatform does).
+extern "C" tandrel::Platform* tandrel_desktop_platform(bool toolkitText);
+using DesktopPlatformFunction = tandrel::Platform* (*)(bool);

@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+class QScrollBar;
+
 namespace tandrel {
 
 /// The most printed lines a window keeps for redrawing. Lines further down stand below any
@@ -19,7 +21,10 @@ constexpr double kClientHeightTwips = 3195;
 
 /// A top-level window, hidden at first, captioned "Form1", with a client area of 4680 x 3195
 /// twips at the screen's logical resolution. Printed lines are kept and drawn again whenever
-/// the window is uncovered. Closing it only hides it: the engine never destroys a window.
+/// the window is uncovered, from the style's margin; scroll bars appear when they do not fit.
+/// A window that would open exactly over another (no window manager placed it) is moved down
+/// and right by a title bar's height, as a cascade. Closing it only hides it: the engine
+/// never destroys a window.
 class FormWindow : public QWidget {
 public:
     /// `visibilityChanged` runs on every show and hide.
@@ -42,6 +47,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -51,10 +58,20 @@ private:
     /// Applies the outer size asked for; the frame is known only once the window is shown,
     /// so this runs again then.
     void applyOuterSize();
+    /// The left margin of printed lines: the style's layout margin.
+    int textMargin() const;
+    /// Shows, places and sets the range of the scroll bars for the lines and the window's size.
+    void updateScrollBars();
+    /// Moves the window off the top-left corner of any other shown script window.
+    void cascadeOffOthers();
 
     std::function<void()> visibilityChanged_;
     QStringList lines_;
     qsizetype printed_ = 0;
+    int widestLine_ = 0;
+    bool placed_ = false;
+    QScrollBar* vertical_;
+    QScrollBar* horizontal_;
     std::optional<double> outerWidth_;
     std::optional<double> outerHeight_;
 };

@@ -1,6 +1,10 @@
 // The desktop backend: every call handed to the toolkit's thread.
 #include "platform/gui/gui_platform.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "platform/gui/form_window.h"
 #include "platform/gui/gui_thread.h"
 #include "platform/gui/message_dialog.h"
@@ -68,7 +72,7 @@ private:
     FormWindow* window_;
 };
 
-GuiPlatform::GuiPlatform() : gui_(std::make_unique<GuiThread>()) {}
+GuiPlatform::GuiPlatform(bool toolkitText) : gui_(std::make_unique<GuiThread>(toolkitText)) {}
 
 GuiPlatform::~GuiPlatform() {
     runOnGuiThread([this] {
@@ -119,6 +123,11 @@ void GuiPlatform::windowVisibilityChanged() {
 
 void GuiPlatform::waitForWindows() {
     std::unique_lock lock(mutex_);
+    // Whoever started the tool from a terminal learns why it has not ended.
+    if (anyWindowShown_ && ::isatty(STDERR_FILENO)) {
+        std::fputs("tandrel: the script has ended; waiting until its windows are closed\n", stderr);
+        std::fflush(stderr);
+    }
     windowsHidden_.wait(lock, [this] { return !anyWindowShown_; });
 }
 

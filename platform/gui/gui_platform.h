@@ -19,8 +19,9 @@ class FormWindow;
 /// stays responsive meanwhile. One per process.
 class GuiPlatform : public EnvironmentPlatform {
 public:
-    /// Starts the toolkit; when the display cannot be opened the process ends with a message.
-    GuiPlatform();
+    /// Starts the toolkit; when the display cannot be opened the process ends with status 2
+    /// and a message (with the toolkit's own text after it when `toolkitText`).
+    explicit GuiPlatform(bool toolkitText = false);
     ~GuiPlatform() override;
     GuiPlatform(const GuiPlatform&) = delete;
     GuiPlatform& operator=(const GuiPlatform&) = delete;
@@ -32,7 +33,8 @@ public:
     Text inputBox(const Text& prompt, const Text& title) override;
     /// A hidden top-level window "Form1" of 4680 x 3195 twips.
     std::unique_ptr<ScriptWindow> createWindow(int number) override;
-    /// Waits until no script window is shown any more.
+    /// Waits until no script window is shown any more, saying so in one line on standard
+    /// error when that is a terminal and a window is shown.
     void waitForWindows() override;
 
     /// Runs `task` on the toolkit's thread and waits for it (widgets may be used only there).

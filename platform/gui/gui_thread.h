@@ -17,8 +17,9 @@ namespace tandrel {
 class GuiThread {
 public:
     /// Starts the thread and waits until the application object exists. When the display
-    /// cannot be opened the process ends with a message on standard error.
-    GuiThread();
+    /// cannot be opened the process ends with status 2 and one line on standard error naming
+    /// DISPLAY and WAYLAND_DISPLAY, followed by the toolkit's own text when `toolkitText`.
+    explicit GuiThread(bool toolkitText = false);
     /// Stops the event loop and joins the thread.
     ~GuiThread();
     GuiThread(const GuiThread&) = delete;

@@ -10,7 +10,10 @@ namespace tandrel {
 
 /// A modal message box whose buttons stand in the order the style's set names them (never
 /// the order a toolkit style would prefer), with the style's default button, icon and escape
-/// rule. exec() returns the code of the button pressed (1 OK ... 7 No).
+/// rule. exec() returns the code of the button pressed (1 OK ... 7 No). Laid out as the
+/// desktop's dialogs: the icon at the top left, the text beside it from the top, wrapped at a
+/// readable width within the screen, scrolled inside the box when it is taller than the
+/// screen; at least as wide as its title; no minimise or maximise button.
 class MessageDialog : public QDialog {
 public:
     MessageDialog(const QString& text, const QString& title, int style);
@@ -26,8 +29,8 @@ private:
     MessageBoxStyle style_;
 };
 
-/// A modal input box: prompt, one empty line of at most kMaxInputLength characters, OK
-/// (the default) and Cancel.
+/// A modal input box: the prompt at the top, wrapped; OK (the default) and Cancel beside it;
+/// one empty line of at most kMaxInputLength characters below.
 class InputDialog : public QDialog {
 public:
     InputDialog(const QString& prompt, const QString& title);

@@ -7,7 +7,9 @@ usage: desktop_backend_test.py PLATFORM_DRIVER TANDREL SCREENSHOT_DIR
 """
 import json
 import os
+import pty
 import re
+import select
 import shutil
 import subprocess
 import sys
@@ -129,6 +131,39 @@ class DesktopInADecimalCommaLocale(unittest.TestCase):
             self.assertEqual(results[2:], ["2.5", "1.4142135623731"], done.stdout + done.stderr)
 
 
+class DesktopWithoutDisplay(unittest.TestCase):
+    """--ui gui where no display answers is a usage error explained in one line."""
+
+    CASES = [("no display named", None), ("a display nobody serves", ":98765")]
+
+    def run_without_display(self, display, *options):
+        env = dict(os.environ, QT_QPA_PLATFORM="xcb")
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "TANDREL_UI"):
+            env.pop(name, None)
+        if display:
+            env["DISPLAY"] = display
+        return subprocess.run([TANDREL, "--ui", "gui", *options, "-"], input='x% = 1\n',
+                              env=env, capture_output=True, text=True, timeout=TIMEOUT)
+
+    def test_one_line_naming_the_variables_and_status_2(self):
+        for case, display in self.CASES:
+            with self.subTest(case):
+                done = self.run_without_display(display)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                lines = done.stderr.splitlines()
+                self.assertEqual(len(lines), 1, done.stderr)
+                self.assertIn("DISPLAY is %s" % ('"%s"' % display if display else "unset"), lines[0])
+                self.assertIn("WAYLAND_DISPLAY is unset", lines[0])
+                self.assertNotIn("Reinstalling", done.stderr)
+
+    def test_verbose_adds_the_toolkits_text(self):
+        done = self.run_without_display(None, "--verbose")
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertIn("WAYLAND_DISPLAY", done.stderr.splitlines()[0])
+        self.assertIn("tandrel: desktop: ", done.stderr)
+        self.assertGreater(len(done.stderr.splitlines()), 1, done.stderr)
+
+
 class DesktopScript(unittest.TestCase):
     def test_two_windows_and_a_question(self):
         with VirtualDisplay() as x:
@@ -143,7 +178,12 @@ class DesktopScript(unittest.TestCase):
                 env=x.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
             try:
                 first, second, box = x.find("First window"), x.find("Second window"), x.find("Question")
-                # No window manager places them: lay them side by side as a person would.
+                # No window manager places them: the second is cascaded off the first.
+                deadline = time.monotonic() + TIMEOUT
+                while x.geometry(first)[:2] == x.geometry(second)[:2] and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                self.assertNotEqual(x.geometry(first)[:2], x.geometry(second)[:2])
+                # Lay them side by side as a person would.
                 for window, (left, top) in ((first, (20, 20)), (second, (360, 20)), (box, (20, 300))):
                     x.run("xdotool", "windowmove", "--sync", window, str(left), str(top))
                 time.sleep(0.5)
@@ -192,6 +232,29 @@ class DesktopScript(unittest.TestCase):
             finally:
                 tandrel.terminate()
                 tandrel.communicate(timeout=TIMEOUT)
+
+    def test_says_on_the_terminal_that_it_waits_for_the_windows(self):
+        with VirtualDisplay() as x:
+            env = dict(x.env)
+            env.pop("TANDREL_UI", None)
+            terminal, stderr_end = pty.openpty()
+            tandrel = subprocess.Popen([TANDREL, "runc", SCRIPT], env=env, stdout=subprocess.DEVNULL,
+                                       stderr=stderr_end)
+            os.close(stderr_end)
+            try:
+                x.run("xdotool", "windowfocus", "--sync", x.find("Question"), "key", "y")
+                said = b""
+                deadline = time.monotonic() + TIMEOUT
+                while b"\n" not in said and time.monotonic() < deadline:
+                    if select.select([terminal], [], [], 0.5)[0]:
+                        said += os.read(terminal, 1024)
+                self.assertEqual(said, b"tandrel: the script has ended; waiting until its windows "
+                                       b"are closed\r\n")
+                self.assertIsNone(tandrel.poll())
+            finally:
+                tandrel.terminate()
+                tandrel.wait(timeout=TIMEOUT)
+                os.close(terminal)
 
     def test_run_time_failure_is_shown_in_an_error_box(self):
         with VirtualDisplay() as x, tempfile.TemporaryDirectory() as work:

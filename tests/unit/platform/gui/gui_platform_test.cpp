@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <algorithm>
 #include <chrono>
@@ -275,6 +277,81 @@ TEST(DesktopWindow, KeepsLinesUpToTheLimitAndCountsThePrintPositionBeyond) {
         EXPECT_EQ(onlyWindow().lines().size(), kMaxKeptLines);
         EXPECT_EQ(onlyWindow().printedLines(), kMaxKeptLines + 1);
     });
+}
+
+/// The leftmost column of `image` that holds a pixel darker than the window's background.
+int firstInkedColumn(const QImage& image) {
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 128) return x;
+    return -1;
+}
+
+QScrollBar* scrollBar(FormWindow& w, Qt::Orientation orientation) {
+    for (QScrollBar* bar : w.findChildren<QScrollBar*>())
+        if (bar->orientation() == orientation) return bar;
+    return nullptr;
+}
+
+TEST(DesktopWindow, FirstPrintedLineStartsAtTheStylesMargin) {
+    auto window = desktop->createWindow(1);
+    window->show();
+    window->printLine(u"|margin");
+    desktop->runOnGuiThread([] {
+        FormWindow& w = onlyWindow();
+        int margin = w.style()->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, &w);
+        ASSERT_GT(margin, 0);
+        int column = firstInkedColumn(w.grab().toImage());
+        EXPECT_GE(column, margin);
+        EXPECT_LT(column, margin + w.fontMetrics().averageCharWidth());
+    });
+}
+
+TEST(DesktopWindow, LinesBeyondTheWindowAreReachableByScrolling) {
+    auto window = desktop->createWindow(1);
+    window->show();
+    constexpr int kLines = 30;
+    for (int i = 0; i < kLines; ++i) window->printLine(u"a line");
+    window->printLine(std::u16string(300, u'w'));
+    desktop->runOnGuiThread([] {
+        FormWindow& w = onlyWindow();
+        QScrollBar* vertical = scrollBar(w, Qt::Vertical);
+        QScrollBar* horizontal = scrollBar(w, Qt::Horizontal);
+        ASSERT_TRUE(vertical && horizontal);
+        EXPECT_TRUE(vertical->isVisible());
+        EXPECT_TRUE(horizontal->isVisible());
+        int spacing = QFontMetrics(w.font()).lineSpacing();
+        EXPECT_GE(vertical->maximum() + vertical->pageStep(), (kLines + 1) * spacing);
+        EXPECT_GE(horizontal->maximum() + horizontal->pageStep(),
+                  QFontMetrics(w.font()).horizontalAdvance(QString(300, 'w')));
+        // Scrolled to the end, the last lines are drawn where the first ones were.
+        vertical->setValue(vertical->maximum());
+        std::vector<int> rows = inkedRows(w.grab(QRect(0, 0, 40, w.height())).toImage());
+        ASSERT_FALSE(rows.empty());
+        EXPECT_GT(rows.back(), w.height() - 3 * spacing);
+    });
+}
+
+TEST(DesktopWindow, TwoWindowsDoNotShareATopLeftCorner) {
+    auto first = desktop->createWindow(1);
+    auto second = desktop->createWindow(2);
+    first->show();
+    second->show();
+    auto corners = [] {
+        std::vector<QPoint> seen;
+        desktop->runOnGuiThread([&] {
+            for (FormWindow* w : desktop->windows()) seen.push_back(w->frameGeometry().topLeft());
+        });
+        return seen;
+    };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::vector<QPoint> seen = corners();
+    while (seen.size() == 2 && seen[0] == seen[1] && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        seen = corners();
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_NE(seen[0], seen[1]);
 }
 
 TEST(DesktopWindow, TextBoxControlAtItsPositionInTwips) {

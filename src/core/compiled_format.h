@@ -55,9 +55,6 @@ inline constexpr std::u16string_view kFormPrefix = u"Form.";
 /// literal holding #ERROR#, quotes included.
 inline constexpr char16_t kErrorValue[] = u"\"#ERROR#\"";
 
-/// Marker numbers are 16-bit counters, so the largest is the largest position.
-constexpr int kMaxMarkerNumber = kMaxPosition;
-
 /// The marker of `number`: the opening character, the decimal digits, the closing character.
 Text markerText(const MarkerKind& kind, int number);
 

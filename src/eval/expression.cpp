@@ -290,7 +290,7 @@ std::optional<TextCopy> TextCopy::of(const Text& target, const Text& expression)
 
 bool TextCopy::run(EngineState& state) const {
     NamedStore& store = *state.varTable;
-    if (store.size() > NamedStore::kMaxEntries) return false;
+    if (store.size() > kMaxStoreEntries) return false;
     std::optional<std::size_t> from = store.position(source_);
     std::optional<std::size_t> to = store.position(target_);
     if (!from || !to || !store.plainLiteralAt(*from) ||

@@ -193,7 +193,7 @@ bool NumericPlan::lookUp(const NamedStore& variables) {
 
 std::optional<ProgramResult> NumericPlan::run(const NamedStore& variables) {
     // A full store makes every lookup fail, which the text path reports.
-    if (variables.size() > NamedStore::kMaxEntries || !lookUp(variables)) return std::nullopt;
+    if (variables.size() > kMaxStoreEntries || !lookUp(variables)) return std::nullopt;
     values_.resize(variables_.size());
     for (std::size_t k = 0; k < variables_.size(); ++k) {
         auto value = variables.wholeNumberAt(variables_[k].position);

@@ -31,12 +31,6 @@ namespace {
 using exec::Assignment;
 using exec::StepAction;
 
-/// Blocks run as nested levels on the C++ stack, each level taking a few frames (and a
-/// condition evaluated at the deepest level needs room of its own). This many levels need
-/// about 1 MiB in sanitizer builds, whose frames are the largest: well inside
-/// kScriptStackBytes, the stack scripts are run with.
-constexpr int kMaxBlockDepth = 1000;
-
 constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 
 // What the tests find in one line. A pure function of the line's text, so it is worked out
@@ -212,7 +206,7 @@ private:
         TypeCode type = typeCodeOf(name);
         NamedStore& variables = *state_.varTable;
         if (action == StepAction::storeUnchanged || type == TypeCode::text ||
-            type == TypeCode::boolean || variables.size() > NamedStore::kMaxEntries)
+            type == TypeCode::boolean || variables.size() > kMaxStoreEntries)
             return false;
         auto at = variables.position(name);
         if (!at) return false;

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "core/limits.h"
 #include "lib/library.h"
 
 namespace tandrel {
@@ -17,7 +18,7 @@ std::shared_ptr<CallReading> CallReadings::read(std::span<const LibraryEntry> en
         known->second = Remembered{entries.data(), reading};
         return reading;
     }
-    if (readings_.size() >= kMaxReadings || characters_ + callText.size() > kMaxCharacters) {
+    if (readings_.size() >= kMaxCallReadings || characters_ + callText.size() > kMaxCallReadingCharacters) {
         readings_.clear();
         characters_ = 0;
     }

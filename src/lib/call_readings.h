@@ -31,13 +31,6 @@ struct CallReading {
 /// argument of a call is being evaluated leaves that call its own.
 class CallReadings {
 public:
-    /// Readings kept at most; more distinct call texts start the memory afresh. A script has
-    /// far fewer distinct calls, while a host sending ever new call texts stays bounded.
-    static constexpr std::size_t kMaxReadings = 4096;
-    /// Characters of call texts kept at most (their arguments take no more again): long call
-    /// texts from a host hold the memory to about a megabyte as well.
-    static constexpr std::size_t kMaxCharacters = std::size_t{1} << 18;
-
     /// The reading of `callText` against `entries`, remembered or made now.
     std::shared_ptr<CallReading> read(std::span<const LibraryEntry> entries,
                                       const Text& callText);

@@ -103,7 +103,7 @@ std::optional<std::u16string_view> literalWithoutEvaluation(const LibraryCall& c
     if (scan::holdsMarkers(arg)) return std::nullopt;
     if (!scan::isOneVariableName(arg)) return takenLiteral(arg, isPlainLiteral(arg));
     const NamedStore& store = *call.state.varTable;
-    if (store.size() > NamedStore::kMaxEntries) return std::nullopt;
+    if (store.size() > kMaxStoreEntries) return std::nullopt;
     std::optional<std::size_t> at = store.position(arg);
     if (!at) return std::nullopt;
     return takenLiteral(store.textAt(*at), store.plainLiteralAt(*at));

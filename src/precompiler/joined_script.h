@@ -13,17 +13,6 @@
 
 namespace tandrel {
 
-/// The joined script is a list, whose positions are 16-bit: it has at most this many lines,
-/// its opening empty line at position 0 and the last at 32,767 (so a source of 32,767 lines
-/// without a final line break, or of 32,766 with one, which adds an empty last line). Joining
-/// stops as soon as it passes them, so that includes cannot make it grow without bound; the
-/// precompiler's line counter, which counts the opening line too, stops there as well.
-constexpr std::size_t kMaxJoinedLines = kMaxListElements;
-/// No line longer than 32,767 characters compiles (outside block comments), so 32,767 lines
-/// of 512 characters on average are far more than any script needs; the bound keeps an
-/// include that repeats a long line from filling the memory.
-constexpr std::size_t kMaxJoinedCharacters = std::size_t{16} * 1024 * 1024;
-
 static_assert(kMaxScriptFileBytes == kMaxJoinedCharacters + 2 * kMaxJoinedLines,
               "a script file may bring all the joined script's characters and line ends");
 

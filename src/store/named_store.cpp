@@ -37,9 +37,9 @@ void NamedStore::reset() {
 }
 
 void NamedStore::requireRoom(const char* what) const {
-    if (elements_.size() - 1 >= kMaxEntries)
+    if (elements_.size() - 1 >= kMaxStoreEntries)
         throw Failure(std::string("16-bit overflow: the ") + what + " store is full (" +
-                      std::to_string(kMaxEntries) + " entries)");
+                      std::to_string(kMaxStoreEntries) + " entries)");
 }
 
 void NamedStore::failCharacters() const {

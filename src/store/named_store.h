@@ -17,9 +17,6 @@ namespace tandrel {
 /// a scan from the first element to the last (the last match counting) would find.
 class NamedStore {
 public:
-    /// Positions in a store are 16-bit: once it holds this many entries besides the
-    /// placeholder, every store and lookup is a run-time failure (16-bit overflow).
-    static constexpr std::size_t kMaxEntries = kMaxPosition;
     /// The most characters a store holds, its names and texts together: 32 Mi characters,
     /// which no script of 32,767 entries needs but a loop of copies of one long text soon
     /// reaches. An entry takes 2 bytes per character of its text (up to twice that for a text

@@ -195,13 +195,13 @@ TEST(CallReadings, StartAfreshPastTheirLimit) {
                decimalText(static_cast<long long>(i)) + u")";
     };
     std::shared_ptr<CallReading> first = readings.read(stringEntries(), length(0));
-    for (std::size_t i = 1; i < CallReadings::kMaxReadings; ++i)
+    for (std::size_t i = 1; i < kMaxCallReadings; ++i)
         readings.read(stringEntries(), length(i));
-    EXPECT_EQ(readings.size(), CallReadings::kMaxReadings);
+    EXPECT_EQ(readings.size(), kMaxCallReadings);
     EXPECT_EQ(readings.read(stringEntries(), length(0)), first);
-    EXPECT_EQ(readings.size(), CallReadings::kMaxReadings);
+    EXPECT_EQ(readings.size(), kMaxCallReadings);
 
-    auto past = readings.read(stringEntries(), length(CallReadings::kMaxReadings));
+    auto past = readings.read(stringEntries(), length(kMaxCallReadings));
     EXPECT_EQ(readings.size(), 1u);
     ASSERT_NE(past->entry, nullptr);
     EXPECT_EQ(Text(past->entry->text), u"String.length(");
@@ -218,10 +218,10 @@ TEST(CallReadings, StartAfreshPastTheirCharacters) {
         Text text = u"String.length(" + decimalText(static_cast<long long>(i)) + u")";
         return text.insert(text.size() - 1, length - text.size(), u' ');
     };
-    constexpr std::size_t kFitting = CallReadings::kMaxCharacters / kLength;
+    constexpr std::size_t kFitting = kMaxCallReadingCharacters / kLength;
     for (std::size_t i = 0; i < kFitting; ++i)
         readings.read(stringEntries(), sized(i, kLength));
-    EXPECT_EQ(readings.characters(), CallReadings::kMaxCharacters);
+    EXPECT_EQ(readings.characters(), kMaxCallReadingCharacters);
     EXPECT_EQ(readings.size(), kFitting);
 
     // The last of them filled the memory exactly; one character more starts it afresh.

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -128,10 +127,20 @@ bool compiledScriptGoesBeside(const MainT& engine, const std::string& source) {
     return false;
 }
 
-std::string standardInput() {
-    std::ostringstream bytes;
-    bytes << std::cin.rdbuf();
-    return bytes.str();
+/// The script piped on standard input, read as a source file is: at most kMaxScriptFileBytes
+/// (a longer one could only fail the join after filling the memory); none when it is longer.
+std::optional<std::string> standardInput() {
+    std::string bytes;
+    char block[65536];
+    while (std::cin.read(block, sizeof block) || std::cin.gcount() > 0) {
+        bytes.append(block, static_cast<std::size_t>(std::cin.gcount()));
+        if (bytes.size() > kMaxScriptFileBytes) {
+            std::cerr << "tandrel: the script on standard input has more than the "
+                      << kMaxScriptFileBytes << " bytes a source may have\n";
+            return std::nullopt;
+        }
+    }
+    return bytes;
 }
 
 /// Runs the script of the command line (a source script when `fromSource`, else a compiled
@@ -152,6 +161,7 @@ int runScriptCommand(const Invocation& inv, const char* usage, bool fromSource) 
     std::optional<std::string> sourceBytes;
     if (fromStandardInput) {
         sourceBytes = standardInput();
+        if (!sourceBytes) return kExitFailure;
     } else {
         if (!acceptScriptFile(line->script)) return kExitUsage;
         if (!fromSource) warnAboutLineFeeds(line->script);

@@ -329,6 +329,19 @@ class ToolFilesTest(unittest.TestCase):
                               done.stderr)
         self.assertFalse(os.path.exists(self.folder.path("big.wj")))
 
+    def test_script_on_standard_input_larger_than_a_script_may_be_is_refused(self):
+        # A script of one statement padded with spaces to the byte count (the join trims them).
+        limit = 16842752
+        for size, refused in ((limit, False), (limit + 1, True)):
+            with self.subTest(size=size):
+                script = b'x% = 1' + b' ' * (size - 8) + b'\r\n'
+                done = subprocess.run([TANDREL, "-"], cwd=self.folder.root, env=self.folder.env(),
+                                      input=script, capture_output=True, timeout=60)
+                message = b"the script on standard input has more than the 16842752 bytes"
+                self.assertEqual(message in done.stderr, refused, done.stderr[-2000:])
+                if refused:
+                    self.assertEqual(done.returncode, 3)
+
     def peak_memory(self, *args, timeout=60):
         """Runs the tool; its exit status, standard error and peak resident memory (bytes).
         Skips the test in a sanitizer build, whose shadow memory would be measured too."""

@@ -272,9 +272,12 @@ bool TextAppend::run(EngineState& state) {
         store.putText(*at, std::move(result));
         store.requireCharactersFor(target_, refused);
     }
+    // The refusal above always fails, so `result` is read here only when it was not moved.
+    // NOLINTBEGIN(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
     bool plain = !quotedInFront && result.back() == kQuote &&
                  result.find(kQuote, length - 1) == result.size() - 1;
     store.putText(*at, std::move(result), plain);
+    // NOLINTEND(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
     return true;
 }
 

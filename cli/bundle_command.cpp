@@ -155,13 +155,13 @@ int runScript(const std::string& script, const std::vector<std::string>& argumen
         SigintInterrupts sigint(engine);
         // Run from memory: a file written for it could be replaced by someone else before it
         // is read back. The CR LF is what a file of the script would end with.
-        engine.runCompiledScript(script + "\r\n", fromUtf8(name));
+        runCompiledScript(engine, script + "\r\n", fromUtf8(name));
     } catch (const Failure& failure) {
         reportScriptFailure(engine, *platform, failure, &name);
         return kExitFailure;
     }
     platform->waitForWindows();
-    return engine.errorBoxesShown() > 0 ? kExitErrorBoxes : kExitOk;
+    return errorBoxesShown(engine) > 0 ? kExitErrorBoxes : kExitOk;
 }
 
 }  // namespace

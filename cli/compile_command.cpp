@@ -9,7 +9,7 @@
 namespace tandrel::cli {
 
 bool reportRefusal(const MainT& engine) {
-    std::optional<PrecompilerRefusal> refusal = engine.lastPrecompilerRefusal();
+    std::optional<PrecompilerRefusal> refusal = lastPrecompilerRefusal(engine);
     if (!refusal) return false;
     // The form editors and build tools read: FILE:LINE: MESSAGE (FILE: MESSAGE for a whole file).
     std::cerr << terminalSafe(toUtf8(refusal->file));
@@ -19,7 +19,7 @@ bool reportRefusal(const MainT& engine) {
 }
 
 void warnAboutMissingIncludes(const MainT& engine) {
-    for (const MissingInclude& missing : engine.lastPrecompilation().missingIncludes) {
+    for (const MissingInclude& missing : lastPrecompilation(engine).missingIncludes) {
         std::cerr << terminalSafe(toUtf8(missing.includeLine.file)) << ":"
                   << missing.includeLine.line << ": warning: the include file '"
                   << terminalSafe(toUtf8(missing.name))
@@ -57,7 +57,7 @@ int compileCommand(const Invocation& inv) {
     prepareToolEngine(engine, reading);
     Text sourceName = fromUtf8(source);
     // Without -o the compiled script is named as Run names it.
-    Text targetName = target.empty() ? engine.compiledNameFor(sourceName) : fromUtf8(target);
+    Text targetName = target.empty() ? compiledNameFor(engine, sourceName) : fromUtf8(target);
     try {
         bool written = engine.PreCompiler(sourceName, targetName);
         warnAboutMissingIncludes(engine);

@@ -331,7 +331,7 @@ private:
             return false;
         }
         if (!written) {
-            std::optional<PrecompilerRefusal> refusal = engine_.lastPrecompilerRefusal();
+            std::optional<PrecompilerRefusal> refusal = lastPrecompilerRefusal(engine_);
             refusal_ = program_ + ": refused";
             if (refusal) {
                 refusal_ = refusal->file.empty() ? program_ : toUtf8(refusal->file);
@@ -340,7 +340,7 @@ private:
             }
             return false;
         }
-        origins_ = engine_.lastPrecompilation().compiledLines;
+        origins_ = lastPrecompilation(engine_).compiledLines;
         LineList lines;
         engine_.SplitFile(fromUtf8(compiled.name()), lines);
         nesting_ = nestingOf(lines);
@@ -374,21 +374,21 @@ private:
     void run() {
         ran_ = true;
         int status = kExitOk;
-        engine_.setExecutionObserver(this);
+        setExecutionObserver(engine_, this);
         try {
             if (runsCompiled())
                 engine_.RunC(fromUtf8(program_));
             else
                 engine_.Run(fromUtf8(program_));
-            if (engine_.lastPrecompilerRefusal())
+            if (lastPrecompilerRefusal(engine_))
                 status = kExitRefused;
-            else if (engine_.errorBoxesShown() > 0)
+            else if (errorBoxesShown(engine_) > 0)
                 status = kExitErrorBoxes;
         } catch (const std::exception& failure) {
             output("stderr", failureReport(engine_, failure, nullptr) + "\n");
             status = kExitFailure;
         }
-        engine_.setExecutionObserver(nullptr);
+        setExecutionObserver(engine_, nullptr);
         event("exited", json::Object{{"exitCode", status}});
         event("terminated");
     }
@@ -552,7 +552,7 @@ private:
             reference && reference->number() ? reference->number()->value() : std::nullopt;
         json::Array found;
         if (which == kVariablesScope) {
-            for (const NamedValue& variable : engine_.storedVariables()) {
+            for (const NamedValue& variable : storedVariables(engine_)) {
                 std::string name = toUtf8(variable.name);
                 found.emplace_back(json::Object{{"name", name},
                                                 {"value", toUtf8(variable.value.textForm())},
@@ -585,12 +585,12 @@ private:
         MainT scratch(platform_);
         prepareToolEngine(scratch);
         if (!scratch.PreCompiler(fromUtf8(script.name()), fromUtf8(compiled.name()))) {
-            std::optional<PrecompilerRefusal> refusal = scratch.lastPrecompilerRefusal();
+            std::optional<PrecompilerRefusal> refusal = lastPrecompilerRefusal(scratch);
             throw BadArguments(refusal ? toUtf8(refusal->message) : "refused");
         }
         LineList lines;
         scratch.SplitFile(fromUtf8(compiled.name()), lines);
-        const std::vector<SourceLine>& origins = scratch.lastPrecompilation().compiledLines;
+        const std::vector<SourceLine>& origins = lastPrecompilation(scratch).compiledLines;
         int last = origins.empty() ? 0 : origins.back().line;
         LineList own;
         for (std::size_t i = 0; i < lines.size() && i < origins.size(); ++i)

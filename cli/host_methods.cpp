@@ -110,7 +110,7 @@ json::Value discoveryDocument(MainT& engine);
 json::Value compileLine(MainT& engine, const Params& p) {
     std::optional<LineList> lines = compileSource(engine, text(p, 0));
     if (!lines) {
-        auto refusal = engine.lastPrecompilerRefusal();
+        auto refusal = lastPrecompilerRefusal(engine);
         std::string reason = refusal ? toUtf8(refusal->message) : "no reason given";
         if (refusal && refusal->line > 0)
             reason += " (line " + std::to_string(refusal->line) + " of the source)";

@@ -183,7 +183,7 @@ private:
     }
 
     void showVariables() {
-        std::vector<NamedValue> variables = engine_.storedVariables();
+        std::vector<NamedValue> variables = storedVariables(engine_);
         if (variables.empty()) std::cout << "(no variables)\n";
         for (const NamedValue& v : variables)
             std::cout << terminalSafe(toUtf8(v.name)) << " = "
@@ -202,11 +202,11 @@ private:
         CompiledEntry result;
         Text sourceName = fromUtf8(source_.name());
         bool written = compiler_.PreCompiler(sourceName, fromUtf8(compiled_.name()));
-        const PrecompilationReport& report = compiler_.lastPrecompilation();
+        const PrecompilationReport& report = lastPrecompilation(compiler_);
         if (!written) {
             bool blockOpen = report.openIfBlocks > 0 || report.openWhileBlocks > 0;
             result.needsMore = blockOpen && report.allLinesTranslated;
-            std::optional<PrecompilerRefusal> refusal = compiler_.lastPrecompilerRefusal();
+            std::optional<PrecompilerRefusal> refusal = lastPrecompilerRefusal(compiler_);
             result.refusal = refusal ? refusal->message : Text(u"the entry was refused");
             return result;
         }
@@ -242,7 +242,7 @@ private:
             if (!entry.lines.empty()) engine_.Exec(entry.lines, true);
         } catch (const Failure& failure) {
             std::cout << "run-time failure: " << terminalSafe(failure.what()) << "\n";
-            std::optional<SourceLine> place = engine_.lastFailureLocation();
+            std::optional<SourceLine> place = lastFailureLocation(engine_);
             if (place && place->line > 0 &&
                 static_cast<std::size_t>(place->line) <= entry.origins.size())
                 std::cout << "    "
@@ -250,13 +250,13 @@ private:
                                  trimmedBlanks(toUtf8(entry.origins[place->line - 1].text)))
                           << "\n";
         }
-        engine_.clearStopFlag();
+        clearStopFlag(engine_);
     }
 
     /// Evaluates and prints a line that is an expression or a single call; false for any
     /// other statement.
     bool showsValue(const Text& line) {
-        CompiledLineUse use = engine_.analyzeCompiledLine(line);
+        CompiledLineUse use = analyzeCompiledLine(line);
         std::optional<Value> value;
         if (use.doesNothing)
             value = engine_.Eval2(line);

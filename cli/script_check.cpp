@@ -111,7 +111,7 @@ Text functionName(const Text& callText) { return callText.substr(0, callText.fin
 const NameSuggestions& libraryFunctionSuggestions() {
     static const NameSuggestions suggestions = [] {
         std::vector<Text> names;
-        for (const Text& function : MainT::libraryFunctions())
+        for (const Text& function : libraryFunctions())
             names.push_back(functionName(function));
         return NameSuggestions(names);
     }();
@@ -133,7 +133,7 @@ public:
         try {
             written = engine_.PreCompiler(fromUtf8(file), fromUtf8(compiled.name()));
         } catch (const Failure& failure) {
-            const auto& unreadable = engine_.lastPrecompilation().unreadableSource;
+            const auto& unreadable = lastPrecompilation(engine_).unreadableSource;
             if (unreadable)
                 findings_.push_back({toUtf8(unreadable->file), unreadable->problem.line,
                                      unreadable->problem.column, 1, true, "",
@@ -142,7 +142,7 @@ public:
                 findings_.push_back({file, 0, 0, 0, true, "", failure.what(), ""});
             return findings_;
         }
-        const PrecompilationReport& report = engine_.lastPrecompilation();
+        const PrecompilationReport& report = lastPrecompilation(engine_);
         for (const SourceConversion& conversion : report.conversions) noteConversion(conversion);
         for (const MissingInclude& missing : report.missingIncludes)
             warn(missing.includeLine, "missing-include", {missing.name}, false,
@@ -176,7 +176,7 @@ private:
     }
 
     void refused(const std::string& file) {
-        std::optional<PrecompilerRefusal> refusal = engine_.lastPrecompilerRefusal();
+        std::optional<PrecompilerRefusal> refusal = lastPrecompilerRefusal(engine_);
         if (!refusal) return;
         std::string where = refusal->file.empty() ? file : toUtf8(refusal->file);
         int column = refusal->line > 0 ? 1 : 0;
@@ -190,7 +190,7 @@ private:
         for (const auto& [name, replacement] : report.names) candidates_.push_back(name);
         for (const auto& [name, value] : report.constants) candidates_.push_back(name);
         for (const Text& line : lines) {
-            CompiledLineUse use = engine_.analyzeCompiledLine(line);
+            CompiledLineUse use = analyzeCompiledLine(line);
             candidates_.insert(candidates_.end(), use.reads.begin(), use.reads.end());
             candidates_.insert(candidates_.end(), use.stores.begin(), use.stores.end());
         }
@@ -206,7 +206,7 @@ private:
                  "from the main script");
             return;
         }
-        CompiledLineUse use = engine_.analyzeCompiledLine(line);
+        CompiledLineUse use = analyzeCompiledLine(line);
         for (const Text& word : use.bareWords) undeclared(origin, word);
         for (const Text& op : use.textComparisons)
             warn(origin, "text-comparison", {op}, false,
@@ -217,7 +217,7 @@ private:
         if (use.assignsInCondition)
             warn(origin, "assignment-in-condition", {u"="}, false,
                  "a single '=' in a condition is an assignment; compare with '=='");
-        for (const LibraryCallCheck& check : engine_.checkLibraryCalls(line))
+        for (const LibraryCallCheck& check : checkLibraryCalls(line))
             libraryCall(origin, check);
         for (const Text& name : use.reads)
             if (!assigned_.count(name) && warnedReads_.insert(name).second)

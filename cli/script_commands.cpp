@@ -109,7 +109,7 @@ bool isWritableFolder(const std::filesystem::path& folder) {
 /// Otherwise the script is compiled in memory, with a word on standard error when the user
 /// may have expected the file.
 bool compiledScriptGoesBeside(const MainT& engine, const std::string& source) {
-    Text compiled = engine.compiledNameFor(fromUtf8(source));
+    Text compiled = compiledNameFor(engine, fromUtf8(source));
     if (compiled == fromUtf8(source)) return false;
     // A missing source is the precompiler's to refuse, as Run refuses it.
     std::error_code missing;
@@ -175,7 +175,7 @@ int runScriptCommand(const Invocation& inv, const char* usage, bool fromSource) 
     if (options->traceLines) {
         std::optional<Text> compiledFile;
         if (!fromSource) compiledFile = file;
-        engine.setExecutionObserver(&tracer.emplace(engine, *options->traceLines, compiledFile));
+        setExecutionObserver(engine, &tracer.emplace(engine, *options->traceLines, compiledFile));
     }
     try {
         SigintInterrupts sigint(engine);
@@ -184,7 +184,7 @@ int runScriptCommand(const Invocation& inv, const char* usage, bool fromSource) 
         else if (!fromStandardInput && compiledScriptGoesBeside(engine, line->script))
             engine.Run(file);
         else
-            engine.runInMemory(file, sourceBytes ? &*sourceBytes : nullptr);
+            runInMemory(engine, file, sourceBytes ? &*sourceBytes : nullptr);
     } catch (const Failure& e) {
         if (fromSource) warnAboutMissingIncludes(engine);
         if (fromSource && reportUnreadableSource(engine)) return kExitUsage;
@@ -194,7 +194,7 @@ int runScriptCommand(const Invocation& inv, const char* usage, bool fromSource) 
     if (fromSource) warnAboutMissingIncludes(engine);
     if (fromSource && reportRefusal(engine)) return kExitRefused;
     platform->waitForWindows();
-    return engine.errorBoxesShown() > 0 ? kExitErrorBoxes : kExitOk;
+    return errorBoxesShown(engine) > 0 ? kExitErrorBoxes : kExitOk;
 }
 
 }  // namespace
@@ -203,7 +203,7 @@ int runScriptCommand(const Invocation& inv, const char* usage, bool fromSource) 
 /// indented on a line of its own; "tandrel: DESCRIPTION" when no file is known.
 std::string failureReport(const MainT& engine, const std::exception& failure,
                           const std::string* scriptName) {
-    std::optional<SourceLine> place = engine.lastFailureLocation();
+    std::optional<SourceLine> place = lastFailureLocation(engine);
     std::string file = scriptName ? *scriptName : place ? toUtf8(place->file) : std::string();
     std::string description = terminalSafe(failure.what());
     if (file.empty()) return "tandrel: " + description;

@@ -112,7 +112,7 @@ void prepareToolEngine(MainT& engine, const SourceReading& reading) {
 
 bool reportUnreadableSource(const MainT& engine) {
     const std::optional<UnreadableSource>& unreadable =
-        engine.lastPrecompilation().unreadableSource;
+        lastPrecompilation(engine).unreadableSource;
     if (!unreadable) return false;
     const SourceProblem& problem = unreadable->problem;
     std::cerr << terminalSafe(toUtf8(unreadable->file)) << ":" << problem.line << ":"

@@ -40,13 +40,13 @@ void Tracer::lineStarts(std::size_t index, const Text& line) {
     if (printed_ == limit_) {
         std::cerr << "tandrel: trace: " << limit_
                   << " lines traced; the script goes on without trace\n";
-        engine_.setExecutionObserver(nullptr);
+        setExecutionObserver(engine_, nullptr);
         return;
     }
     ++printed_;
     std::string place;
     std::string statement;
-    const std::vector<SourceLine>& origins = engine_.lastPrecompilation().compiledLines;
+    const std::vector<SourceLine>& origins = lastPrecompilation(engine_).compiledLines;
     if (!compiledFile_ && index < origins.size()) {
         place = toUtf8(origins[index].file) + ":" + std::to_string(origins[index].line);
         statement = toUtf8(origins[index].text);

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzEngine f;
     f.engine.setLimits(RunLimits{kMaxSteps, std::nullopt});
     StoredLengthBound bound(f.engine);
-    f.engine.setExecutionObserver(&bound);
+    setExecutionObserver(f.engine, &bound);
     LineList lines = decodePieces(bytes, '\n');
     allowingFailure([&] { f.engine.Exec(lines, false); });
     return 0;

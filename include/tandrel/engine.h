@@ -27,16 +27,6 @@ struct EngineState;
 /// thread of its own gives it at least this much.
 inline constexpr std::size_t kScriptStackBytes = std::size_t{64} * 1024 * 1024;
 
-/// Why the most recent precompilation of an engine refused its script: the text of the box
-/// it showed and where the offending text stands in the user's own files (`line` 0 when the
-/// message is about a whole file). For tools such as the command line; not part of the
-/// script interface.
-struct PrecompilerRefusal {
-    Text message;
-    Text file;
-    int line = 0;
-};
-
 /// Bounds on each run of an engine: every call of `Run`, `RunC` or `Exec` that a host makes.
 /// A run that would pass one ends with a run-time failure naming it.
 struct RunLimits {
@@ -131,45 +121,6 @@ public:
     /// 34. The version text, "0.0.1". Cannot fail.
     Text GetVersion();
 
-    /// Tool helper, not one of the interface methods above: the refusal of the most recent
-    /// `PreCompiler` call (also the one inside `Run`), empty when it wrote its compiled script
-    /// without error or none ran. Cannot fail.
-    std::optional<PrecompilerRefusal> lastPrecompilerRefusal() const;
-    /// Tool helper: where the run-time failure that ended the latest `Run`, `RunC` or `Exec`
-    /// happened. For `Run`, the user's file and line that produced the failing compiled line
-    /// and that line's text; for `RunC`, the compiled file, its line and the compiled line;
-    /// for `Exec`, no file, the 1-based position in the list and the line. `line` is 0 when
-    /// the failure came before any line ran. Empty when that call ended without a failure.
-    /// Cannot fail.
-    std::optional<SourceLine> lastFailureLocation() const;
-    /// Tool helper: what the most recent `PreCompiler` call (also the one inside `Run`) found
-    /// out about the user's files; empty before any. Cannot fail.
-    const PrecompilationReport& lastPrecompilation() const;
-    /// Tool helper: how each library call of a compiled line fares against its library's
-    /// table of functions, smallest marker number first; nothing is run and no box is shown.
-    std::vector<LibraryCallCheck> checkLibraryCalls(const Text& line);
-    /// Tool helper: what a compiled line reads, stores and leaves as text, found as the
-    /// executor and the evaluator would; nothing is run and no box is shown.
-    CompiledLineUse analyzeCompiledLine(const Text& line);
-    /// Tool helper: the functions of the libraries as their tables write them, such as
-    /// "String.left(" for a function with arguments and "System.date()" for one without.
-    /// Cannot fail.
-    static std::vector<Text> libraryFunctions();
-    /// Tool helper: tells `observer` about every line the executor runs and every value it
-    /// stores, until it is called with nullptr (also from inside the observer). The observer
-    /// must outlive its use. Cannot fail.
-    void setExecutionObserver(ExecutionObserver* observer);
-    /// Tool helper: the variables of the variable store in the order they were first stored,
-    /// with their stored texts. Cannot fail.
-    std::vector<NamedValue> storedVariables() const;
-    /// Tool helper: how many of its own error boxes (those of the messages it reports and then
-    /// goes past, not the boxes a script asks for) the engine has shown since it was created.
-    /// Cannot fail.
-    std::uint64_t errorBoxesShown() const;
-    /// Tool helper: clears the stop flag an exit line left, as every run does when it starts,
-    /// for tools that execute entries one after another with `Exec`. Cannot fail.
-    void clearStopFlag();
-
     /// Host control, not one of the interface methods: ends the run under way (`Run`, `RunC`
     /// or `Exec`) with the run-time failure "interrupted" at its next check, between lines or
     /// inside a slow line before its next library call (a line cut short stores nothing); the
@@ -206,24 +157,10 @@ public:
     /// script its command-line arguments this way. Cannot fail.
     void setStartingValues(std::vector<NamedValue> variables, std::vector<NamedValue> properties);
 
-    /// Tool helper, not one of the interface methods above: the name `Run` gives the compiled
-    /// script of the source script `file`, whose final ".wccj" becomes ".wj" (only at the very
-    /// end, never in a folder's name); `file` itself when it does not end in ".wccj". Cannot
-    /// fail.
-    Text compiledNameFor(const Text& file) const;
-    /// Tool helper: what `Run` does, except that the compiled script stays in memory (nothing
-    /// is written beside the source) and, when `sourceBytes` is given, the source script is
-    /// those bytes: `file` then only names it in messages and locations (include names are
-    /// still looked up as `Run` looks them up).
-    void runInMemory(const Text& file, const std::string* sourceBytes = nullptr);
-    /// Tool helper: runs `script`, the bytes of a compiled script, exactly as `RunC` runs a file
-    /// holding them, without any file; a failure is located in the file `name`. For runners
-    /// that hold their script in memory, so that no file another user could replace is read.
-    void runCompiledScript(std::string_view script, const Text& name);
-
 private:
     /// The engine's own sources reach its state through this (core/state.h).
     friend EngineState& stateOf(MainT& engine);
+    friend const EngineState& stateOf(const MainT& engine);
 
     std::unique_ptr<EngineState> state_;
 };

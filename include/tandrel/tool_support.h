@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,19 @@
 #include "tandrel/value.h"
 
 namespace tandrel {
+
+class MainT;
+
+/// Why the most recent precompilation of an engine refused its script: the text of the box
+/// it showed and where the offending text stands in the user's own files (`line` 0 when the
+/// message is about a whole file). For tools such as the command line; not part of the
+/// script interface.
+struct PrecompilerRefusal {
+    Text message;
+    Text file;
+    int line = 0;
+};
+
 
 /// A line of the user's own files: the file, its 1-based line (0 when no line is meant) and
 /// the line's text as it stands in the file.
@@ -124,5 +139,57 @@ public:
     /// A variable or property `target` has just been given `text` by an assignment or a step.
     virtual void stored(const Text& target, const Text& text) = 0;
 };
+
+// The tool helpers: what tools such as the command line, check and the editors' servers ask
+// of an engine beside its interface methods and host control.
+
+/// The refusal of the most recent `PreCompiler` call of `engine` (also the one inside `Run`),
+/// empty when it wrote its compiled script without error or none ran. Cannot fail.
+std::optional<PrecompilerRefusal> lastPrecompilerRefusal(const MainT& engine);
+/// Where the run-time failure that ended the latest `Run`, `RunC` or `Exec` of `engine`
+/// happened. For `Run`, the user's file and line that produced the failing compiled line and
+/// that line's text; for `RunC`, the compiled file, its line and the compiled line; for
+/// `Exec`, no file, the 1-based position in the list and the line. `line` is 0 when the
+/// failure came before any line ran. Empty when that call ended without a failure. Cannot
+/// fail.
+std::optional<SourceLine> lastFailureLocation(const MainT& engine);
+/// What the most recent `PreCompiler` call of `engine` (also the one inside `Run`) found out
+/// about the user's files; empty before any. Cannot fail.
+const PrecompilationReport& lastPrecompilation(const MainT& engine);
+/// How each library call of a compiled line fares against its library's table of functions,
+/// smallest marker number first; nothing is run and no box is shown.
+std::vector<LibraryCallCheck> checkLibraryCalls(const Text& line);
+/// What a compiled line reads, stores and leaves as text, found as the executor and the
+/// evaluator would; nothing is run and no box is shown.
+CompiledLineUse analyzeCompiledLine(const Text& line);
+/// The functions of the libraries as their tables write them, such as "String.left(" for a
+/// function with arguments and "System.date()" for one without. Cannot fail.
+std::vector<Text> libraryFunctions();
+/// Tells `observer` about every line `engine` executes and every value it stores, until it is
+/// called with nullptr (also from inside the observer). The observer must outlive its use.
+/// Cannot fail.
+void setExecutionObserver(MainT& engine, ExecutionObserver* observer);
+/// The variables of the variable store of `engine` in the order they were first stored, with
+/// their stored texts. Cannot fail.
+std::vector<NamedValue> storedVariables(const MainT& engine);
+/// How many of its own error boxes (those of the messages it reports and then goes past, not
+/// the boxes a script asks for) `engine` has shown since it was created. Cannot fail.
+std::uint64_t errorBoxesShown(const MainT& engine);
+/// Clears the stop flag an exit line left, as every run does when it starts, for tools that
+/// execute entries one after another with `Exec`. Cannot fail.
+void clearStopFlag(MainT& engine);
+/// The name `Run` gives the compiled script of the source script `file`, whose final ".wccj"
+/// becomes ".wj" (only at the very end, never in a folder's name); `file` itself when it does
+/// not end in ".wccj". Cannot fail.
+Text compiledNameFor(const MainT& engine, const Text& file);
+/// What `Run` does, except that the compiled script stays in memory (nothing is written beside
+/// the source) and, when `sourceBytes` is given, the source script is those bytes: `file` then
+/// only names it in messages and locations (include names are still looked up as `Run` looks
+/// them up).
+void runInMemory(MainT& engine, const Text& file, const std::string* sourceBytes = nullptr);
+/// Runs `script`, the bytes of a compiled script, exactly as `RunC` runs a file holding them,
+/// without any file; a failure is located in the file `name`. For runners that hold their
+/// script in memory, so that no file another user could replace is read.
+void runCompiledScript(MainT& engine, std::string_view script, const Text& name);
 
 }  // namespace tandrel

@@ -101,5 +101,6 @@ private:
 
 /// The state of `engine`, for the engine's own sources.
 inline EngineState& stateOf(MainT& engine) { return *engine.state_; }
+inline const EngineState& stateOf(const MainT& engine) { return *engine.state_; }
 
 }  // namespace tandrel

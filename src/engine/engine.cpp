@@ -176,44 +176,40 @@ Text MainT::GetVersion() {
 
 // The tool helpers.
 
-std::optional<PrecompilerRefusal> MainT::lastPrecompilerRefusal() const {
-    return state_->precompilerRefusal;
+std::optional<PrecompilerRefusal> lastPrecompilerRefusal(const MainT& engine) {
+    return stateOf(engine).precompilerRefusal;
 }
 
-std::optional<SourceLine> MainT::lastFailureLocation() const { return state_->failureLocation; }
-
-const PrecompilationReport& MainT::lastPrecompilation() const { return state_->precompilation; }
-
-std::vector<LibraryCallCheck> MainT::checkLibraryCalls(const Text& line) {
-    return tandrel::checkLibraryCalls(line);
+std::optional<SourceLine> lastFailureLocation(const MainT& engine) {
+    return stateOf(engine).failureLocation;
 }
 
-CompiledLineUse MainT::analyzeCompiledLine(const Text& line) {
-    return tandrel::analyzeCompiledLine(line);
+const PrecompilationReport& lastPrecompilation(const MainT& engine) {
+    return stateOf(engine).precompilation;
 }
 
-std::vector<Text> MainT::libraryFunctions() { return tandrel::libraryFunctions(); }
-
-void MainT::setExecutionObserver(ExecutionObserver* observer) { state_->observer = observer; }
-
-std::vector<NamedValue> MainT::storedVariables() const {
-    return tandrel::storedVariables(*state_);
+void setExecutionObserver(MainT& engine, ExecutionObserver* observer) {
+    stateOf(engine).observer = observer;
 }
 
-std::uint64_t MainT::errorBoxesShown() const { return state_->errorBoxesShown; }
-
-void MainT::clearStopFlag() { state_->stopFlag = false; }
-
-Text MainT::compiledNameFor(const Text& file) const {
-    return tandrel::compiledNameFor(*state_, file);
+std::vector<NamedValue> storedVariables(const MainT& engine) {
+    return storedVariables(stateOf(engine));
 }
 
-void MainT::runInMemory(const Text& file, const std::string* sourceBytes) {
-    runSource(*state_, file, std::nullopt, sourceBytes);
+std::uint64_t errorBoxesShown(const MainT& engine) { return stateOf(engine).errorBoxesShown; }
+
+void clearStopFlag(MainT& engine) { stateOf(engine).stopFlag = false; }
+
+Text compiledNameFor(const MainT& engine, const Text& file) {
+    return compiledNameFor(stateOf(engine), file);
 }
 
-void MainT::runCompiledScript(std::string_view script, const Text& name) {
-    runCompiled(*state_, name, script);
+void runInMemory(MainT& engine, const Text& file, const std::string* sourceBytes) {
+    runSource(stateOf(engine), file, std::nullopt, sourceBytes);
+}
+
+void runCompiledScript(MainT& engine, std::string_view script, const Text& name) {
+    runCompiled(stateOf(engine), name, script);
 }
 
 // Host control.

@@ -27,7 +27,7 @@ def interface(header):
     """(method name, [parameter names]) of MainT's interface methods, in order."""
     with open(header, encoding="utf-8") as f:
         text = f.read()
-    block = text[text.rindex("\n", 0, text.index("void add_var(")):text.index("lastPrecompilerRefusal")]
+    block = text[text.rindex("\n", 0, text.index("void add_var(")):text.index("Host control, not one of the interface methods")]
     methods = []
     for m in re.finditer(r"^\s+[\w:<>]+\s+(\w+)\(([^)]*)\)", block, re.M):
         params = [CPP_NAMES.get(n, n) for n in re.findall(r"(\w+)\s*(?:=[^,]*)?(?:,|$)", m.group(2))]

@@ -38,12 +38,12 @@ TEST_F(ToolOptions, ByDefaultALineFeedAloneDoesNotEndALine) {
     ASSERT_TRUE(engine.PreCompiler(source, compiled));
     // The letter of script files: one line, whose line feed the compiled line keeps.
     EXPECT_EQ(read("a.wj"), "x << 1\ny << 2\n\r\n");
-    EXPECT_TRUE(engine.lastPrecompilation().conversions.empty());
+    EXPECT_TRUE(lastPrecompilation(engine).conversions.empty());
     engine.setSourceReading(kEditorSourceReading);
     ASSERT_TRUE(engine.PreCompiler(source, compiled));
     EXPECT_EQ(read("a.wj"), "x << 1\r\ny << 2\r\n");
-    ASSERT_EQ(engine.lastPrecompilation().conversions.size(), 1u);
-    EXPECT_EQ(engine.lastPrecompilation().conversions[0].lineFeedLines, 2u);
+    ASSERT_EQ(lastPrecompilation(engine).conversions.size(), 1u);
+    EXPECT_EQ(lastPrecompilation(engine).conversions[0].lineFeedLines, 2u);
     expectNoBox();
 }
 
@@ -51,7 +51,7 @@ TEST_F(ToolOptions, UnreadableSourceFailsWithItsPlace) {
     engine.setSourceReading(kEditorSourceReading);
     Text source = write("a.wccj", "x = 1\n\xE2\x86\x92");
     EXPECT_THROW(engine.Run(source), Failure);
-    const auto& unreadable = engine.lastPrecompilation().unreadableSource;
+    const auto& unreadable = lastPrecompilation(engine).unreadableSource;
     ASSERT_TRUE(unreadable);
     EXPECT_EQ(unreadable->file, source);
     EXPECT_EQ(unreadable->problem.line, 2);
@@ -63,15 +63,15 @@ TEST_F(ToolOptions, StartingValuesAreStoredAfterEveryReset) {
     engine.setStartingValues({{u"name$", Value(u"\"Ana\"")}}, {{u"System.arg1", Value(u"\"x\"")}});
     Text source = write("a.wccj", "System.messagebox(name$ & System.arg1)\r\n");
     engine.Run(source);
-    engine.RunC(engine.compiledNameFor(source));
+    engine.RunC(compiledNameFor(engine, source));
     expectBoxTexts({u"Anax", u"Anax"});
 }
 
 TEST_F(ToolOptions, RunInMemoryWritesNoCompiledScript) {
     Text source = write("a.wccj", "System.messagebox(\"mem\")\r\n");
-    engine.runInMemory(source);
+    runInMemory(engine, source);
     std::string bytes = "System.messagebox(\"given\")\r\n";
-    engine.runInMemory(u"<stdin>", &bytes);
+    runInMemory(engine, u"<stdin>", &bytes);
     expectBoxTexts({u"mem", u"given"});
     EXPECT_FALSE(fs::exists(folder.path / "a.wj"));
     EXPECT_TRUE(fs::exists(folder.path / "swap.wccj"));
@@ -80,10 +80,10 @@ TEST_F(ToolOptions, RunInMemoryWritesNoCompiledScript) {
 TEST_F(ToolOptions, ErrorBoxesAreCountedButNotTheScriptsOwn) {
     Text source = write("a.wccj", "System.messagebox(\"mine\", \"Erro\", 16)\r\n");
     engine.Run(source);
-    EXPECT_EQ(engine.errorBoxesShown(), 0u);
+    EXPECT_EQ(errorBoxesShown(engine), 0u);
     engine.Run(write("b.wccj", "System.nosuch()\r\nx$ = y$\r\n"));
     // The method-not-found box, the variable-not-found box and the conversion box.
-    EXPECT_EQ(engine.errorBoxesShown(), 3u);
+    EXPECT_EQ(errorBoxesShown(engine), 3u);
 }
 
 }  // namespace

@@ -222,14 +222,14 @@ TEST_F(Executor, FailuresArePlacedAtTheirLine) {
     for (const Case& c : cases) {
         LineList lines = c.lines;
         EXPECT_THROW(engine.Exec(lines, false), Failure);
-        std::optional<SourceLine> place = engine.lastFailureLocation();
+        std::optional<SourceLine> place = lastFailureLocation(engine);
         ASSERT_TRUE(place.has_value());
         EXPECT_EQ(place->line, c.line);
         EXPECT_EQ(place->text, c.line > 0 ? lines[c.line - 1] : Text());
         EXPECT_TRUE(place->file.empty());
     }
     run(script({"x% << 1"}));
-    EXPECT_FALSE(engine.lastFailureLocation().has_value());
+    EXPECT_FALSE(lastFailureLocation(engine).has_value());
 }
 
 // An observer sees every line as it starts, the while line again before each later test,
@@ -244,9 +244,9 @@ TEST_F(Executor, AnObserverSeesLinesAndStoredValues) {
             seen.push_back(toUtf8(target) + "=" + toUtf8(text));
         }
     } recorder;
-    engine.setExecutionObserver(&recorder);
+    setExecutionObserver(engine, &recorder);
     run(script({"i% << 0", "while<1> (i%<2)", "i%++", "loop<1>", "x$ << 'a'"}));
-    engine.setExecutionObserver(nullptr);
+    setExecutionObserver(engine, nullptr);
     run(script({"y% << 1"}));
     EXPECT_EQ(recorder.seen, (std::vector<std::string>{"0", "i%=0", "1", "2", "i%=1", "1", "2",
                                                        "i%=2", "1", "3", "4", "x$=\"a\""}));

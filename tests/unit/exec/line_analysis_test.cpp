@@ -69,7 +69,7 @@ TEST(LineAnalysis, FindsWhatEachLineKindDoesWithNames) {
     testing::RecordingPlatform platform;
     MainT engine(platform);
     for (const auto& c : cases) {
-        CompiledLineUse use = engine.analyzeCompiledLine(c.line);
+        CompiledLineUse use = analyzeCompiledLine(c.line);
         EXPECT_EQ(use.reads, c.reads) << toUtf8(c.line);
         EXPECT_EQ(use.stores, c.stores) << toUtf8(c.line);
         EXPECT_EQ(use.bareWords, c.bareWords) << toUtf8(c.line);

@@ -228,7 +228,7 @@ TEST_F(CheckLibraryCalls, JudgesEveryCallByItsLibrarysTable) {
     for (const auto& c : cases) {
         testing::EngineOnPlatform fresh;
         std::vector<std::pair<Text, CallVerdict>> got;
-        for (const LibraryCallCheck& check : fresh.engine.checkLibraryCalls(c.line))
+        for (const LibraryCallCheck& check : checkLibraryCalls(c.line))
             got.emplace_back(check.callText, check.verdict);
         EXPECT_EQ(got, c.expected) << toUtf8(c.line);
         testing::expectNoBox(fresh.platform);
@@ -237,14 +237,14 @@ TEST_F(CheckLibraryCalls, JudgesEveryCallByItsLibrarysTable) {
 
 // A wrong count tells what the function takes and what the call gave.
 TEST_F(CheckLibraryCalls, WrongCountsTellTheAcceptedRange) {
-    auto checks = engine.checkLibraryCalls(
+    auto checks = checkLibraryCalls(
         u"\u01921\u00A3System.messagebox(1 \u00E6,\u00D8 2 \u00E6,\u00D8 3 \u00E6,\u00D8 4)"
         u"\u01921\u00A3");
     ASSERT_EQ(checks.size(), 1u);
     EXPECT_EQ(checks[0].minArgs, 1);
     EXPECT_EQ(checks[0].maxArgs, 3);
     EXPECT_EQ(checks[0].givenArgs, 4);
-    std::vector<Text> functions = MainT::libraryFunctions();
+    std::vector<Text> functions = libraryFunctions();
     EXPECT_NE(std::find(functions.begin(), functions.end(), u"String.left("), functions.end());
     EXPECT_NE(std::find(functions.begin(), functions.end(), u"System.date()"), functions.end());
 }

@@ -83,7 +83,7 @@ TEST_F(Precompile, CompiledNameReplacesTheSourceExtension) {
         {u"a.WCCJ", u"a.WCCJ"},
     };
     for (const auto& [source, compiled] : cases)
-        EXPECT_EQ(engine().compiledNameFor(source), compiled) << toUtf8(source);
+        EXPECT_EQ(compiledNameFor(engine(), source), compiled) << toUtf8(source);
 }
 
 struct PlaceCase {
@@ -104,7 +104,7 @@ TEST_F(Precompile, RefusalPlaces) {
     for (const auto& c : cases) {
         platform.events.clear();
         EXPECT_FALSE(compile(c.source)) << c.source;
-        auto refusal = engine().lastPrecompilerRefusal();
+        auto refusal = lastPrecompilerRefusal(engine());
         ASSERT_TRUE(refusal.has_value()) << c.source;
         EXPECT_EQ(refusal->message, c.message);
         EXPECT_EQ(refusal->line, c.line) << c.source;
@@ -112,7 +112,7 @@ TEST_F(Precompile, RefusalPlaces) {
         EXPECT_EQ(platform.boxTexts(), std::vector<Text>{c.message});
     }
     EXPECT_TRUE(compile("x = 1"));
-    EXPECT_FALSE(engine().lastPrecompilerRefusal().has_value());
+    EXPECT_FALSE(lastPrecompilerRefusal(engine()).has_value());
 }
 
 // Every compiled line knows the user's line that made it: several per line (a declaration, a
@@ -143,7 +143,7 @@ TEST_F(Precompile, CompiledLinesKeepTheirSourceLines) {
         {main, 6, u"n = K; a = \"x\" <!-- c"},
         {main, 8, u"n++"},
     };
-    const std::vector<SourceLine>& lines = engine().lastPrecompilation().compiledLines;
+    const std::vector<SourceLine>& lines = lastPrecompilation(engine()).compiledLines;
     LineList written;
     engine().SplitFile(fromUtf8((dir / "s.wj").string()), written);
     ASSERT_EQ(lines.size(), written.size());
@@ -160,7 +160,7 @@ TEST_F(Precompile, ReportsMissingIncludesAndTheTables) {
     ASSERT_TRUE(
         compile("declare a$\r\n#include nowhere.wccj,\"elsewhere\"\r\nconstant K=1\r\n"
                 "w >> Form\r\nx$ = a"));
-    const PrecompilationReport& report = engine().lastPrecompilation();
+    const PrecompilationReport& report = lastPrecompilation(engine());
     ASSERT_EQ(report.missingIncludes.size(), 2u);
     EXPECT_EQ(report.missingIncludes[0].name, u"nowhere.wccj");
     EXPECT_EQ(report.missingIncludes[1].name, u"elsewhere");
@@ -170,7 +170,7 @@ TEST_F(Precompile, ReportsMissingIncludesAndTheTables) {
     EXPECT_EQ(report.names, (Pairs{{u"a", u"a$"}, {u"w", u"Form.\u00A21\u00A4"}}));
     EXPECT_EQ(report.constants, (Pairs{{u"K", u"1"}}));
     EXPECT_TRUE(compile("x$ = 1"));
-    EXPECT_TRUE(engine().lastPrecompilation().missingIncludes.empty());
+    EXPECT_TRUE(lastPrecompilation(engine()).missingIncludes.empty());
 }
 
 // A failure of Run is placed at the user's line that made the failing compiled line; one that
@@ -182,7 +182,7 @@ TEST_F(Precompile, RunPlacesItsFailureInTheSource) {
            "\"q\")\r\n"
            "loop";
     EXPECT_THROW(engine().Run(main), Failure);
-    std::optional<SourceLine> place = engine().lastFailureLocation();
+    std::optional<SourceLine> place = lastFailureLocation(engine());
     ASSERT_TRUE(place.has_value());
     EXPECT_EQ(place->file, main);
     EXPECT_EQ(place->line, 4);
@@ -190,7 +190,7 @@ TEST_F(Precompile, RunPlacesItsFailureInTheSource) {
 
     std::ofstream(dir / "s.wccj", std::ios::binary) << "n% = 1";
     engine().Run(main);
-    EXPECT_FALSE(engine().lastFailureLocation().has_value());
+    EXPECT_FALSE(lastFailureLocation(engine()).has_value());
 }
 
 // Joining stops as soon as the joined script passes its limits, so that an include line

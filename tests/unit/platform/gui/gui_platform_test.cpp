@@ -215,6 +215,23 @@ TEST(DesktopWindow, StartsHiddenAsForm1WithTheClientAreaInTwips) {
     });
 }
 
+/// Run a second time with QT_SCALE_FACTOR=2 (see CMakeLists.txt): a HiDPI screen draws with
+/// more device pixels, and the window keeps its size in twips at the logical resolution.
+TEST(DesktopWindow, SizesInTwipsDoNotDependOnTheDevicePixelRatio) {
+    const char* factor = std::getenv("QT_SCALE_FACTOR");
+    double ratio = factor ? std::atof(factor) : 1.0;
+    auto window = desktop->createWindow(1);
+    window->show();
+    window->setWidth(6000);
+    desktop->runOnGuiThread([ratio] {
+        FormWindow& w = onlyWindow();
+        EXPECT_DOUBLE_EQ(w.devicePixelRatioF(), ratio);
+        EXPECT_EQ(w.frameGeometry().width(),
+                  twipsToPixels(6000, w.screen()->logicalDotsPerInchX()));
+        EXPECT_EQ(w.height(), twipsToPixels(3195, w.screen()->logicalDotsPerInchY()));
+    });
+}
+
 TEST(DesktopWindow, ShowHideCaptionAndOuterSize) {
     auto window = desktop->createWindow(1);
     window->show();

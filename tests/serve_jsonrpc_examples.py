@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""`tandrel serve` answers the examples of the JSON-RPC 2.0 specification as that specification
-answers them: calls by position and by name, notifications, the errors, and batches. The
-specification's own methods (subtract, sum, ...) are replaced by engine methods; the error
-messages are the server's own, the codes and the shape of each answer the specification's.
+"""`tandrel serve` answers the published examples of JSON-RPC 2.0 as the protocol answers
+them: calls by position and by name, notifications, the errors, and batches. The examples' own
+methods (subtract, sum, ...) are replaced by engine methods; the error messages are the
+server's own, the codes and the shape of each answer the protocol's.
 
 usage: serve_jsonrpc_examples.py TANDREL
 """
@@ -68,7 +68,7 @@ EXAMPLES = [
 
 
 def without_messages(response):
-    """The response without its error message, which the specification leaves to the server."""
+    """The response without its error message, which JSON-RPC 2.0 leaves to the server."""
     if isinstance(response, list):
         return [without_messages(r) for r in response]
     if "error" in response:
@@ -76,8 +76,8 @@ def without_messages(response):
     return response
 
 
-class SpecificationExamples(unittest.TestCase):
-    def test_each_example_is_answered_as_the_specification_shows(self):
+class ProtocolExamples(unittest.TestCase):
+    def test_each_example_is_answered_as_the_protocol_shows(self):
         server = subprocess.Popen([TANDREL, "serve"], stdin=subprocess.PIPE,
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         try:

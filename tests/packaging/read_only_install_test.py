@@ -7,7 +7,6 @@ usage: read_only_install_test.py --build BUILD_DIR [unittest options]
 """
 import argparse
 import os
-import pwd
 import shutil
 import stat
 import subprocess
@@ -15,19 +14,11 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from tool_files import other_user  # noqa: E402
+
 BUILD = None
 EXAMPLE = "share/doc/tandrel/examples/hello.wccj"
-
-
-def other_user():
-    """The uid and gid of user nobody when this process can act as it, else None."""
-    if os.geteuid() != 0 or shutil.which("setpriv") is None:
-        return None
-    try:
-        nobody = pwd.getpwnam("nobody")
-    except KeyError:
-        return None
-    return nobody.pw_uid, nobody.pw_gid
 
 
 def tree(root):

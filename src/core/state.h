@@ -41,6 +41,10 @@ struct EngineState {
     Text sourceExt;
     Text compiledExt;
     bool stopFlag = false;
+    /// Whether lines and library arguments may take the prepared fast paths. Off, every line
+    /// runs on the text path alone, which defines the language; the differential tests run
+    /// the same programs both ways and compare everything a script can observe.
+    bool preparedExecution = true;
     /// The host's interrupt request and the limits of runs.
     RunControl runControl;
 

@@ -134,6 +134,7 @@ private:
 
     // Eval2 of `expression`, through its plan when the plan covers this pass.
     Value evaluate(const Text& expression, PlannedExpression& planned) {
+        if (!state_.preparedExecution) return tandrel::evaluate(state_, expression);
         if (auto result = planned.run(expression, *state_.varTable))
             return Value(FormulaProgram::textOf(*result));
         return tandrel::evaluate(state_, expression);
@@ -142,6 +143,7 @@ private:
     // The truth of a block's condition. A number the plan computed is true when it is not 0,
     // which is what the truth of its number form's text is.
     bool conditionHolds(LinePlan& plan) {
+        if (!state_.preparedExecution) return truthOf(tandrel::evaluate(state_, plan.condition));
         if (auto result = plan.conditionPlan.run(plan.condition, *state_.varTable)) {
             if (result->fixedText) return truthOf(Value(*result->fixedText));
             return result->value != 0;
@@ -165,7 +167,7 @@ private:
             else
                 return assignment.run(state_);
         };
-        if (std::visit(onStoredTexts, plan.storedTextAssignment)) {
+        if (state_.preparedExecution && std::visit(onStoredTexts, plan.storedTextAssignment)) {
             if (state_.observer)
                 state_.observer->stored(a.target, variableValue(state_, a.target).textForm());
             return;
@@ -205,8 +207,9 @@ private:
     bool stepWholeNumber(const Text& name, StepAction action, Text& stored) {
         TypeCode type = typeCodeOf(name);
         NamedStore& variables = *state_.varTable;
-        if (action == StepAction::storeUnchanged || type == TypeCode::text ||
-            type == TypeCode::boolean || variables.size() > kMaxStoreEntries)
+        if (!state_.preparedExecution || action == StepAction::storeUnchanged ||
+            type == TypeCode::text || type == TypeCode::boolean ||
+            variables.size() > kMaxStoreEntries)
             return false;
         auto at = variables.position(name);
         if (!at) return false;

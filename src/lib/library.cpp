@@ -79,7 +79,7 @@ namespace {
 // What Eval2 gives for argument `index` when its plan covers this pass; nothing otherwise,
 // and the plan has then done nothing that can be seen.
 std::optional<Text> plannedArgument(const LibraryCall& call, std::size_t index) {
-    if (index >= call.argumentPlans.size()) return std::nullopt;
+    if (!call.state.preparedExecution || index >= call.argumentPlans.size()) return std::nullopt;
     auto result = call.argumentPlans[index].run(call.args[index], *call.state.varTable);
     if (!result) return std::nullopt;
     return FormulaProgram::textOf(*result);
@@ -100,7 +100,7 @@ std::optional<std::u16string_view> takenLiteral(std::u16string_view working, boo
 std::optional<std::u16string_view> literalWithoutEvaluation(const LibraryCall& call,
                                                             std::size_t index) {
     const Text& arg = call.args.at(index);
-    if (scan::holdsMarkers(arg)) return std::nullopt;
+    if (!call.state.preparedExecution || scan::holdsMarkers(arg)) return std::nullopt;
     if (!scan::isOneVariableName(arg)) return takenLiteral(arg, isPlainLiteral(arg));
     const NamedStore& store = *call.state.varTable;
     if (store.size() > kMaxStoreEntries) return std::nullopt;

@@ -127,8 +127,7 @@ Text replaceNumberedPairs(const Text& line, const MarkerKind& kind,
                           const std::function<Text(const Text& inner)>& replacement) {
     auto range = markerRange(line, kind);
     if (!range) return line;
-    return replaceNumberedPairsAfter(line, kind, range->smallest - 1, range->largest,
-                                     replacement);
+    return replaceNumberedPairsAfter(line, kind, range->smallest - 1, range->largest, replacement);
 }
 
 Text replaceNumberedPairsAfter(Text line, const MarkerKind& kind, int after, int largest,

@@ -33,8 +33,7 @@ struct CallReading {
 class CallReadings {
 public:
     /// The reading of `callText` against `entries`, remembered or made now.
-    std::shared_ptr<CallReading> read(std::span<const LibraryEntry> entries,
-                                      const Text& callText);
+    std::shared_ptr<CallReading> read(std::span<const LibraryEntry> entries, const Text& callText);
 
     /// The number of readings remembered.
     std::size_t size() const { return readings_.size(); }

@@ -178,8 +178,7 @@ Value runLibrary(EngineState& state, std::span<const LibraryEntry> entries, cons
     return runReading(state, *reading, callText, instance);
 }
 
-Value runReading(EngineState& state, CallReading& reading, const Text& callText,
-                 int16_t instance) {
+Value runReading(EngineState& state, CallReading& reading, const Text& callText, int16_t instance) {
     const LibraryEntry* entry = reading.entry;
     if (!entry) {
         showErrorBox(state, u"Método não existente: " + callText, kTitleErro, BoxIcon::Error);

@@ -68,8 +68,7 @@ std::optional<PreparedCalls> PreparedCalls::of(const Text& line, CallReadings& r
         const Marker& open = (*markers)[m];
         const Marker& close = (*markers)[m + 1];
         if (open.number != close.number) return std::nullopt;
-        prepared.pairs_.push_back(
-            Pair{open.from, close.end - open.from, open.number, 0, false});
+        prepared.pairs_.push_back(Pair{open.from, close.end - open.from, open.number, 0, false});
     }
     std::vector<std::size_t>& order = prepared.order_;
     for (std::size_t p = 0; p < prepared.pairs_.size(); ++p) order.push_back(p);
@@ -82,12 +81,12 @@ std::optional<PreparedCalls> PreparedCalls::of(const Text& line, CallReadings& r
     for (std::size_t k = 0; k < order.size(); ++k) {
         Pair& pair = prepared.pairs_[order[k]];
         // An identical pair earlier in the same pass shares its call.
-        auto same = std::find_if(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(k),
-                                 [&](std::size_t earlier) {
-                                     const Pair& other = prepared.pairs_[earlier];
-                                     return other.number == pair.number &&
-                                            textOf(other) == textOf(pair);
-                                 });
+        auto same =
+            std::find_if(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(k),
+                         [&](std::size_t earlier) {
+                             const Pair& other = prepared.pairs_[earlier];
+                             return other.number == pair.number && textOf(other) == textOf(pair);
+                         });
         if (same != order.begin() + static_cast<std::ptrdiff_t>(k)) {
             pair.call = prepared.pairs_[*same].call;
             continue;

@@ -29,17 +29,10 @@ private:
     std::vector<TraceEvent>& events_;
 };
 
-/// The compiled script holding `lines`: Windows-1252 bytes, CR LF after each line. A
-/// character the code page lacks becomes "?", as it would in a file written by hand.
+/// The compiled script holding `lines`: Windows-1252 bytes, CR LF after each line.
 std::string compiledScript(const std::vector<Text>& lines) {
     std::string bytes;
-    for (const Text& line : lines) {
-        for (char16_t c : line) {
-            int byte = cp1252Byte(c);
-            bytes.push_back(static_cast<char>(byte < 0 ? '?' : byte));
-        }
-        bytes += "\r\n";
-    }
+    for (const Text& line : lines) bytes += encodeCp1252(line) + "\r\n";
     return bytes;
 }
 

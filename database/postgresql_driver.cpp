@@ -109,20 +109,23 @@ std::string_view writtenUriPassword(std::string_view connection) {
 class ConnectionText {
 public:
     explicit ConnectionText(std::string_view connection) : text_(connection) {
-        if (text_.find('\0') != std::string::npos) fail("the connection text holds a zero character");
+        if (text_.find('\0') != std::string::npos)
+            fail("the connection text holds a zero character");
         char* error = nullptr;
         OptionsPtr options(PQconninfoParse(text_.c_str(), &error));
         // libpq's reason may quote any part of the text, a password too, so it is not shown.
         if (error != nullptr) PQfreemem(error);
         if (!options) {
-            fail("the connection text cannot be read: it is a postgresql:// address or "
-                 "keyword=value pairs with keywords libpq knows (a file name that holds \"=\" "
-                 "is written sqlite:NAME)");
+            fail(
+                "the connection text cannot be read: it is a postgresql:// address or "
+                "keyword=value pairs with keywords libpq knows (a file name that holds \"=\" "
+                "is written sqlite:NAME)");
         }
         for (const PQconninfoOption* option = options.get(); option->keyword != nullptr; ++option) {
             if (option->val == nullptr || *option->val == '\0') continue;
             std::string_view keyword = option->keyword;
-            if (keyword == "password" || keyword == "sslpassword") secrets_.emplace_back(option->val);
+            if (keyword == "password" || keyword == "sslpassword")
+                secrets_.emplace_back(option->val);
             if (keyword == "connect_timeout") connectTimeout_ = timeoutFrom(option->val);
         }
         std::string_view written = writtenUriPassword(text_);
@@ -177,10 +180,11 @@ std::string fieldText(const PGresult* result, int row, int column) {
 }
 
 /// bytea in the hex form the driver sets for its sessions ("\\x00ff") as upper-case digits.
-std::string byteaDigits(std::string text) {
-    if (text.starts_with("\\x")) text.erase(0, 2);
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
+std::string byteaDigits(std::string_view text) {
+    if (text.substr(0, 2) == "\\x") text.remove_prefix(2);
+    std::string digits(text);
+    for (char& c : digits) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return digits;
 }
 
 /// A field as a value: whole numbers as integers, float4 and float8 as reals, booleans as the
@@ -193,7 +197,7 @@ DatabaseValue fieldValue(const PGresult* result, int row, int column) {
     const char* end = text.data() + text.size();
     switch (PQftype(result, column)) {
         case kBoolOid: return DatabaseValue::ofInteger(text == "t" ? -1 : 0);
-        case kByteaOid: return DatabaseValue::ofText(byteaDigits(std::move(text)));
+        case kByteaOid: return DatabaseValue::ofText(byteaDigits(text));
         case kInt2Oid:
         case kInt4Oid:
         case kInt8Oid:
@@ -223,7 +227,8 @@ std::optional<std::string> parameterText(const DatabaseValue& value) {
         case DatabaseValue::Kind::integer: return std::to_string(value.integer);
         case DatabaseValue::Kind::real: {
             std::array<char, 32> digits{};
-            auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value.real);
+            auto [end, error] =
+                std::to_chars(digits.data(), digits.data() + digits.size(), value.real);
             return std::string(digits.data(), error == std::errc() ? end : digits.data());
         }
         case DatabaseValue::Kind::text:
@@ -392,7 +397,8 @@ private:
         }
         if (cancelledAt) failStopped();
         if (!kept) failConnection("the statement has no result");
-        if (PQresultStatus(kept.get()) == PGRES_EMPTY_QUERY) throw Failure("the statement is empty");
+        if (PQresultStatus(kept.get()) == PGRES_EMPTY_QUERY)
+            throw Failure("the statement is empty");
         if (!succeeded(kept.get())) failStatement(kept.get());
         return kept;
     }
@@ -469,7 +475,8 @@ public:
     bool accepts(std::string_view connection) const override {
         for (std::string_view prefix : kUriPrefixes)
             if (connection.starts_with(prefix)) return true;
-        if (connection.starts_with(kSqlitePrefix) || connection.find("://") != std::string_view::npos)
+        if (connection.starts_with(kSqlitePrefix) ||
+            connection.find("://") != std::string_view::npos)
             return false;
         std::size_t equals = connection.find('=');
         return equals != std::string_view::npos &&

@@ -83,7 +83,7 @@ TEST_F(PostgresqlServerTest, FieldsComeInTheKindsOfTheirTypes) {
         {"NULL", "null"},
         {"NULL::integer", "null"},
         {"42::smallint", "integer 42"},
-        {"-2147483648::integer", "integer -2147483648"},
+        {"'-2147483648'::integer", "integer -2147483648"},
         {"9223372036854775807::bigint", "integer 9223372036854775807"},
         {"12345::oid", "integer 12345"},
         {"0.1::float8", "real 0.10000000000000001"},
@@ -102,7 +102,8 @@ TEST_F(PostgresqlServerTest, FieldsComeInTheKindsOfTheirTypes) {
         {"'2024-02-03 04:05:06.5'::timestamp", "text 2024-02-03 04:05:06.5"},
         {"'13:14:15'::time", "text 13:14:15"},
         {"'{1,2}'::int[]", "text {1,2}"},
-        {"'a1b2c3d4-0000-4000-8000-000000000001'::uuid", "text a1b2c3d4-0000-4000-8000-000000000001"},
+        {"'a1b2c3d4-0000-4000-8000-000000000001'::uuid",
+         "text a1b2c3d4-0000-4000-8000-000000000001"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(describe(single(*db, "SELECT " + std::string(c.expression))), c.value)
@@ -144,7 +145,8 @@ TEST_F(PostgresqlServerTest, StatementFailuresAreTheServersWords) {
         std::size_t parameters;
         std::string_view failure;
     } cases[] = {
-        {"SELECT 1; SELECT 2", 0, "PostgreSQL: cannot insert multiple commands into a prepared statement"},
+        {"SELECT 1; SELECT 2", 0,
+         "PostgreSQL: cannot insert multiple commands into a prepared statement"},
         {"SELECT $1", 0,
          "PostgreSQL: bind message supplies 0 parameters, but prepared statement \"\" requires 1"},
         {"   ", 0, "the statement is empty"},
@@ -220,9 +222,9 @@ TEST_F(PostgresqlServerTest, KeyValueTextsOpenTheSameDatabase) {
 
 TEST_F(PostgresqlServerTest, AWrongPasswordIsNamedAndNeverShown) {
     const std::string wrong = "Wr0ng" + password;
-    for (const std::string& connection :
-         {uri.substr(0, uri.find(password)) + wrong + uri.substr(uri.find(password) + password.size()),
-          keyValues.substr(0, keyValues.find(password)) + wrong}) {
+    for (const std::string& connection : {uri.substr(0, uri.find(password)) + wrong +
+                                              uri.substr(uri.find(password) + password.size()),
+                                          keyValues.substr(0, keyValues.find(password)) + wrong}) {
         std::string failure = failureOf([&] { driver->open(connection, waits); });
         EXPECT_NE(failure.find("PostgreSQL: cannot connect: "), std::string::npos) << failure;
         EXPECT_NE(failure.find("password authentication failed for user \"tandrel_test\""),
@@ -237,7 +239,8 @@ TEST_F(PostgresqlServerTest, TheStopTestCancelsALongStatement) {
     auto db = open();
     int polls = 0;
     waits.shouldStop = [&] { return ++polls > 10; };
-    EXPECT_EQ(failureOf([&] { db->execute("SELECT pg_sleep(60)", {}); }), "the statement was stopped");
+    EXPECT_EQ(failureOf([&] { db->execute("SELECT pg_sleep(60)", {}); }),
+              "the statement was stopped");
     // The server ended the statement, so the connection goes on.
     waits.shouldStop = nullptr;
     EXPECT_EQ(describe(single(*db, "SELECT 2")), "integer 2");

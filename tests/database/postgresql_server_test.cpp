@@ -9,24 +9,16 @@
 #include <vector>
 
 #include "database/drivers.h"
+#include "failure_of.h"
 #include "tandrel/failure.h"
 
 namespace tandrel {
 namespace {
 
+using testing::failureOf;
+
 using Kind = DatabaseValue::Kind;
 using std::chrono::milliseconds;
-
-/// The description of the failure `action` ends with; empty when it ends normally.
-template <typename Action>
-std::string failureOf(Action&& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.what();
-    }
-    return {};
-}
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);

@@ -9,22 +9,14 @@
 #include <string>
 
 #include "database/drivers.h"
+#include "failure_of.h"
 #include "scratch_folder.h"
 #include "tandrel/failure.h"
 
 namespace tandrel {
 namespace {
 
-/// The description of the failure `action` ends with; empty when it ends normally.
-template <typename Action>
-std::string failureOf(Action&& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.what();
-    }
-    return {};
-}
+using testing::failureOf;
 
 class PostgresqlDriverTest : public ::testing::Test {
 protected:

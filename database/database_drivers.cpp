@@ -1,0 +1,8 @@
+// The list of the drivers this build holds.
+#include "database/drivers.h"
+
+namespace tandrel {
+
+DatabaseDrivers standardDatabaseDrivers() { return {sqliteDriver()}; }
+
+}  // namespace tandrel

@@ -120,6 +120,61 @@ TEST(PreparedCalls, AgreeWithTheTextPath) {
     }
 }
 
+// Number arguments taken as numbers (whole numbers written as the number form writes them, and
+// plans' whole results) read as the text path reads their texts, in both number formats, with
+// the same failures and boxes; the arguments are all evaluated before any is read.
+TEST(PreparedCalls, NumberArgumentsAgreeWithTheTextPath) {
+    const std::vector<Text> numbers = {u"3",
+                                       u"-3",
+                                       u"0",
+                                       u"-0",
+                                       u"007",
+                                       u"1,5",
+                                       u"2.5",
+                                       u"1.234,5",
+                                       u"0.4",
+                                       u"40000",
+                                       u"i%",
+                                       u"i%+1",
+                                       u"-i%",
+                                       u"(i%|5)+1",
+                                       u"i%/2",
+                                       u"i%-i%",
+                                       u"i%*0-0",
+                                       u"k%",
+                                       u"\"2\"",
+                                       u"x",
+                                       u"1E+3",
+                                       u"999999999999999",
+                                       u"1000000000000000",
+                                       u"2147483648",
+                                       u"i%*100000000000000"};
+    std::vector<Text> lines;
+    for (const Text& n : numbers) {
+        lines.push_back(marked(1, u"String.mid(\"abcdefghij\"" + kSep + n + kSep + u"2)"));
+        lines.push_back(marked(1, u"String.mid(a$" + kSep + u"2" + kSep + n + u")"));
+        lines.push_back(marked(1, u"String.mid(a$" + kSep + n + kSep + u"k%)"));
+        lines.push_back(marked(1, u"String.left(\"abc\"" + kSep + n + u")"));
+        lines.push_back(marked(1, u"String.right(t$" + kSep + n + u")"));
+        lines.push_back(marked(1, u"Numeric.sqr(" + n + u")"));
+    }
+    for (Text i : {u"7", u"-2", u"0", u"2.5"}) {
+        for (bool comma : {false, true}) {
+            Side prepared(true);
+            Side textPath(false);
+            for (Side* side : {&prepared, &textPath}) {
+                if (comma) side->platform.format = NumberFormat{u',', u'.', true};
+                side->engine.add_var(u"i%", i);
+            }
+            for (const Text& line : lines)
+                for (int pass = 0; pass < 3; ++pass)
+                    EXPECT_EQ(prepared.run(false, line), textPath.run(false, line))
+                        << u8(line) << " i% " << u8(i) << (comma ? " comma" : " point") << " pass "
+                        << pass;
+        }
+    }
+}
+
 // The line after each call is held to the 16-bit length: a text of 32,766 characters is
 // the longest it may grow to.
 TEST(PreparedCalls, KeepTheLengthLimitOfTheExpandedLine) {

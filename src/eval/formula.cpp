@@ -600,8 +600,9 @@ std::optional<ProgramResult> FormulaProgram::runTraced(std::span<const double> h
     try {
         for (const TracedStep& step : steps_) {
             double value = step.apply(numbers[step.left], numbers[step.right]);
-            if (!std::isfinite(value) || value != std::trunc(value) ||
-                std::fabs(value) >= kExactWholeLimit)
+            // Not finite, a fraction or 10^15 and more: the text path writes its number form.
+            if (!(std::fabs(value) < kExactWholeLimit) ||
+                value != static_cast<double>(static_cast<std::int64_t>(value)))
                 return std::nullopt;
             numbers[next++] = value == 0 ? 0.0 : value;
         }

@@ -2,6 +2,7 @@
 // boxes, failures and trace.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,15 @@ struct Observed {
 
     bool operator==(const Observed&) const = default;
 };
+
+void PrintTo(const Observed& seen, std::ostream* out) {
+    *out << "failure: " << seen.failure << "\nvariables:";
+    for (const std::string& v : seen.variables) *out << ' ' << v;
+    *out << "\nboxes:";
+    for (const Text& box : seen.boxes) *out << ' ' << toUtf8(box);
+    *out << "\ntrace:";
+    for (const std::string& event : seen.trace) *out << ' ' << event;
+}
 
 struct Recorder : ExecutionObserver {
     std::vector<std::string>& seen;

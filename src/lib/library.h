@@ -5,8 +5,8 @@
 #include <optional>
 #include <span>
 
-#include "eval/numeric_plan.h"
 #include "core/compiled_format.h"
+#include "eval/numeric_plan.h"
 #include "lib/call_readings.h"
 #include "tandrel/platform.h"
 #include "tandrel/tool_support.h"
@@ -61,6 +61,10 @@ LibraryCallCheck checkAgainst(std::span<const LibraryEntry> entries, const Text&
 /// result.
 Value runLibrary(EngineState& state, std::span<const LibraryEntry> entries, const Text& callText,
                  int16_t instance);
+
+/// `runLibrary` of `callText` with its reading already made; the caller keeps `reading` alive
+/// while the routine runs.
+Value runReading(EngineState& state, CallReading& reading, const Text& callText, int16_t instance);
 
 /// The reading of `callText` against `entries`, made from the texts: the first entry that
 /// matches (entries exclude one another) and, for a prefix entry, the arguments of the text

@@ -129,6 +129,9 @@ public:
         return c_.below(3) == 0 ? Text(c_.of(kTexts)) : Text(c_.of(kTextVariables));
     }
 
+    /// A String routine's text argument: now and then a number variable or a number.
+    Text textArgument() { return c_.below(4) == 0 ? numericOperand() : textOperand(); }
+
     Text call(int marker) {
         const Routine& r = c_.of(kRoutines);
         Text arguments;
@@ -137,7 +140,7 @@ public:
             arguments += argument;
         };
         for (int i = 0; i < r.textArguments; ++i)
-            add(c_.below(4) == 0 ? expression(1) : textOperand());
+            add(c_.below(4) == 0 ? expression(1) : textArgument());
         for (int i = 0; i < r.numberArguments; ++i)
             add(c_.below(3) == 0 ? expression(1) : numericOperand());
         Text inner = Text(r.name) + u"(" + arguments + u")";

@@ -271,6 +271,24 @@ TEST(PreparedCalls, AreMadeTheSecondTimeALineRuns) {
     EXPECT_EQ(readings.preparedLines(), 2u);
 }
 
+// A loop hands the same text object over on every pass; a text object whose characters
+// changed is another line.
+TEST(PreparedCalls, AreFoundByTheLineNotByWhereItIsHeld) {
+    CallReadings readings;
+    Side side(true);
+    Text line = kLength;
+    readings.prepared(line);
+    ASSERT_NE(readings.prepared(line), nullptr);
+    EXPECT_EQ(readings.prepared(line)->expand(stateOf(side.engine)), u"3");
+    line = marked(1, u"String.length(\"abcd\")");
+    EXPECT_EQ(readings.prepared(line), nullptr);
+    ASSERT_NE(readings.prepared(line), nullptr);
+    EXPECT_EQ(readings.prepared(line)->expand(stateOf(side.engine)), u"4");
+    Text copy = kLength;
+    ASSERT_NE(readings.prepared(copy), nullptr);
+    EXPECT_EQ(readings.prepared(copy)->expand(stateOf(side.engine)), u"3");
+}
+
 TEST(PreparedCalls, StartAfreshPastTheirLimit) {
     CallReadings readings;
     auto line = [](std::size_t i) {

@@ -97,6 +97,9 @@ double readArgumentNumber(const LibraryCall& call, const Text& text);
 /// precision is a run-time failure (overflow).
 float readLocaleSingle(const Text& text, const NumberFormat& format);
 
+/// The language's truth value of `yes`: the number -1 for true, 0 for false.
+inline Value truth(bool yes) { return Value::number(yes ? -1 : 0); }
+
 /// The empty value, the usual wrong-count result.
 inline Value emptyResult() { return {}; }
 

@@ -1,6 +1,8 @@
-"""Running one script in each language: its result line, wall time and peak memory."""
+"""Running one script in each language: its result line, wall time, peak memory and minor page
+faults, or the instructions it executes (callgrind)."""
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -20,6 +22,7 @@ INTERPRETERS = {
     ".lua": ["/usr/bin/lua5.4", "lua5.4"],
 }
 GNU_TIME = "/usr/bin/time"
+VALGRIND = "valgrind"
 LANGUAGES = {".wccj": "tandrel", ".py": "python3", ".tcl": "tclsh", ".lua": "lua"}
 
 
@@ -33,31 +36,63 @@ def interpreter(extension):
 
 
 class Run:
-    """One finished run: wall seconds, peak resident memory in KiB, its result line."""
+    """One finished run: wall seconds, peak resident memory in KiB, minor page faults, its
+    result line."""
 
-    def __init__(self, seconds, peak_kib, result):
+    def __init__(self, seconds, peak_kib, minor_faults, result):
         self.seconds = seconds
         self.peak_kib = peak_kib
+        self.minor_faults = minor_faults
         self.result = result
 
 
 def timed(command, env=None, cwd=None):
-    """Runs `command` with its output in a file; wall seconds, peak KiB and the output.
+    """Runs `command` with its output in a file; wall seconds, peak KiB, minor page faults and
+    the output.
 
-    The peak comes from GNU time, a small process of its own: a child of this Python process
-    would count this process's memory from before its exec as its own peak."""
-    with tempfile.TemporaryFile() as out, tempfile.NamedTemporaryFile("r") as peak:
+    The peak and the faults come from GNU time, a small process of its own: a child of this
+    Python process would count this process's memory from before its exec as its own."""
+    with tempfile.TemporaryFile() as out, tempfile.NamedTemporaryFile("r") as figures:
         start = time.perf_counter()
-        status = subprocess.run([GNU_TIME, "-f", "%M", "-o", peak.name] + command, stdout=out,
-                                stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=env,
-                                cwd=cwd).returncode
+        status = subprocess.run([GNU_TIME, "-f", "%M %R", "-o", figures.name] + command,
+                                stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                env=env, cwd=cwd).returncode
         seconds = time.perf_counter() - start
         out.seek(0)
         output = out.read().decode("utf-8", "replace")
-        peak_kib = int(peak.read().split()[-1]) if status == 0 else 0
+        written = figures.read().split()
+        peak_kib, faults = (int(written[-2]), int(written[-1])) if status == 0 else (0, 0)
     if status != 0:
         raise RuntimeError(f"{' '.join(map(str, command))} exited with {status}:\n{output}")
-    return seconds, peak_kib, output
+    return seconds, peak_kib, faults, output
+
+
+def instructions(command, env=None, cwd=None):
+    """The instructions `command` executes, counted by callgrind (steadier than any time on a
+    shared machine)."""
+    done = subprocess.run([VALGRIND, "--tool=callgrind", "--callgrind-out-file=/dev/null"]
+                          + command, capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                          env=env, cwd=cwd)
+    found = re.search(r"Collected : (\d+)", done.stderr)
+    if done.returncode != 0 or not found:
+        raise RuntimeError(f"callgrind of {' '.join(map(str, command))} failed:\n"
+                           f"{done.stderr[-2000:]}")
+    return int(found.group(1))
+
+
+# The loop bound of a workload: the first number of four digits or more after a "<".
+PASSES = re.compile(r"(<\s*)(\d{4,})")
+
+
+def with_passes(path, passes, folder):
+    """A copy of the workload script `path` in `folder` whose loop runs `passes` passes."""
+    text = Path(path).read_bytes().decode("cp1252" if Path(path).suffix == ".wccj" else "utf-8")
+    if not PASSES.search(text):
+        raise ValueError(f"{path}: no loop bound to scale")
+    scaled = PASSES.sub(lambda m: m.group(1) + str(passes), text, count=1)
+    copy = Path(folder) / f"{Path(path).stem}-{passes}{Path(path).suffix}"
+    copy.write_bytes(scaled.encode("cp1252" if copy.suffix == ".wccj" else "utf-8"))
+    return copy
 
 
 class Script:
@@ -74,21 +109,31 @@ class Script:
     def available(self):
         return self.language == "tandrel" or interpreter(self.path.suffix) is not None
 
-    def run(self):
+    def command(self):
+        """The command that runs the script and the environment it runs in."""
         if self.language != "tandrel":
-            seconds, peak, output = timed([interpreter(self.path.suffix), str(self.copy)],
-                                          cwd=self.folder)
-            lines = output.strip().splitlines()
-            return Run(seconds, peak, lines[-1] if lines else "")
+            return [interpreter(self.path.suffix), str(self.copy)], None
         # The headless backend writes every box as a JSON line; the result line is the text
         # of the last message box.
+        env = dict(os.environ, TANDREL_UI="headless", TANDREL_UI_LOG=str(self.folder / "boxes.jsonl"))
+        return [str(self.tandrel), "run", str(self.copy)], env
+
+    def run(self):
+        command, env = self.command()
+        if self.language != "tandrel":
+            seconds, peak, faults, output = timed(command, cwd=self.folder)
+            lines = output.strip().splitlines()
+            return Run(seconds, peak, faults, lines[-1] if lines else "")
         log = self.folder / "boxes.jsonl"
         log.unlink(missing_ok=True)
-        env = dict(os.environ, TANDREL_UI="headless", TANDREL_UI_LOG=str(log))
-        seconds, peak, output = timed([str(self.tandrel), "run", str(self.copy)], env=env,
-                                      cwd=self.folder)
+        seconds, peak, faults, _ = timed(command, env=env, cwd=self.folder)
         boxes = [json.loads(line) for line in log.read_text().splitlines()] if log.exists() else []
-        return Run(seconds, peak, boxes[-1]["text"] if boxes else "")
+        return Run(seconds, peak, faults, boxes[-1]["text"] if boxes else "")
+
+    def instructions(self):
+        """The instructions of one run under callgrind."""
+        command, env = self.command()
+        return instructions(command, env=env, cwd=self.folder)
 
     def remove(self):
         shutil.rmtree(self.folder, ignore_errors=True)

@@ -3,6 +3,6 @@
 
 namespace tandrel {
 
-DatabaseDrivers standardDatabaseDrivers() { return {sqliteDriver()}; }
+DatabaseDrivers standardDatabaseDrivers() { return {postgresqlDriver(), sqliteDriver()}; }
 
 }  // namespace tandrel

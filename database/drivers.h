@@ -12,6 +12,11 @@ namespace tandrel {
 /// readable and writable by its owner only.
 std::shared_ptr<DatabaseDriver> sqliteDriver();
 
+/// The PostgreSQL driver, through libpq: a connection text "postgresql://…", "postgres://…"
+/// or libpq's keyword=value pairs ("host=/run/postgresql dbname=shop user=ana"). Parameters go
+/// to the server as texts whose types it infers from the statement.
+std::shared_ptr<DatabaseDriver> postgresqlDriver();
+
 /// Every driver of this build, in the order to try them.
 DatabaseDrivers standardDatabaseDrivers();
 

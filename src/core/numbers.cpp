@@ -223,6 +223,31 @@ std::optional<double> wholeNumberFormValue(std::u16string_view text) {
     return wholeNumber(text);
 }
 
+bool isExactWholeNumber(double value) {
+    return std::fabs(value) < kExactWholeLimit && value == std::trunc(value) &&
+           !(value == 0 && std::signbit(value));
+}
+
+std::size_t wholeNumberFormLength(double value) {
+    auto magnitude = static_cast<std::uint64_t>(std::fabs(value));
+    std::size_t length = value < 0 ? 2 : 1;
+    for (; magnitude >= 10; magnitude /= 10) ++length;
+    return length;
+}
+
+void writeWholeNumberForm(double value, Text& out) {
+    constexpr std::size_t kMostCharacters = 16;  // a "-" and 15 digits
+    char16_t digits[kMostCharacters];
+    std::size_t first = kMostCharacters;
+    auto magnitude = static_cast<std::uint64_t>(std::fabs(value));
+    do {
+        digits[--first] = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) digits[--first] = u'-';
+    out.assign(digits + first, kMostCharacters - first);
+}
+
 double leadingNumber(std::u16string_view text, bool skipBlanks) {
     if (auto whole = leadingWholeNumber(text, skipBlanks)) return *whole;
     LeadingCharacters chars(text, skipBlanks);

@@ -446,9 +446,6 @@ Text evaluateFormula(const Text& formula) {
     return Text(tokens.front().text);
 }
 
-/// The largest magnitude below which a whole number's number form is its exact digits.
-constexpr double kExactWholeLimit = 1e15;
-
 // A computed value as a token of the compiled path: its number form reads back as itself when
 // it is a whole number below 10^15 (a negative zero is written "0" and reads back as 0). Any
 // other value is not followed (false): the text path then writes its number form. A value

@@ -181,13 +181,13 @@ const FormulaProgram* NumericPlan::programFor(Group& group, std::uint64_t signs)
 }
 
 bool NumericPlan::lookUp(const NamedStore& variables) {
-    if (variables.stampAt(0) == lookedUpAt_) return true;
+    if (variables.resetStamp() == lookedUpAt_) return true;
     for (Variable& variable : variables_) {
         auto at = variables.position(variable.name);
         if (!at) return false;
         variable.position = *at;
     }
-    lookedUpAt_ = variables.stampAt(0);
+    lookedUpAt_ = variables.resetStamp();
     return true;
 }
 
@@ -232,12 +232,10 @@ std::optional<ProgramResult> PlannedExpression::run(const Text& expression,
     if (!plan_) return std::nullopt;
     std::optional<ProgramResult> result = plan_->run(variables);
     if (result) {
-        if (missesOverCovered_ > kLowestMissBalance) --missesOverCovered_;
+        misses_.covered();
         return result;
     }
-    ++missesOverCovered_;
-    if (misses_ < kMissesBeforeGivingUp) ++misses_;
-    if (misses_ >= kMissesBeforeGivingUp && missesOverCovered_ > 0) plan_.reset();
+    if (misses_.missed()) plan_.reset();
     return std::nullopt;
 }
 

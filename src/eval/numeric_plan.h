@@ -65,16 +65,45 @@ private:
     std::vector<double> holeValues_;
 };
 
+/// How a prepared operation fares on its passes. One that missed `kMissesBeforeGivingUp` times
+/// and more often than it covered is given up for good, so a line whose values leave what the
+/// operation covers (a loop whose quotients leave whole numbers, as `i / 3` does) costs what
+/// the text path costs and little more.
+class MissBalance {
+public:
+    /// Misses after which an operation that missed more often than it covered is given up.
+    static constexpr std::uint8_t kMissesBeforeGivingUp = 16;
+
+    /// Counts a covered pass.
+    void covered() {
+        if (missesOverCovered_ > kLowestMissBalance) --missesOverCovered_;
+    }
+    /// Counts a pass not covered; true when the operation is given up now.
+    bool missed() {
+        ++missesOverCovered_;
+        if (misses_ < kMissesBeforeGivingUp) ++misses_;
+        givenUp_ = misses_ >= kMissesBeforeGivingUp && missesOverCovered_ > 0;
+        return givenUp_;
+    }
+    /// Whether the operation was given up: it is not tried again.
+    bool givenUp() const { return givenUp_; }
+
+private:
+    /// The misses less the covered passes is held no lower than this: an operation that
+    /// covered so many more passes than it missed is as good as one that never missed.
+    static constexpr std::int32_t kLowestMissBalance = -(1 << 30);
+
+    std::uint8_t misses_ = 0;  // counted up to kMissesBeforeGivingUp
+    bool givenUp_ = false;
+    std::int32_t missesOverCovered_ = 0;  // the misses less the covered passes
+};
+
 /// The plan of one expression that is evaluated again and again (a line's expression, a
 /// call's argument), made when the expression is evaluated for the second time: one evaluated
 /// only once (a line of a straight script) costs less on the text path than planned. A plan
-/// that misses again and again (a loop whose values leave whole numbers, as `i / 3` does) is
-/// given up, so such an expression costs what the text path costs and little more.
+/// that misses again and again is given up (see `MissBalance`).
 class PlannedExpression {
 public:
-    /// Misses after which a plan that missed more often than it covered is given up for good.
-    static constexpr std::uint8_t kMissesBeforeGivingUp = 16;
-
     /// What `Eval2` gives for this evaluation of `expression` with the values in `variables`
     /// (see `NumericPlan::run`); empty when there is no plan, it does not cover this pass, or
     /// it was given up: the text path evaluates the expression then.
@@ -84,13 +113,8 @@ public:
     bool planned() const { return plan_ != nullptr; }
 
 private:
-    /// The misses less the covered passes is held no lower than this: a plan that covered so
-    /// many more passes than it missed is as good as one that never missed.
-    static constexpr std::int32_t kLowestMissBalance = -(1 << 30);
-
     std::uint8_t evaluations_ = 0;
-    std::uint8_t misses_ = 0;             // counted up to kMissesBeforeGivingUp
-    std::int32_t missesOverCovered_ = 0;  // the misses less the covered passes
+    MissBalance misses_;
     std::unique_ptr<NumericPlan> plan_;
 };
 

@@ -175,18 +175,22 @@ CallReading readCall(std::span<const LibraryEntry> entries, const Text& callText
 Value runLibrary(EngineState& state, std::span<const LibraryEntry> entries, const Text& callText,
                  int16_t instance) {
     std::shared_ptr<CallReading> reading = state.callReadings->read(entries, callText);
-    const LibraryEntry* entry = reading->entry;
+    return runReading(state, *reading, callText, instance);
+}
+
+Value runReading(EngineState& state, CallReading& reading, const Text& callText, int16_t instance) {
+    const LibraryEntry* entry = reading.entry;
     if (!entry) {
         showErrorBox(state, u"Método não existente: " + callText, kTitleErro, BoxIcon::Error);
         return Value(kErrorValue);
     }
-    if (entry->prefix && (reading->count < entry->minArgs || reading->count > entry->maxArgs)) {
+    if (entry->prefix && (reading.count < entry->minArgs || reading.count > entry->maxArgs)) {
         showErrorBox(state, u"Argumentos inválidos: '" + callText + u"'", kTitleTandrelError,
                      BoxIcon::Error);
         return entry->wrongCount();
     }
     return entry->routine(
-        LibraryCall{state, callText, reading->args, instance, reading->argumentPlans});
+        LibraryCall{state, callText, reading.args, instance, reading.argumentPlans});
 }
 
 }  // namespace tandrel

@@ -64,6 +64,10 @@ LibraryCallCheck checkAgainst(std::span<const LibraryEntry> entries, const Text&
 Value runLibrary(EngineState& state, std::span<const LibraryEntry> entries, const Text& callText,
                  int16_t instance);
 
+/// `runLibrary` of `callText` with its reading already made; the caller keeps `reading` alive
+/// while the routine runs.
+Value runReading(EngineState& state, CallReading& reading, const Text& callText, int16_t instance);
+
 /// The reading of `callText` against `entries`, made from the texts: the first entry that
 /// matches (entries exclude one another) and, for a prefix entry, the arguments of the text
 /// from the entry's "(" to the end.

@@ -12,25 +12,17 @@
 #include <vector>
 
 #include "database/drivers.h"
+#include "failure_of.h"
 #include "scratch_folder.h"
 #include "tandrel/failure.h"
 
 namespace tandrel {
 namespace {
 
+using testing::failureOf;
+
 namespace fs = std::filesystem;
 using Kind = DatabaseValue::Kind;
-
-/// The description of the failure `action` ends with; empty when it ends normally.
-template <typename Action>
-std::string failureOf(Action&& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.what();
-    }
-    return {};
-}
 
 class SqliteDriverTest : public ::testing::Test {
 protected:

@@ -1,0 +1,231 @@
+#!/usr/bin/env python3
+"""Random compiled programs run with prepared execution on and with the text path alone.
+
+The programs come from two sources: the statement and block cases of the reference models'
+generator (differential_test.py), and a wider vocabulary of the kinds the prepared layer
+covers and their edges: numbers near 10^15, negative values and negative zero, fractions and
+the 15-digit rounding, texts near 32,766 characters, joins onto themselves and copies, the
+String and Numeric routines with literal and variable arguments, calls inside conditions,
+message and input boxes, property assignments, exit lines and nested blocks. Each program
+has its own answers for its boxes and one of three number formats (the C format, a decimal
+comma with grouping, a decimal comma without the leading zero).
+
+The programs are written into a file as JSON lines and run by the prepared_programs driver,
+which runs each on fresh engines both ways (traced and untraced, once and twice on one engine,
+and stopped by several step limits) and compares every box, both stores, the failure and
+where it happened, and what the observer saw.
+
+Usage: prepared_programs.py --driver PATH [--seed N] [--programs N] [--keep FILE]
+"""
+
+import argparse
+import json
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+import differential_test
+
+DEFAULT_PROGRAMS = 2000
+# The step limit of every run that sets none of its own, so that a loop that never ends is
+# compared too (as the reference models' executor suites do).
+STEP_LIMIT = 3000
+
+NUMERIC_VARIABLES = ['a%', 'b%', 'f%']
+TEXT_VARIABLES = ['t$', 's$']
+# `n` has no type character (it fails the store's type check); `c@` is a truth value.
+VARIABLES = NUMERIC_VARIABLES + TEXT_VARIABLES + ['c@', 'n']
+NEVER_STORED = 'q%'
+# The share of lines and conditions drawn from those that mostly end a run with a failure.
+RARE_SHARE = 0.1
+
+NUMBERS = ['0', '1', '-1', '2', '3', '7', '-0', '0.5', '.5', '-.5', '2.5', '-2.5', '0.1',
+           '1.25', '999999999999999', '-999999999999999', '1000000000000000', '99999999999999.9',
+           '123456789012345', '0.000001', '32767', '-32768', '1e3', '2147483647', '2147483648',
+           '-2147483649', '4294967296', '9007199254740993']
+TEXTS = ['"12"', '"abc"', '"1,5"', '"-0"', '""', '"x y"', '"2.5"', '"a++"', '"x~y"']
+NEGATIVE_ZEROS = ['-0', '0-0', '-0*1', '-(0)', '0*-1', '-(0)/1']
+ROUNDINGS = ['1/3', '2/3', '0.1+0.2', '123456789012.345+0.001', '1/7*7', '999999999999999/7',
+             '999999999999999+1', '999999999999999*10', '0.1*3', '-1/3', '1/3*3']
+
+
+def number(rng):
+    return rng.choice(NUMBERS + NEGATIVE_ZEROS + ROUNDINGS)
+
+
+def numeric_operand(rng):
+    return rng.choice(NUMERIC_VARIABLES * 4 + [number(rng), number(rng), NEVER_STORED, 'n'])
+
+
+def text_operand(rng):
+    return rng.choice(TEXT_VARIABLES * 3 + TEXTS + ['"abcdefghij"'])
+
+
+def text_argument(rng):
+    # A String routine's text argument is now and then a number variable or a number.
+    return numeric_operand(rng) if rng.random() < 0.25 else text_operand(rng)
+
+
+def call(rng, number_of_marker=1):
+    """A marked call of a String, Numeric or System routine with literal or variable
+    arguments, now and then with a wrong count or an unknown name."""
+    n = number_of_marker
+    t = text_argument
+    k = lambda: rng.choice([numeric_operand(rng), '(a%|5)+1', 'a%+1', 'b%-1', '1', '3', '0'])
+    routines = [
+        lambda: f'String.length({t(rng)})', lambda: f'String.mid({t(rng)} æ,Ø {k()} æ,Ø {k()})',
+        lambda: f'String.left({t(rng)} æ,Ø {k()})', lambda: f'String.right({t(rng)} æ,Ø {k()})',
+        lambda: f'String.find({t(rng)} æ,Ø {t(rng)})', lambda: f'String.asc({t(rng)})',
+        lambda: f'String.chr({k()}+64)', lambda: f'String.compare({t(rng)} æ,Ø {t(rng)})',
+        lambda: f'String.isEmpty({t(rng)})', lambda: f'String.toNumeric({t(rng)})',
+        lambda: f'Numeric.sqr({k()})', lambda: f'Numeric.toString({k()})',
+        lambda: 'Numeric.rnd(0)', lambda: 'Numeric.rnd(-3)', lambda: f'String.left({t(rng)})',
+        lambda: f'String.nope({k()})', lambda: f'String.length({t(rng)} æ,Ø 1)',
+    ]
+    inner = rng.choice(routines)()
+    if n > 1 and rng.random() < 0.2:
+        # A call holding a call: the inner one has the smaller marker number.
+        inner = f'String.length(ƒ{n - 1}£{rng.choice(routines)()}ƒ{n - 1}£)'
+    return f'ƒ{n}£{inner}ƒ{n}£'
+
+
+def expression(rng):
+    a, b = numeric_operand(rng), numeric_operand(rng)
+    forms = [
+        a, number(rng), f'{a}+{b}', f'{a}-{b}', f'{a}*{number(rng)}', f'{a}/{number(rng)}',
+        f'{a}|{rng.choice(["3", "5", "7", "-2"])}', f'({a}-{number(rng)})*{b}', f'-({a})',
+        f'0-{a}', f'{a}^2', f'{a}\\2', f'{a}=={b}', f'{a}<{b}', f'not {a}', f'{a} and {b}',
+        f'"t" & {a}', f'{a} & {b}', f'{text_operand(rng)} & {a}', text_operand(rng),
+        call(rng, 2), f'{call(rng, 2)}+{a}', f'{call(rng, 1)} & "-" & {a}', rng.choice(ROUNDINGS),
+        f'{a}+{rng.choice(ROUNDINGS)}', '®1©p®1©', '®1©p®1© & "x"', '®1©p®1©+1', '®1©r®1©',
+    ]
+    return rng.choice(forms)
+
+
+def condition(rng):
+    a = numeric_operand(rng)
+    if rng.random() < RARE_SHARE:
+        # Conditions that end most runs with a failure: texts and properties as truth values.
+        return rng.choice(['t$=="abc"', 's$', '®1©p®1©', 'not c@', f'{call(rng, 1)}'])
+    return rng.choice([
+        f'{a}<{rng.choice(["3", "5", "8", "0.5", "-1"])}', f'({a}|3)==0', 'c@', f'{a}',
+        f'{call(rng, 1)}<{rng.choice(["3", "20", "40"])}', f'{a}!={numeric_operand(rng)}',
+        f'ƒ1£String.length(t$)ƒ1£>{a}', f'ƒ1£String.compare(t$ æ,Ø s$)ƒ1£', '1', '0',
+    ])
+
+
+def plain_line(rng):
+    var = rng.choice(VARIABLES)
+    numeric = rng.choice(NUMERIC_VARIABLES)
+    text = rng.choice(TEXT_VARIABLES)
+    lines = [
+        lambda: f'{var} << {expression(rng)}', lambda: f'{var} << {expression(rng)}',
+        lambda: f'{var}~{expression(rng)}', lambda: f'{var} ~ {expression(rng)}',
+        lambda: f'{numeric}++', lambda: f'{numeric}--',
+        lambda: f'{text} << {text} & {expression(rng)}', lambda: f'{text} << {text} & {text}',
+        lambda: f'{text} << {text} & "ab"', lambda: f'{text} << {text} & {numeric}',
+        lambda: 's$ << t$', lambda: 't$ << s$', lambda: f'{numeric} << {rng.choice(VARIABLES)}',
+        lambda: f'ƒ1£System.messagebox({expression(rng)})ƒ1£',
+        lambda: f'ƒ1£System.messagebox({text_operand(rng)} æ,Ø "T" æ,Ø {rng.choice(["4+32", "3", "1", "0"])})ƒ1£',
+        lambda: f'{numeric} << ƒ1£System.messagebox("ask" æ,Ø "Q" æ,Ø 4)ƒ1£',
+        lambda: f'{var} << ƒ1£System.inputbox("p" æ,Ø "T")ƒ1£',
+        lambda: f'{call(rng, 1)}', lambda: f'®1©p®1© << {expression(rng)}',
+        lambda: f'®1©p®1©~{expression(rng)}', lambda: 'exit',
+    ]
+    rare = [lambda: f'®2©Form.caption®2© << {expression(rng)}', lambda: '', lambda: 'junk',
+            lambda: 'exitx% << 5', lambda: f'{text}++', lambda: f'{NEVER_STORED}++']
+    return rng.choice(rare if rng.random() < RARE_SHARE else lines)()
+
+
+def blocks(rng, if_depth, while_depth, count):
+    """`count` statements of the wider vocabulary: plain lines and nested if and while blocks
+    numbered by their depth; while loops mostly count a variable towards their bound."""
+    lines = []
+    for _ in range(count):
+        kind = rng.random()
+        if kind < 0.6 or if_depth + while_depth > differential_test.MAX_NESTED_BLOCKS:
+            lines.append(plain_line(rng))
+        elif kind < 0.8:
+            number = if_depth + 1
+            lines.append(f'if‹{number}› ({condition(rng)})')
+            lines += blocks(rng, number, while_depth, rng.randint(0, 3))
+            if rng.random() < 0.5:
+                lines.append(f'else‹{number}›')
+                lines += blocks(rng, number, while_depth, rng.randint(0, 3))
+            lines.append(f'endif‹{number}›')
+        else:
+            number = while_depth + 1
+            counter = rng.choice(['a%', 'b%'])
+            lines.append(f'while‹{number}› ({rng.choice([f"{counter}<{rng.randint(1, 30)}", condition(rng)])})')
+            lines.append(f'{counter}++')
+            lines += blocks(rng, if_depth, number, rng.randint(0, 3))
+            lines.append(f'loop‹{number}›')
+    return lines
+
+
+def starting_lines(rng):
+    """Values the program starts from: numbers, texts, sometimes a text near the 32,766
+    characters a text may hold, and a restarted random sequence (the sequence is shared by
+    the whole process, so a program may only rely on one it restarted itself)."""
+    lines = ['ƒ1£Numeric.rnd(-1)ƒ1£', 'a% << 0', f'b% << {rng.choice(NUMBERS)}',
+             f'f% << {rng.choice(NUMBERS + ROUNDINGS)}', f'n << {rng.choice(NUMBERS)}',
+             f's$ << {rng.choice(TEXTS)}', 'c@ << a%<1', f'®1©p®1© << {rng.choice(NUMBERS + TEXTS)}']
+    long_text = rng.random()
+    if long_text < 0.1:
+        # Joined onto itself: an expression of 32,765 characters after substitution is one
+        # below the limit, 32,767 one past it; a few joins more pass it in any case.
+        lines.append('t$ << "' + 'x' * rng.choice([16379, 16380, 16381]) + '"')
+        lines.append('t$ << t$ & t$')
+    else:
+        lines.append(f't$ << {rng.choice(TEXTS)}')
+    return lines
+
+
+def wide_program(rng):
+    return starting_lines(rng) + blocks(rng, 0, 0, rng.randint(1, 8))
+
+
+def reference_program(rng):
+    """A case of the reference models' statement or block suite, with its starting values."""
+    if rng.random() < 0.5:
+        body = [rng.choice(differential_test.STATEMENT_LINES) for _ in range(rng.randint(1, 12))]
+    else:
+        body = differential_test.nested_blocks(rng, 0, 0, rng.randint(1, 4))
+    return ['x% << 0', 'y% << 0'] + body
+
+
+NUMBER_FORMATS = [{}, {'decimal': ',', 'thousands': '.'}, {'decimal': ',', 'leadingZero': False}]
+
+
+def program(rng):
+    lines = reference_program(rng) if rng.random() < 0.3 else wide_program(rng)
+    entry = {'lines': lines, 'maxSteps': STEP_LIMIT,
+             'buttons': [rng.choice([1, 2, 6, 7]) for _ in range(rng.randint(0, 3))],
+             'inputs': [rng.choice(['', 'abc', '12', '1,5', '-0', '"q"', '2.5'])
+                        for _ in range(rng.randint(0, 3))]}
+    entry.update(rng.choice(NUMBER_FORMATS))
+    return entry
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split('\n', 1)[0])
+    parser.add_argument('--driver', required=True, help='the prepared_programs executable')
+    parser.add_argument('--seed', type=int, default=1)
+    parser.add_argument('--programs', type=int, default=DEFAULT_PROGRAMS)
+    parser.add_argument('--keep', help='also write the programs into this file')
+    args = parser.parse_args()
+    rng = random.Random(f'prepared:{args.seed}')
+    with tempfile.TemporaryDirectory(prefix='tandrel-prepared-') as folder:
+        path = args.keep or os.path.join(folder, 'programs.jsonl')
+        with open(path, 'w', encoding='utf-8') as f:
+            for _ in range(args.programs):
+                f.write(json.dumps(program(rng), ensure_ascii=False) + '\n')
+        print(f'prepared execution against the text path: seed {args.seed}, '
+              f'{args.programs} programs', flush=True)
+        return subprocess.run([args.driver, path], cwd=folder).returncode
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,234 @@
+// The differential run of a compiled program with prepared execution on and off.
+#include "prepared_differential.h"
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+#include "core/state.h"
+#include "core/text_convert.h"
+#include "store/named_store.h"
+#include "tandrel/failure.h"
+#include "tandrel/tool_support.h"
+
+namespace tandrel::testing {
+namespace {
+
+/// Keeps what the observer is told.
+class TraceRecorder : public ExecutionObserver {
+public:
+    explicit TraceRecorder(std::vector<TraceEvent>& events) : events_(events) {}
+    void lineStarts(std::size_t index, const Text& line) override {
+        events_.push_back(TraceEvent{true, index, {}, line});
+    }
+    void stored(const Text& target, const Text& text) override {
+        events_.push_back(TraceEvent{false, 0, target, text});
+    }
+
+private:
+    std::vector<TraceEvent>& events_;
+};
+
+/// The compiled script holding `lines`: Windows-1252 bytes, CR LF after each line.
+std::string compiledScript(const std::vector<Text>& lines) {
+    std::string bytes;
+    for (const Text& line : lines) bytes += encodeCp1252(line) + "\r\n";
+    return bytes;
+}
+
+StoredEntry entryOf(const Text& name, const Value& value) {
+    return StoredEntry{name, value.kind(), value.textForm()};
+}
+
+void runOnce(MainT& engine, const std::string& script, RunObservation& seen) {
+    seen.failure.reset();
+    seen.failureLine = 0;
+    seen.failureText.clear();
+    try {
+        runCompiledScript(engine, script, u"program.wj");
+    } catch (const Failure& failure) {
+        seen.failure = failure.what();
+        if (auto where = lastFailureLocation(engine)) {
+            seen.failureLine = where->line;
+            seen.failureText = where->text;
+        }
+    }
+}
+
+void readStores(MainT& engine, RecordingPlatform& platform, RunObservation& seen) {
+    for (const NamedValue& v : storedVariables(engine))
+        seen.variables.push_back(entryOf(v.name, v.value));
+    for (const NamedValue& p : stateOf(engine).prpTable->elements())
+        seen.properties.push_back(entryOf(p.name, p.value));
+    // Reading a variable back may show a box of its own; what it shows belongs to the run.
+    for (const StoredEntry& v : seen.variables) {
+        if (v.name.empty()) continue;
+        try {
+            seen.variablesRead.push_back(entryOf(v.name, engine.get_var(v.name)));
+        } catch (const Failure& failure) {
+            seen.variablesRead.push_back(
+                StoredEntry{v.name, Value::Kind::empty, u16(failure.what())});
+        }
+    }
+    seen.events = platform.events;
+    seen.errorBoxes = errorBoxesShown(engine);
+}
+
+std::string utf8(const Text& text) { return toUtf8(text); }
+
+std::string kindName(Value::Kind kind) {
+    switch (kind) {
+        case Value::Kind::empty: return "empty";
+        case Value::Kind::text: return "text";
+        case Value::Kind::number: return "number";
+    }
+    return "?";
+}
+
+std::string describe(const UiEvent& e) {
+    std::ostringstream out;
+    out << e.kind << " title \"" << utf8(e.title) << "\" text \"" << utf8(e.text) << "\" style "
+        << e.style;
+    if (e.kind == "window") out << " window " << e.window << " " << e.action;
+    return out.str();
+}
+
+std::string describe(const StoredEntry& e) {
+    return utf8(e.name) + " = " + kindName(e.kind) + " \"" + utf8(e.text) + "\"";
+}
+
+std::string describe(const TraceEvent& e) {
+    if (e.lineStarted) return "line " + std::to_string(e.index) + " starts: " + utf8(e.text);
+    return "stored " + utf8(e.name) + " = \"" + utf8(e.text) + "\"";
+}
+
+/// The first difference between two lists: the position and both entries (or their end).
+template <typename Entry>
+std::optional<std::string> listDifference(const char* what, const std::vector<Entry>& prepared,
+                                          const std::vector<Entry>& textPath) {
+    std::size_t common = std::min(prepared.size(), textPath.size());
+    for (std::size_t i = 0; i <= common; ++i) {
+        bool preparedEnds = i == prepared.size();
+        bool textEnds = i == textPath.size();
+        if (preparedEnds && textEnds) return std::nullopt;
+        if (!preparedEnds && !textEnds && prepared[i] == textPath[i]) continue;
+        std::ostringstream out;
+        out << what << " #" << i + 1 << ": prepared "
+            << (preparedEnds ? std::string("(none)") : describe(prepared[i])) << "; text path "
+            << (textEnds ? std::string("(none)") : describe(textPath[i]));
+        return out.str();
+    }
+    return std::nullopt;
+}
+
+std::string describeFailure(const RunObservation& seen) {
+    if (!seen.failure) return "no failure";
+    return "\"" + *seen.failure + "\" at line " + std::to_string(seen.failureLine) + " (" +
+           utf8(seen.failureText) + ")";
+}
+
+}  // namespace
+
+std::optional<std::string> firstDifference(const RunObservation& prepared,
+                                           const RunObservation& textPath) {
+    if (auto d = listDifference("box or window", prepared.events, textPath.events)) return d;
+    if (prepared.failure != textPath.failure || prepared.failureLine != textPath.failureLine ||
+        prepared.failureText != textPath.failureText)
+        return "failure: prepared " + describeFailure(prepared) + "; text path " +
+               describeFailure(textPath);
+    if (auto d = listDifference("variable", prepared.variables, textPath.variables)) return d;
+    if (auto d = listDifference("variable read", prepared.variablesRead, textPath.variablesRead))
+        return d;
+    if (auto d = listDifference("property", prepared.properties, textPath.properties)) return d;
+    if (prepared.errorBoxes != textPath.errorBoxes)
+        return "error boxes counted: prepared " + std::to_string(prepared.errorBoxes) +
+               "; text path " + std::to_string(textPath.errorBoxes);
+    if (auto d = listDifference("trace event", prepared.trace, textPath.trace)) return d;
+    return std::nullopt;
+}
+
+namespace {
+
+std::string describeSetting(const RunSetting& setting) {
+    std::string text = setting.traced ? "traced" : "untraced";
+    if (setting.repeats > 1) text += ", run " + std::to_string(setting.repeats) + " times";
+    if (setting.maxSteps) text += ", at most " + std::to_string(*setting.maxSteps) + " steps";
+    return text;
+}
+
+std::size_t linesStarted(const RunObservation& seen) {
+    return static_cast<std::size_t>(std::count_if(
+        seen.trace.begin(), seen.trace.end(), [](const TraceEvent& e) { return e.lineStarted; }));
+}
+
+/// Step limits that stop the run at its first lines, halfway, and around its last line.
+std::set<std::uint64_t> stepLimitsFor(std::size_t steps) {
+    std::set<std::uint64_t> limits{1, 2, 3};
+    if (steps > 0) limits.insert({steps / 2, steps - 1, steps, steps + 1});
+    limits.erase(0);
+    return limits;
+}
+
+}  // namespace
+
+RunObservation observeRun(const DifferentialProgram& program, const RunSetting& setting) {
+    RecordingPlatform platform;
+    platform.format = program.format;
+    platform.buttonAnswers.assign(program.buttonAnswers.begin(), program.buttonAnswers.end());
+    platform.inputAnswers.assign(program.inputAnswers.begin(), program.inputAnswers.end());
+    MainT engine(platform);
+    stateOf(engine).preparedExecution = setting.prepared;
+    engine.setLimits(RunLimits{setting.maxSteps.value_or(program.stepLimit), std::nullopt});
+
+    RunObservation seen;
+    TraceRecorder recorder(seen.trace);
+    if (setting.traced) setExecutionObserver(engine, &recorder);
+    std::string script = compiledScript(program.lines);
+    for (int run = 0; run < setting.repeats; ++run) {
+        if (run + 1 == setting.repeats) {
+            // Only the last run is observed: the earlier ones leave prepared lines behind.
+            platform.events.clear();
+            seen.trace.clear();
+        }
+        runOnce(engine, script, seen);
+    }
+    setExecutionObserver(engine, nullptr);
+    readStores(engine, platform, seen);
+    return seen;
+}
+
+std::optional<std::string> preparedDifference(const DifferentialProgram& program) {
+    std::vector<RunSetting> settings{{true, true, std::nullopt, 1}, {true, false, std::nullopt, 2}};
+    std::optional<RunObservation> textPathTraced;
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        RunSetting setting = settings[i];
+        RunObservation prepared = observeRun(program, setting);
+        setting.prepared = false;
+        RunObservation textPath = observeRun(program, setting);
+        if (auto d = firstDifference(prepared, textPath))
+            return describeSetting(setting) + ": " + *d;
+        if (i == 0) {
+            for (std::uint64_t limit : stepLimitsFor(linesStarted(textPath)))
+                settings.push_back(RunSetting{true, false, limit, 1});
+        }
+    }
+    return std::nullopt;
+}
+
+std::string describeProgram(const DifferentialProgram& program) {
+    std::ostringstream out;
+    for (std::size_t i = 0; i < program.lines.size(); ++i)
+        out << "  " << i + 1 << ": " << utf8(program.lines[i]) << "\n";
+    out << "  buttons:";
+    for (int b : program.buttonAnswers) out << " " << b;
+    out << "; inputs:";
+    for (const Text& t : program.inputAnswers) out << " \"" << utf8(t) << "\"";
+    out << "; number format: decimal \"" << utf8(Text(1, program.format.decimalSeparator))
+        << "\", thousands \""
+        << (program.format.thousandsSeparator ? utf8(Text(1, program.format.thousandsSeparator))
+                                              : std::string())
+        << "\", leading zero " << (program.format.leadingZero ? "yes" : "no") << "\n";
+    return out.str();
+}
+
+}  // namespace tandrel::testing

@@ -1,0 +1,96 @@
+// Runs one compiled program with prepared execution on and with the text path alone, and
+// tells the first difference in anything a script or its host can observe.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "recording_platform.h"
+#include "tandrel/engine.h"
+
+namespace tandrel::testing {
+
+/// The step limit of a program that names none: far more lines than the small programs of
+/// the generators run, and few enough that a loop that never ends costs milliseconds.
+inline constexpr std::uint64_t kDefaultStepLimit = 3000;
+
+/// A compiled program and what its host does while it runs.
+struct DifferentialProgram {
+    /// The compiled lines, run as `RunC` runs a compiled script holding them.
+    std::vector<Text> lines;
+    /// What the message boxes answer, in order (then their default button).
+    std::vector<int> buttonAnswers;
+    /// What the input boxes answer, in order (then the empty text).
+    std::vector<Text> inputAnswers;
+    /// How the user's locale writes numbers.
+    NumberFormat format;
+    /// The step limit of the runs that set none of their own, so that a loop that never ends
+    /// is compared too: its runs fail alike when they reach it.
+    std::uint64_t stepLimit = kDefaultStepLimit;
+};
+
+/// One thing the execution observer was told: a line started or a value stored.
+struct TraceEvent {
+    bool lineStarted = false;
+    std::size_t index = 0;  // the line's index (lines started only)
+    Text name;              // the target (values stored only)
+    Text text;              // the line, or the stored text
+    bool operator==(const TraceEvent&) const = default;
+};
+
+/// A stored variable or property as a host reads it.
+struct StoredEntry {
+    Text name;
+    Value::Kind kind = Value::Kind::empty;
+    Text text;
+    bool operator==(const StoredEntry&) const = default;
+};
+
+/// Everything one run showed: boxes and windows in order, both stores afterwards, the
+/// failure that ended it with its place, and what the observer saw.
+struct RunObservation {
+    std::vector<UiEvent> events;
+    std::vector<StoredEntry> variables;
+    /// `get_var` of every stored variable after the run, in store order.
+    std::vector<StoredEntry> variablesRead;
+    std::vector<StoredEntry> properties;
+    std::optional<std::string> failure;
+    int failureLine = 0;
+    Text failureText;
+    std::uint64_t errorBoxes = 0;
+    std::vector<TraceEvent> trace;
+    bool operator==(const RunObservation&) const = default;
+};
+
+/// How one run of a program is made.
+struct RunSetting {
+    bool prepared = true;
+    /// Whether an execution observer is set (as `--trace` sets one).
+    bool traced = false;
+    /// The step limit of this run; the program's own when empty.
+    std::optional<std::uint64_t> maxSteps;
+    /// How many times the program runs on the same engine, one after the other; the
+    /// observation is that of the last run (later runs meet what the earlier ones prepared).
+    int repeats = 1;
+};
+
+/// Runs `program` on a fresh engine as `setting` says and records what it showed.
+RunObservation observeRun(const DifferentialProgram& program, const RunSetting& setting);
+
+/// The first difference between two observations (the prepared run's first), as a
+/// description naming what differs; empty when they are the same.
+std::optional<std::string> firstDifference(const RunObservation& prepared,
+                                           const RunObservation& textPath);
+
+/// The first difference between the runs of `program` with prepared execution and with the
+/// text path alone: traced and untraced, run once and twice on one engine, and stopped by
+/// step limits at its first lines, halfway and around its last line. Empty when every pair
+/// agrees; otherwise a description naming the setting and what differs.
+std::optional<std::string> preparedDifference(const DifferentialProgram& program);
+
+/// A readable form of `program` (its lines, answers and number format) for reports.
+std::string describeProgram(const DifferentialProgram& program);
+
+}  // namespace tandrel::testing

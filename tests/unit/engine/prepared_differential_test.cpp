@@ -1,0 +1,158 @@
+// Programs of every kind the prepared layer covers, run with prepared execution on and with the
+// text path alone: everything a script or its host can observe must be the same.
+#include "prepared_differential.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tandrel::testing {
+namespace {
+
+struct ProgramCase {
+    const char* name;
+    std::vector<Text> lines;
+    NumberFormat format = {};
+};
+
+Text repeated(const Text& piece, int times) {
+    Text text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+/// A text literal of `length` characters "x".
+Text literalOf(int length) { return u"\"" + repeated(u"x", length) + u"\""; }
+
+const NumberFormat kDecimalComma{u',', u'.', true};
+const NumberFormat kCommaWithoutLeadingZero{u',', 0, false};
+
+std::vector<ProgramCase> programCases() {
+    return {
+        {"counter_loop_with_steps",
+         {u"i% << 0", u"while‹1› (i%<20)", u"i%++", u"loop‹1›", u"j% << 5", u"while‹1› (j%>-3)",
+          u"j%--", u"loop‹1›"}},
+        {"two_decimal_and_text_assignments",
+         {u"i% << 0", u"while‹1› (i%<7)", u"i%++", u"a%~i%/3", u"b% << i%/3", u"c% ~ 0-i%*1.005",
+          u"loop‹1›"}},
+        {"two_decimal_assignments_in_decimal_comma",
+         {u"a%~1/3", u"b%~1234.5", u"c%~-0.5", u"d% << 2.5", u"d%++", u"e% << 1/4", u"e%--"},
+         kDecimalComma},
+        {"steps_without_leading_zero",
+         {u"a% << 0.5", u"a%--", u"a%--", u"b% << -.25", u"b%++", u"c%~.5"},
+         kCommaWithoutLeadingZero},
+        {"numbers_near_ten_to_the_fifteen",
+         {u"a% << 999999999999998", u"a%++", u"a%++", u"a%++", u"b% << a%+1", u"c% << -a%", u"c%--",
+          u"d% << 999999999999999*10", u"e% << 123456789012345+0.5"}},
+        {"negative_values_and_negative_zero",
+         {u"a% << -0", u"b% << 0-0", u"c% << -(0)", u"d% << 0*-1", u"e% << a%-1", u"e%++",
+          u"f% << -7|3", u"g% << (0-7)\\2", u"h% << -(a%)", u"i%~-0"}},
+        {"fractions_and_fifteen_digit_rounding",
+         {u"a% << 1/3", u"b% << a%*3", u"c% << 0.1+0.2", u"d% << 2/3", u"e% << 1/7*7", u"i% << 0",
+          u"while‹1› (i%<12)", u"i%++", u"f% << f%+0.1", u"g% << i%/3", u"loop‹1›"}},
+        {"joins_onto_themselves_and_copies",
+         {u"t$ << \"a\"", u"i% << 0", u"while‹1› (i%<30)", u"i%++", u"t$ << t$ & \"b\"",
+          u"t$ << t$ & i%", u"s$ << t$", u"s$ << s$ & s$", u"loop‹1›", u"u$ << t$ & t$"}},
+        {"text_at_the_length_limit_and_one_past",
+         {u"t$ << " + literalOf(16380), u"t$ << t$ & t$", u"s$ << t$",
+          u"n% << ƒ1£String.length(t$)ƒ1£", u"t$ << " + literalOf(16381), u"t$ << t$ & t$"}},
+        {"growing_text_read_in_its_condition",
+         {u"t$ << \"x\"", u"while‹1› (ƒ1£String.length(t$)ƒ1£<300)", u"t$ << t$ & \"yz\"",
+          u"loop‹1›", u"n% << ƒ2£String.length(t$)ƒ2£"}},
+        {"string_routines_with_literal_and_variable_arguments",
+         {u"t$ << \"abcdefghij\"", u"i% << 0", u"while‹1› (i%<12)", u"i%++",
+          u"a$ << ƒ1£String.mid(t$ æ,Ø (i%|5)+1 æ,Ø 3)ƒ1£ & \"-\" & i%",
+          u"b$ << ƒ1£String.left(\"abc\" æ,Ø i%-2)ƒ1£", u"c$ << ƒ1£String.right(t$ æ,Ø i%)ƒ1£",
+          u"n% << n% + ƒ1£String.length(a$)ƒ1£", u"f% << ƒ1£String.find(t$ æ,Ø \"e\")ƒ1£",
+          u"g% << ƒ1£String.asc(a$)ƒ1£", u"h@ << ƒ1£String.isEmpty(b$)ƒ1£", u"loop‹1›"}},
+        {"numeric_routines_keep_numbers",
+         {u"ƒ1£Numeric.rnd(-1)ƒ1£", u"i% << 0", u"while‹1› (i%<6)", u"i%++",
+          u"a% << ƒ1£Numeric.sqr(i%)ƒ1£", u"b$ << ƒ1£Numeric.toString(i%/4)ƒ1£",
+          u"c% << ƒ1£Numeric.rnd(0)ƒ1£", u"loop‹1›"},
+         kDecimalComma},
+        {"calls_inside_conditions",
+         {u"t$ << \"abc\"", u"if‹1› (ƒ1£String.length(t$)ƒ1£>2)", u"a% << 1", u"else‹1›",
+          u"a% << 2", u"endif‹1›", u"if‹1› (ƒ1£String.compare(t$ æ,Ø \"abc\")ƒ1£)", u"b% << 1",
+          u"endif‹1›"}},
+        {"wrong_counts_and_unknown_routines",
+         {u"a$ << ƒ1£String.left(\"abc\")ƒ1£", u"b% << ƒ1£String.nope(1)ƒ1£",
+          u"c% << ƒ1£String.length(\"a\" æ,Ø 1)ƒ1£"}},
+        {"boxes_and_their_answers",
+         {u"a% << ƒ1£System.messagebox(\"ask\" æ,Ø \"Q\" æ,Ø 4+32)ƒ1£",
+          u"b$ << ƒ1£System.inputbox(\"name\" æ,Ø \"T\")ƒ1£", u"ƒ1£System.messagebox(b$ & a%)ƒ1£"}},
+        {"property_assignments",
+         {u"®1©p®1© << 3", u"®1©p®1©~®1©p®1©/7", u"a% << ®1©p®1©+1", u"®2©q®2© << \"x\" & a%",
+          u"b$ << ®1©q®1© & \"!\"", u"c% << ®1©r®1©"}},
+        {"exit_lines_in_nested_blocks",
+         {u"i% << 0", u"while‹1› (i%<10)", u"i%++", u"if‹1› (i%==4)", u"exit", u"endif‹1›",
+          u"j% << i%", u"loop‹1›", u"k% << 1", u"exit", u"k% << 2"}},
+        {"nested_loops_and_blocks",
+         {u"i% << 0", u"while‹1› (i%<4)", u"i%++", u"j% << 0", u"while‹2› (j%<3)", u"j%++",
+          u"if‹1› ((i%+j%)|2==0)", u"n% << n%+1", u"else‹1›", u"if‹2› (j%==2)", u"m%--",
+          u"endif‹2›", u"endif‹1›", u"loop‹2›", u"loop‹1›"}},
+        {"failures_and_their_boxes",
+         {u"a% << 1", u"b% << a%/0", u"t$ << \"x\"", u"t$++", u"never"}},
+        {"a_loop_that_never_ends", {u"i% << 0", u"while‹1› (1)", u"i%++", u"loop‹1›"}},
+        {"values_that_leave_whole_numbers",
+         {u"i% << 0", u"while‹1› (i%<20)", u"i%++", u"t% << i% / 3", u"u% << t%*3", u"loop‹1›"}},
+        {"every_type_character",
+         {u"a$ << \"1\"", u"b% << a$", u"c@ << b%>0", u"d << 1", u"e@ << \"x\"", u"f% << c@",
+          u"g$ << c@ & b%"}},
+    };
+}
+
+class PreparedDifferential : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(PreparedDifferential, AgreesWithTheTextPath) {
+    DifferentialProgram program;
+    program.lines = GetParam().lines;
+    program.format = GetParam().format;
+    program.buttonAnswers = {7, 1};
+    program.inputAnswers = {u"2,5"};
+    auto difference = preparedDifference(program);
+    EXPECT_FALSE(difference) << *difference << "\n" << describeProgram(program);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, PreparedDifferential, ::testing::ValuesIn(programCases()),
+                         [](const auto& entry) { return std::string(entry.param.name); });
+
+// The harness itself: a run records what the comparison needs to see.
+
+TEST(PreparedDifferentialHarness, RecordsBoxesStoresFailureAndTrace) {
+    DifferentialProgram program;
+    program.lines = {u"a% << 2", u"®1©p®1© << \"x\"", u"ƒ1£System.messagebox(\"hi\" æ,Ø \"T\")ƒ1£",
+                     u"b% << \"no\""};
+    RunObservation seen = observeRun(program, {true, true, std::nullopt, 1});
+    ASSERT_FALSE(seen.events.empty());
+    EXPECT_EQ(seen.events.front().text, u"hi");
+    EXPECT_EQ(seen.events.front().title, u"T");
+    ASSERT_FALSE(seen.variables.empty());
+    EXPECT_EQ(seen.variables.front(), (StoredEntry{u"a%", Value::Kind::text, u"2"}));
+    EXPECT_EQ(seen.properties.back().name, u"p");
+    EXPECT_GE(seen.trace.size(), 4u);
+    EXPECT_TRUE(seen.trace.front().lineStarted);
+}
+
+TEST(PreparedDifferentialHarness, StepLimitStopsTheRunAtItsLine) {
+    DifferentialProgram program;
+    program.lines = {u"i% << 0", u"while‹1› (1)", u"i%++", u"loop‹1›"};
+    RunObservation seen = observeRun(program, {false, false, 5, 1});
+    ASSERT_TRUE(seen.failure);
+    EXPECT_NE(seen.failure->find("step limit"), std::string::npos) << *seen.failure;
+    EXPECT_GT(seen.failureLine, 0);
+}
+
+TEST(PreparedDifferentialHarness, TellsAFirstDifference) {
+    DifferentialProgram one;
+    one.lines = {u"a% << 1"};
+    DifferentialProgram other;
+    other.lines = {u"a% << 2"};
+    auto difference = firstDifference(observeRun(one, {}), observeRun(other, {}));
+    ASSERT_TRUE(difference);
+    EXPECT_EQ(*difference, "variable #1: prepared a% = text \"1\"; text path a% = text \"2\"");
+    EXPECT_FALSE(firstDifference(observeRun(one, {}), observeRun(one, {})));
+}
+
+}  // namespace
+}  // namespace tandrel::testing

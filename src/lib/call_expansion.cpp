@@ -73,8 +73,8 @@ CallTarget callTargetOf(const Text& inner) {
 }
 
 // A line may hold many slow calls: the run's limits are checked before each. A prefix without
-// a routine ("Application.", "Database." while it is off, ...) runs nothing and takes the result of the latest
-// routine that ran in this expansion (empty before any); so does a prefix that names no
+// a routine ("Application.", "Database." while it is off, ...) runs nothing and takes the result of
+// the latest routine that ran in this expansion (empty before any); so does a prefix that names no
 // library. Calls of a library without window numbers run with window 1.
 Text expandMarkedCall(EngineState& state, Value& latest, const Text& inner) {
     state.runControl.spend(inner.size());

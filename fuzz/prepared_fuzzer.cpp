@@ -91,7 +91,8 @@ const Routine kRoutines[] = {
     {u"String.right", 1, 1},     {u"String.find", 2, 0},    {u"String.asc", 1, 0},
     {u"String.chr", 0, 1},       {u"String.compare", 2, 0}, {u"String.isEmpty", 1, 0},
     {u"String.toNumeric", 1, 0}, {u"Numeric.sqr", 0, 1},    {u"Numeric.toString", 0, 1},
-    {u"Numeric.rnd", 0, 1},      {u"String.left", 1, 0},    {u"String.nope", 0, 1}};
+    {u"Numeric.rnd", 0, 1},      {u"Numeric.rnd", 0, 0},    {u"String.left", 1, 0},
+    {u"String.nope", 0, 1}};
 
 class ProgramBuilder {
 public:

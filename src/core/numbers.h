@@ -1,6 +1,7 @@
 // Number conversions shared by the evaluator, the executor and the libraries.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -37,7 +38,12 @@ inline constexpr double kExactWholeLimit = 1e15;
 /// Whether `value` is a whole number below kExactWholeLimit in magnitude and not a negative
 /// zero: a number whose number form is "0" or its digits after an optional "-", which
 /// `wholeNumberFormValue` reads back as the same number.
-bool isExactWholeNumber(double value);
+inline bool isExactWholeNumber(double value) {
+    // Below the limit the value fits a 64-bit integer, which a fraction does not equal.
+    return std::fabs(value) < kExactWholeLimit &&
+           value == static_cast<double>(static_cast<std::int64_t>(value)) &&
+           !(value == 0 && std::signbit(value));
+}
 /// The length of the number form of `value`, an exact whole number (see `isExactWholeNumber`).
 std::size_t wholeNumberFormLength(double value);
 /// Writes the number form of `value`, an exact whole number, over `out` (its buffer kept).

@@ -41,18 +41,30 @@ private:
         Text text;          // the characters of a text element
         std::size_t index;  // of the variable or the inner group
     };
+    /// What fills one hole of a group's formula: a variable's value or an inner group's.
+    struct Hole {
+        bool group;
+        std::size_t index;
+    };
     struct Group {
         std::vector<Element> elements;
-        std::size_t holes = 0;
+        std::vector<Hole> holes;  // in the order of the elements
         // Programs by the signs of the holes (bit k set: hole k is negative); empty where
         // the formula of those signs has none.
         std::vector<std::pair<std::uint64_t, std::optional<FormulaProgram>>> programs;
+        // The index in `programs` of the signs the last pass had, which a loop's next pass
+        // mostly has; past the end when there is none.
+        std::size_t lastProgram = kMostProgramsPerFormula;
     };
     struct Variable {
         Text name;
         bool afterMinus;  // a "-" stands right before it: with a "-" of its own, "--"
         std::size_t position = 0;
     };
+
+    /// Formulas compiled for this many sign patterns are enough for any loop; more are not
+    /// kept.
+    static constexpr std::size_t kMostProgramsPerFormula = 8;
 
     const FormulaProgram* programFor(Group& group, std::uint64_t signs);
     bool lookUp(const NamedStore& variables);

@@ -81,7 +81,8 @@ def call(rng, number_of_marker=1):
         lambda: f'String.chr({k()}+64)', lambda: f'String.compare({t(rng)} æ,Ø {t(rng)})',
         lambda: f'String.isEmpty({t(rng)})', lambda: f'String.toNumeric({t(rng)})',
         lambda: f'Numeric.sqr({k()})', lambda: f'Numeric.toString({k()})',
-        lambda: 'Numeric.rnd(0)', lambda: 'Numeric.rnd(-3)', lambda: f'String.left({t(rng)})',
+        lambda: 'Numeric.rnd(0)', lambda: 'Numeric.rnd(-3)', lambda: 'Numeric.rnd()',
+        lambda: f'String.left({t(rng)})',
         lambda: f'String.nope({k()})', lambda: f'String.length({t(rng)} æ,Ø 1)',
     ]
     inner = rng.choice(routines)()

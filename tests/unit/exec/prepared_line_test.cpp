@@ -2,6 +2,7 @@
 // boxes, failures and trace.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,15 @@ struct Observed {
 
     bool operator==(const Observed&) const = default;
 };
+
+void PrintTo(const Observed& seen, std::ostream* out) {
+    *out << "failure: " << seen.failure << "\nvariables:";
+    for (const std::string& v : seen.variables) *out << ' ' << v;
+    *out << "\nboxes:";
+    for (const Text& box : seen.boxes) *out << ' ' << toUtf8(box);
+    *out << "\ntrace:";
+    for (const std::string& event : seen.trace) *out << ' ' << event;
+}
 
 struct Recorder : ExecutionObserver {
     std::vector<std::string>& seen;
@@ -93,19 +103,15 @@ void expectSameBothWays(const Case& c, const NumberFormat& format) {
 
 // Loops that run long enough for every line to be prepared, then leave what it covers.
 const std::vector<Case> kCases = {
-    {"a counter",
-     {"i% << 0", "while<1> (i%<40)", "i%++", "loop<1>"},
-     {"i%=40"}},
+    {"a counter", {"i% << 0", "while<1> (i%<40)", "i%++", "loop<1>"}, {"i%=40"}},
     {"a counter down through zero",
      {"i% << 20", "while<1> (i%>0-20)", "i%--", "loop<1>"},
      {"i%=-20"}},
     {"a step up to 10^15 leaves the whole numbers",
-     {"i% << 999999999999960", "while<1> (i%<999999999999999)", "i%++", "loop<1>", "i%++",
-      "i%++"},
+     {"i% << 999999999999960", "while<1> (i%<999999999999999)", "i%++", "loop<1>", "i%++", "i%++"},
      {"i%=1E+15"}},
     {"a step down to -10^15",
-     {"i% << 0-999999999999960", "while<1> (i%>0-999999999999999)", "i%--", "loop<1>",
-      "i%--"},
+     {"i% << 0-999999999999960", "while<1> (i%>0-999999999999999)", "i%--", "loop<1>", "i%--"},
      {"i%=-1E+15"}},
     {"a sum held as a number and read as text",
      {"i% << 0", "s% << 0", "while<1> (i%<30)", "i%++", "s% << s%+(((i%*7)|1000)-(i%|13))*2",
@@ -138,8 +144,8 @@ const std::vector<Case> kCases = {
      {"i% << 2147483640", "while<1> (i%<2147483650)", "i%++", "r% << i%|7", "loop<1>"},
      {}},
     {"an exit inside the loop",
-     {"i% << 0", "while<1> (i%<100)", "i%++", "if<1> (i%==33)", "exit", "endif<1>",
-      "loop<1>", "j% << i%"},
+     {"i% << 0", "while<1> (i%<100)", "i%++", "if<1> (i%==33)", "exit", "endif<1>", "loop<1>",
+      "j% << i%"},
      {"i%=33", "j%=33"}},
 };
 
@@ -151,8 +157,7 @@ TEST(PreparedLines, LeaveWhatTheTextPathLeavesWithADecimalComma) {
     for (const Case& c : kCases) expectSameBothWays(Case{c.what, c.lines, {}}, kCommaFormat);
     // "1234.5" read in this locale is 12345: its point is the thousands separator.
     expectSameBothWays({"a locale's number stepped",
-                        {"i% << 0", "x% ~ 1234.5", "while<1> (i%<30)", "i%++", "x%++",
-                         "loop<1>"},
+                        {"i% << 0", "x% ~ 1234.5", "while<1> (i%<30)", "i%++", "x%++", "loop<1>"},
                         {"i%=30", "x%=12375"}},
                        kCommaFormat);
 }

@@ -98,6 +98,10 @@ Value expandCalls(EngineState& state, const Text& linha) {
     if (state.preparedExecution)
         if (std::shared_ptr<const PreparedCalls> prepared = state.callReadings->prepared(linha))
             return Value(prepared->expand(state));
+    return expandCallsAsText(state, linha);
+}
+
+Value expandCallsAsText(EngineState& state, const Text& linha) {
     Value latest;
     return Value(replaceNumberedPairs(linha, kCallMarker, markedCallExpansion(state, latest)));
 }

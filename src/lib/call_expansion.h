@@ -36,6 +36,10 @@ std::function<Text(const Text&)> markedCallExpansion(EngineState& state, Value& 
 /// `linha` with every marked library call replaced by its result (`EvalFunc`).
 Value expandCalls(EngineState& state, const Text& linha);
 
+/// `expandCalls` on the text path alone, after the length check of `linha`: no prepared calls
+/// are looked for.
+Value expandCallsAsText(EngineState& state, const Text& linha);
+
 /// Appends the arguments of the parenthesised argument text `linha` to `cArgs`; their count
 /// (`get_args`).
 int16_t splitArguments(const Text& linha, ArgList& cArgs);

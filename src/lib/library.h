@@ -93,6 +93,19 @@ Text argumentValueText(const LibraryCall& call, std::size_t index);
 /// The text `argumentValueText` gives, without a copy where it is already there, as in
 /// `argumentTextView`.
 std::u16string_view argumentValueView(const LibraryCall& call, std::size_t index, Text& held);
+/// A number argument, evaluated: its value where it is known as a number, else its text, to be
+/// read when the routine reads its numbers (all arguments are evaluated before any is read).
+struct NumberArgument {
+    std::optional<double> known;
+    Text evaluated;
+    /// The number, as `readArgumentNumber` reads the argument's text.
+    double number(const LibraryCall& call) const;
+    /// The argument's text as `argumentText` gives it.
+    Text text() const;
+};
+/// Argument `index` (0-based) evaluated as `argumentText` evaluates it, without writing its
+/// text where its value is known as a number.
+NumberArgument argumentNumber(const LibraryCall& call, std::size_t index);
 /// `text` read as a number the way the user's locale writes it; a text that is not a number
 /// is a run-time failure.
 double readArgumentNumber(const LibraryCall& call, const Text& text);

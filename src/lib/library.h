@@ -46,6 +46,8 @@ std::span<const LibraryEntry> systemEntries();
 std::span<const LibraryEntry> numericEntries();
 std::span<const LibraryEntry> stringEntries();
 std::span<const LibraryEntry> formEntries();
+std::span<const LibraryEntry> databaseEntries();
+std::span<const LibraryEntry> recordsetEntries();
 
 /// The Printer library's answer to every call: nothing is printed; the empty call gives -1,
 /// every other call 0, without a message.
@@ -113,6 +115,9 @@ double readArgumentNumber(const LibraryCall& call, const Text& text);
 /// `text` read as in `readLocaleNumber` and made single precision; a magnitude beyond single
 /// precision is a run-time failure (overflow).
 float readLocaleSingle(const Text& text, const NumberFormat& format);
+
+/// The language's truth value of `yes`: the number -1 for true, 0 for false.
+inline Value truth(bool yes) { return Value::number(yes ? -1 : 0); }
 
 /// The empty value, the usual wrong-count result.
 inline Value emptyResult() { return {}; }

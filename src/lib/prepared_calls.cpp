@@ -119,6 +119,9 @@ Text PreparedCalls::runCall(EngineState& state, Value& latest, std::size_t index
     state.runControl.spend(call.innerSize);
     const CallTarget& target = call.target;
     if (!target.library) return latest.textForm();
+    // A library turned off runs nothing, whatever its reading; it may be turned on and off
+    // between two passes of the line.
+    if (target.library->isOn && !target.library->isOn(state)) return latest.textForm();
     std::optional<Value> result =
         call.reading ? runReading(state, *call.reading, target.callText, target.window)
                      : runLibraryCall(state, *target.library, target.callText, target.window);

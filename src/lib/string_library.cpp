@@ -20,8 +20,6 @@ constexpr int kReplacementCode = 0x3F;
 /// limits: a fraction of a millisecond of work.
 constexpr std::size_t kSearchWorkPerCheck = 64 * 1024;
 
-Value truth(bool yes) { return Value::number(yes ? -1 : 0); }
-
 // The text forms keep a text's quotes, so the text "5" and the number 5 differ.
 Value compare(const LibraryCall& call) {
     Text heldA;

@@ -87,14 +87,16 @@ Value expandCalls(EngineState& state, const Text& linha) {
     }));
 }
 
-std::vector<LibraryCallCheck> checkLibraryCalls(const Text& line) {
+std::vector<LibraryCallCheck> checkLibraryCalls(const Text& line, bool databaseLibrariesOn) {
     std::vector<LibraryCallCheck> checks;
-    auto checkCall = [&checks](const Text& marked) {
+    auto checkCall = [&checks, databaseLibrariesOn](const Text& marked) {
         Text callText = marked;
         const Library* library = findLibrary(libraryPrefix(callText));
         if (library && library->takesWindowNumber) takeWindowNumber(callText);
         LibraryCallCheck check{callText};
-        if (library && library->entries)
+        if (library && library->isOn && !databaseLibrariesOn)
+            check.verdict = CallVerdict::libraryOff;
+        else if (library && library->entries)
             check = checkAgainst(library->entries(), callText);
         else if (!library || !library->answer)
             check.verdict = CallVerdict::noRoutine;

@@ -19,7 +19,9 @@ Value expandCalls(EngineState& state, const Text& linha);
 int16_t splitArguments(const Text& linha, ArgList& cArgs);
 
 /// How each library call of a compiled line fares against its library's table of functions,
-/// smallest marker number first; nothing is run and no box is shown.
-std::vector<LibraryCallCheck> checkLibraryCalls(const Text& line);
+/// smallest marker number first; nothing is run and no box is shown. The calls of the
+/// Database and Recordset libraries are checked as they run with those libraries on
+/// (`databaseLibrariesOn`) or off.
+std::vector<LibraryCallCheck> checkLibraryCalls(const Text& line, bool databaseLibrariesOn);
 
 }  // namespace tandrel

@@ -44,6 +44,8 @@ std::span<const LibraryEntry> systemEntries();
 std::span<const LibraryEntry> numericEntries();
 std::span<const LibraryEntry> stringEntries();
 std::span<const LibraryEntry> formEntries();
+std::span<const LibraryEntry> databaseEntries();
+std::span<const LibraryEntry> recordsetEntries();
 
 /// The Printer library's answer to every call: nothing is printed; the empty call gives -1,
 /// every other call 0, without a message.

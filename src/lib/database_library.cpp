@@ -20,9 +20,10 @@ namespace {
 /// The most parameters one statement takes: far more than the fields of any row a script
 /// keeps, while a call's argument list stays small enough to read at a glance.
 constexpr int16_t kMaxStatementParameters = 100;
-/// The longest field text a recordset gives: a text longer than the largest 16-bit position
-/// could not be walked by the engine, so such a field is a run-time failure, never cut short.
-constexpr std::size_t kMaxFieldCharacters = kMaxPosition;
+/// The longest field text a recordset gives: its result is a text literal in the line, and a
+/// line is walked with 16-bit positions, so it holds fewer than kMaxPosition characters, two
+/// of them the quotes. A longer field is a run-time failure, never cut short.
+constexpr std::size_t kMaxFieldCharacters = kMaxPosition - 3;
 
 /// A problem a database routine reports with its box, after which the script goes on: a
 /// database that cannot be opened, a statement the database refuses, a field that is not
@@ -131,7 +132,7 @@ Text fieldText(const DatabaseValue& value, const std::string& fieldName) {
     if (text.size() > kMaxFieldCharacters)
         throw Failure("Overflow: the field " + fieldName + " holds " + std::to_string(text.size()) +
                       " characters, more than the " + std::to_string(kMaxFieldCharacters) +
-                      " a text may hold");
+                      " a text in a line may hold");
     return text;
 }
 

@@ -112,8 +112,7 @@ Text functionName(const Text& callText) { return callText.substr(0, callText.fin
 const NameSuggestions& libraryFunctionSuggestions() {
     static const NameSuggestions suggestions = [] {
         std::vector<Text> names;
-        for (const Text& function : libraryFunctions())
-            names.push_back(functionName(function));
+        for (const Text& function : libraryFunctions()) names.push_back(functionName(function));
         return NameSuggestions(names);
     }();
     return suggestions;

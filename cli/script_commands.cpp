@@ -28,7 +28,7 @@ namespace {
 constexpr int kErrorBoxStyle = 16;
 /// The options of run and runc that take the next argument as their value.
 constexpr std::string_view kValueOptions[] = {"--max-steps", "--timeout", "--encoding", "--set",
-                                             "--enable"};
+                                              "--enable"};
 /// The script argument that stands for standard input, and its name in messages.
 constexpr std::string_view kStandardInputArgument = "-";
 constexpr char16_t kStandardInputName[] = u"<stdin>";

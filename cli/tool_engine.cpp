@@ -1,8 +1,6 @@
 // Source reading options, the per-user intermediate folder and the reports about both.
 #include "tool_engine.h"
 
-#include "database/drivers.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 #include <optional>
 
 #include "commands.h"
+#include "database/drivers.h"
 #include "posix_file.h"
 
 namespace tandrel::cli {
@@ -143,8 +142,7 @@ bool takeEnableOption(std::vector<std::string>& args, bool& databaseEnabled) {
 }
 
 bool reportUnreadableSource(const MainT& engine) {
-    const std::optional<UnreadableSource>& unreadable =
-        lastPrecompilation(engine).unreadableSource;
+    const std::optional<UnreadableSource>& unreadable = lastPrecompilation(engine).unreadableSource;
     if (!unreadable) return false;
     const SourceProblem& problem = unreadable->problem;
     std::cerr << terminalSafe(toUtf8(unreadable->file)) << ":" << problem.line << ":"

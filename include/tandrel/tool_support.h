@@ -27,7 +27,6 @@ struct PrecompilerRefusal {
     int line = 0;
 };
 
-
 /// A line of the user's own files: the file, its 1-based line (0 when no line is meant) and
 /// the line's text as it stands in the file.
 struct SourceLine {

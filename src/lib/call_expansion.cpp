@@ -80,8 +80,7 @@ Value expandCalls(EngineState& state, const Text& linha) {
         Text callText = marked;
         const Library* library = findLibrary(libraryPrefix(callText));
         if (!library) return latest.textForm();
-        int16_t window =
-            library->takesWindowNumber ? takeWindowNumber(callText) : kDefaultWindow;
+        int16_t window = library->takesWindowNumber ? takeWindowNumber(callText) : kDefaultWindow;
         if (auto result = runLibraryCall(state, *library, callText, window)) latest = *result;
         return latest.textForm();
     }));

@@ -86,7 +86,8 @@ DatabaseRows& openRows(DatabaseSession& session) {
 DatabaseValue parameterValue(const Text& valueText) {
     if (valueText.empty()) return DatabaseValue::null();
     if (valueText.size() >= 2 && valueText.front() == u'"' && valueText.back() == u'"')
-        return DatabaseValue::ofText(toUtf8(std::u16string_view(valueText).substr(1, valueText.size() - 2)));
+        return DatabaseValue::ofText(
+            toUtf8(std::u16string_view(valueText).substr(1, valueText.size() - 2)));
     const std::string text = toUtf8(valueText);
     std::int64_t whole = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), whole);
@@ -150,7 +151,8 @@ int fieldIndex(const LibraryCall& call, DatabaseRows& rows, std::size_t argument
         };
         int caseless = -1;
         for (int i = 0; i < count; ++i) {
-            const std::string fieldName = throughDriver(call.state, [&] { return rows.fieldName(i); });
+            const std::string fieldName =
+                throughDriver(call.state, [&] { return rows.fieldName(i); });
             if (fieldName == name) return i;
             if (caseless < 0 && folded(fieldName) == folded(name)) caseless = i;
         }
@@ -264,10 +266,12 @@ Value next(const LibraryCall& call) {
 }
 
 Value endOfRows(const LibraryCall& call) {
-    return reporting(call, [] { return truth(true); }, [](DatabaseSession& session) {
-        openRows(session);
-        return truth(!session.onRow);
-    });
+    return reporting(
+        call, [] { return truth(true); },
+        [](DatabaseSession& session) {
+            openRows(session);
+            return truth(!session.onRow);
+        });
 }
 
 Value field(const LibraryCall& call) {
@@ -296,7 +300,8 @@ Value fieldName(const LibraryCall& call) {
     return reporting(call, emptyResult, [&](DatabaseSession& session) {
         DatabaseRows& rows = openRows(session);
         const int index = fieldIndex(call, rows, 0);
-        return literalOf(fromUtf8(throughDriver(call.state, [&] { return rows.fieldName(index); })));
+        return literalOf(
+            fromUtf8(throughDriver(call.state, [&] { return rows.fieldName(index); })));
     });
 }
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <span>
 
-#include "eval/numeric_plan.h"
 #include "core/compiled_format.h"
+#include "eval/numeric_plan.h"
 #include "lib/call_readings.h"
 #include "tandrel/platform.h"
 #include "tandrel/tool_support.h"

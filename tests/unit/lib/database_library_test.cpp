@@ -37,8 +37,7 @@ TEST(DatabaseLibraryOff, CallsRunNothingAndTakeTheLatestResult) {
         Text result;
     } cases[] = {
         {marked(u"Database.open(\"sqlite::memory:\")"), u""},
-        {marked(u"String.length(\"abc\")") + u" & " + marked(u"Database.open(\"x.db\")"),
-         u"3 & 3"},
+        {marked(u"String.length(\"abc\")") + u" & " + marked(u"Database.open(\"x.db\")"), u"3 & 3"},
         {marked(u"Recordset.field(1)"), u""},
     };
     for (const auto& c : cases) {
@@ -210,8 +209,7 @@ TEST_F(DatabaseLibrary, AFieldLongerThanATextMayBeFails) {
 TEST_F(DatabaseLibrary, AStatementTakesAHundredParameters) {
     openMemory();
     Text hundred = u"\"select ";
-    for (int i = 1; i <= 100; ++i)
-        hundred += (i > 1 ? u"+$" : u"$") + fromUtf8(std::to_string(i));
+    for (int i = 1; i <= 100; ++i) hundred += (i > 1 ? u"+$" : u"$") + fromUtf8(std::to_string(i));
     hundred += u"\"";
     for (int i = 1; i <= 100; ++i) hundred += kSep + fromUtf8(std::to_string(i));
     run({u"Recordset.open(" + hundred + u")"});

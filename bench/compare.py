@@ -4,7 +4,8 @@ line, and prints the medians of the paired ratios, of wall time and of peak memo
 
 With --instructions, prints instead the instructions one loop pass takes in each language
 (callgrind): each script is run with its loop bound set to PASSES and to twice that, and the
-difference is divided by PASSES, so start-up and the final output drop out.
+difference is divided by PASSES, so start-up and the final output drop out; a workload without
+a loop (start-up, the straight script) shows the instructions of its whole run.
 
     bench/compare.py [--runs N] [--tandrel PATH] [WORKLOAD ...]
     bench/compare.py --instructions [--passes N] [WORKLOAD ...]
@@ -77,18 +78,35 @@ def instructions_per_pass(paths, passes, tandrel, scratch):
     return per_pass
 
 
+def whole_run_instructions(paths, tandrel):
+    """Each language's instructions of one whole run of the workload `paths`."""
+    counts = {}
+    for path in paths:
+        script = harness.Script(path, tandrel)
+        if script.available():
+            try:
+                counts[script.language] = script.instructions()
+            finally:
+                script.remove()
+    return counts
+
+
 def print_instructions(sets, passes, tandrel, scratch):
-    print(f"{'workload':<15} {'tandrel':>9} {'python3':>9} {'tclsh':>9} {'lua':>9}  "
+    print(f"{'workload':<21} {'tandrel':>13} {'python3':>13} {'tclsh':>13} {'lua':>13}  "
           f"{'/python3':>8} {'/tclsh':>7} {'/lua':>7}   (instructions per pass)")
     languages = ("python3", "tclsh", "lua")
     for name, paths in sets.items():
-        if not harness.PASSES.search(paths[0].read_bytes().decode("cp1252")):
-            continue  # no loop: start-up and the straight script
-        counts = instructions_per_pass(paths, passes, tandrel, scratch)
+        if harness.PASSES.search(paths[0].read_bytes().decode("cp1252")):
+            counts = instructions_per_pass(paths, passes, tandrel, scratch)
+        else:
+            # No loop (start-up, the straight script): the instructions of the whole run.
+            counts = whole_run_instructions(paths, tandrel)
+            name += " (run)"
         own = counts["tandrel"]
-        figures = [f"{counts[lang]:>9,.0f}" if lang in counts else f"{'-':>9}" for lang in languages]
+        figures = [f"{counts[lang]:>13,.0f}" if lang in counts else f"{'-':>13}"
+                   for lang in languages]
         ratios = [f"{own / counts[lang]:.1f}" if counts.get(lang) else "-" for lang in languages]
-        print(f"{name:<15} {own:>9,.0f} {' '.join(figures)}  {ratios[0]:>8} {ratios[1]:>7} "
+        print(f"{name:<21} {own:>13,.0f} {' '.join(figures)}  {ratios[0]:>8} {ratios[1]:>7} "
               f"{ratios[2]:>7}", flush=True)
 
 

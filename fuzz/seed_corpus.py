@@ -4,12 +4,14 @@
 Expressions come from the Eval2/FormatEval/EvalEQ/Resolve requests of the fixtures and from the
 right-hand sides of compiled script lines; exec seeds are the compiled scripts (lines split at
 LF), precompiler and check seed the source scripts, json seeds the request lines, plan seeds the
-expressions followed by values of the plan fuzzer's variables. At most LIMIT files
-per harness, smallest first.
+expressions followed by values of the plan fuzzer's variables, prepared seeds the choices its
+program builder reads (fixed pseudo-random bytes: every byte is a choice, so any bytes make a
+program). At most LIMIT files per harness, smallest first.
 """
 import hashlib
 import json
 import pathlib
+import random
 import struct
 
 LIMIT = 80
@@ -84,6 +86,20 @@ def plan_inputs():
         yield b"\n".join([expression, *PLAN_VALUES[i % len(PLAN_VALUES)]])
 
 
+# Choices for the prepared fuzzer's program builder: a fixed sequence of pseudo-random byte
+# strings of growing length (short ones make a few lines, long ones nested blocks), and the
+# empty choice (every choice 0: the starting lines and one two-decimal assignment).
+PREPARED_SEED = 24
+PREPARED_SEEDS = 60
+
+
+def prepared_inputs():
+    rng = random.Random(PREPARED_SEED)
+    yield bytes(1)
+    for i in range(PREPARED_SEEDS):
+        yield bytes(rng.randrange(256) for _ in range(8 + 8 * i))
+
+
 def request_lines():
     for path in fixture_files("requests.jsonl"):
         yield from path.read_bytes().splitlines()
@@ -107,6 +123,7 @@ def main():
     write("check", (p.read_bytes() for p in fixture_files("*.wccj")))
     write("json", request_lines())
     write("plan", plan_inputs())
+    write("prepared", prepared_inputs())
 
 
 if __name__ == "__main__":

@@ -127,11 +127,15 @@ Text replaceNumberedPairs(const Text& line, const MarkerKind& kind,
                           const std::function<Text(const Text& inner)>& replacement) {
     auto range = markerRange(line, kind);
     if (!range) return line;
-    Text result = line;
-    for (auto number = nextMarkerNumber(result, kind, range->smallest - 1, range->largest); number;
-         number = nextMarkerNumber(result, kind, *number, range->largest))
-        result = replaceMarkerPairs(result, markerText(kind, *number), replacement);
-    return result;
+    return replaceNumberedPairsAfter(line, kind, range->smallest - 1, range->largest, replacement);
+}
+
+Text replaceNumberedPairsAfter(Text line, const MarkerKind& kind, int after, int largest,
+                               const std::function<Text(const Text& inner)>& replacement) {
+    for (auto number = nextMarkerNumber(line, kind, after, largest); number;
+         number = nextMarkerNumber(line, kind, *number, largest))
+        line = replaceMarkerPairs(line, markerText(kind, *number), replacement);
+    return line;
 }
 
 }  // namespace tandrel

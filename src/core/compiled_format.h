@@ -101,4 +101,10 @@ Text replaceMarkerPairs(const Text& line, const Text& marker,
 Text replaceNumberedPairs(const Text& line, const MarkerKind& kind,
                           const std::function<Text(const Text& inner)>& replacement);
 
+/// The passes of `replaceNumberedPairs` that follow the pass of marker number `after`, for the
+/// numbers up to `largest`: what is left of its work on a line once the passes up to `after`
+/// are done.
+Text replaceNumberedPairsAfter(Text line, const MarkerKind& kind, int after, int largest,
+                               const std::function<Text(const Text& inner)>& replacement);
+
 }  // namespace tandrel

@@ -44,6 +44,10 @@ constexpr std::size_t kMaxCallReadings = 4096;
 /// Characters of call texts kept at most (their arguments take no more again): long call
 /// texts from a host hold the memory to about a megabyte as well.
 constexpr std::size_t kMaxCallReadingCharacters = std::size_t{1} << 18;
+/// Lines whose library calls are prepared, kept at most, and the characters of those lines:
+/// the same reasons and bounds as for the call readings.
+constexpr std::size_t kMaxPreparedLines = 4096;
+constexpr std::size_t kMaxPreparedLineCharacters = std::size_t{1} << 18;
 
 /// `size` as a 16-bit position; a run-time failure (16-bit overflow) above `kMaxPosition`.
 int16_t position16(std::size_t size, const char* what);

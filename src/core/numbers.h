@@ -1,6 +1,8 @@
 // Number conversions shared by the evaluator, the executor and the libraries.
 #pragma once
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -27,6 +29,26 @@ double leadingNumber(std::u16string_view text, bool skipBlanks = false);
 /// or an optional "-" and 1 to 15 digits, the first not 0. Empty for any other text ("-0",
 /// "007", "+5", "1.0", "5 ").
 std::optional<double> wholeNumberFormValue(std::u16string_view text);
+
+/// The magnitude below which every whole number is a double exactly and its number form is its
+/// exact digits: 10^15, the first number of 16 digits, is past the 15 digits numbers are
+/// written with.
+inline constexpr double kExactWholeLimit = 1e15;
+
+/// Whether `value` is a whole number below kExactWholeLimit in magnitude and not a negative
+/// zero: a number whose number form is "0" or its digits after an optional "-", which
+/// `wholeNumberFormValue` reads back as the same number.
+inline bool isExactWholeNumber(double value) {
+    // Below the limit the value fits a 64-bit integer, which a fraction does not equal.
+    return std::fabs(value) < kExactWholeLimit &&
+           value == static_cast<double>(static_cast<std::int64_t>(value)) &&
+           !(value == 0 && std::signbit(value));
+}
+/// The length of the number form of `value`, an exact whole number (see `isExactWholeNumber`).
+std::size_t wholeNumberFormLength(double value);
+/// Writes the number form of `value`, an exact whole number, over `out` (its buffer kept).
+/// The user's general format writes such a number the same way in every locale.
+void writeWholeNumberForm(double value, Text& out);
 
 /// The most significant digits a number is written with: 17 tell every double apart, more
 /// would only show the decimal expansion of its binary value.

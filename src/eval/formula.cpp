@@ -14,6 +14,7 @@
 // compares numbers instead of texts, and a sweep whose operator no token is does nothing.
 #include "eval/formula.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -362,12 +363,14 @@ Scratch& scratch() {
 // a prefix result the operator's place. Scanning goes on after the result, so a chain of one
 // operator is evaluated from left to right ("10-2-3" is 5). The list is compacted in place:
 // tokens before `kept` are this sweep's output, tokens from `at` on are still to be read.
-// `read` gives the number of an operand token; `result` writes the token of a computed value
-// and tells whether it has one (the compiled path has none for a value it does not follow,
-// and the sweep then stops: false).
-template <typename TokenT, typename Read, typename Result>
-bool runSweep(std::vector<TokenT>& tokens, int op, Read read, Result result) {
+// `combine(sweep, left, right, into)` works out the operator on its operand tokens (null for
+// the one an operator does not read) and writes the result's token into `into`; it tells
+// whether it has one (the compiled path has none for a value it does not follow, and the
+// sweep then stops: false).
+template <typename TokenT, typename Combine>
+bool runSweep(std::vector<TokenT>& tokens, int op, Combine combine) {
     const Sweep& sweep = kSweeps[op];
+    const TokenT* const none = nullptr;
     const std::size_t count = tokens.size();
     std::size_t kept = 0;
     std::size_t at = 0;
@@ -380,19 +383,17 @@ bool runSweep(std::vector<TokenT>& tokens, int op, Read read, Result result) {
         bool computed = false;
         switch (sweep.operands) {
             case Operands::left:
-                computed =
-                    result(sweep.apply(read(leftOperand(tokens, kept)), 0), tokens[kept - 1]);
+                computed = combine(sweep, &leftOperand(tokens, kept), none, tokens[kept - 1]);
                 at += 1;
                 break;
             case Operands::both: {
-                double left = read(leftOperand(tokens, kept));
-                double right = read(rightOperand(tokens, at));
-                computed = result(sweep.apply(left, right), tokens[kept - 1]);
+                const TokenT& left = leftOperand(tokens, kept);
+                computed = combine(sweep, &left, &rightOperand(tokens, at), tokens[kept - 1]);
                 at += 2;
                 break;
             }
             case Operands::right:
-                computed = result(sweep.apply(0, read(rightOperand(tokens, at))), tokens[kept++]);
+                computed = combine(sweep, none, &rightOperand(tokens, at), tokens[kept++]);
                 at += 2;
                 break;
         }
@@ -400,6 +401,18 @@ bool runSweep(std::vector<TokenT>& tokens, int op, Read read, Result result) {
     }
     tokens.resize(kept);
     return true;
+}
+
+// The combination of the sweeps over numbers read from tokens: an operand an operator does not
+// read is 0. `read` gives a token's number, `result` writes the token of a computed value and
+// tells whether it has one.
+template <typename Read, typename Result>
+auto combineValues(Read read, Result result) {
+    return [read, result](const Sweep& sweep, const auto* left, const auto* right, auto& into) {
+        double l = left ? read(*left) : 0;
+        double r = right ? read(*right) : 0;
+        return result(sweep.apply(l, r), into);
+    };
 }
 
 // A formula that is one number as written: an optional "-" and then only digits and points.
@@ -440,14 +453,11 @@ Text evaluateFormula(const Text& formula) {
         return true;
     };
     for (int op = 0; op < kSweepCount; ++op)
-        if (present & (std::uint32_t{1} << op)) runSweep(tokens, op, read, result);
+        if (present & (std::uint32_t{1} << op)) runSweep(tokens, op, combineValues(read, result));
     // Tokens after the first are ignored without a message ("1 2" gives "1").
     if (tokens.empty()) throw Failure("Invalid formula: the formula is empty");
     return Text(tokens.front().text);
 }
-
-/// The largest magnitude below which a whole number's number form is its exact digits.
-constexpr double kExactWholeLimit = 1e15;
 
 // A computed value as a token of the compiled path: its number form reads back as itself when
 // it is a whole number below 10^15 (a negative zero is written "0" and reads back as 0). Any
@@ -523,10 +533,94 @@ std::optional<FormulaProgram> FormulaProgram::compile(const Text& formula,
         }
         program.tokens_.push_back(*compiled);
     }
+    program.trace();
     return program;
 }
 
+namespace {
+
+// A token of the traced sweeps: its operator and the number of the value it stands for.
+struct TracedToken {
+    int op;
+    std::uint16_t number;
+};
+
+}  // namespace
+
+void FormulaProgram::trace() {
+    if (tokens_.size() >= kMostTracedNumbers) return;  // the numbers are counted below
+    std::size_t numbers = 1 + tokens_.size();
+    std::vector<TracedToken> tokens;
+    for (std::size_t k = 0; k < tokens_.size(); ++k)
+        tokens.push_back(TracedToken{tokens_[k].op, static_cast<std::uint16_t>(k + 1)});
+    auto record = [this, &numbers](const Sweep& sweep, const TracedToken* left,
+                                   const TracedToken* right, TracedToken& into) {
+        steps_.push_back(TracedStep{sweep.apply, left ? left->number : std::uint16_t{0},
+                                    right ? right->number : std::uint16_t{0}});
+        into = TracedToken{kNotAnOperator, static_cast<std::uint16_t>(numbers++)};
+        return true;
+    };
+    try {
+        for (std::uint32_t left = present_; left != 0; left &= left - 1)
+            runSweep(tokens, std::countr_zero(left), record);
+        if (!tokens.empty()) resultNumber_ = tokens.front().number;
+    } catch (const Failure&) {
+        // An operator without its operand fails whatever the numbers are.
+        steps_.clear();
+    }
+    if (numbers > kMostTracedNumbers) return;
+    // A fixed operand beyond the double range fails as the sweeps read it: those run then.
+    for (const TracedStep& step : steps_)
+        for (std::uint16_t operand : {step.left, step.right})
+            if (operand != 0 && operand <= tokens_.size() &&
+                !std::isfinite(tokens_[operand - 1].value))
+                return;
+    traced_ = true;
+}
+
 std::optional<ProgramResult> FormulaProgram::run(std::span<const double> holeValues) const {
+    return traced_ ? runTraced(holeValues) : runSweeps(holeValues);
+}
+
+// The sweeps' steps in their order, each result followed as `computedToken` follows it: a
+// value that is not finite fails, one that is no exact whole number is not followed.
+std::optional<ProgramResult> FormulaProgram::runTraced(std::span<const double> holeValues) const {
+    if (resultNumber_ == kNoResult) return std::nullopt;
+    std::array<double, kMostTracedNumbers> numbers;
+    numbers[0] = 0;
+    for (std::size_t k = 0; k < tokens_.size(); ++k) {
+        const Token& token = tokens_[k];
+        switch (token.source) {
+            case Token::Source::hole: numbers[k + 1] = holeValues[token.index]; break;
+            case Token::Source::negatedHole: numbers[k + 1] = -holeValues[token.index]; break;
+            default: numbers[k + 1] = token.value; break;
+        }
+    }
+    std::size_t next = tokens_.size() + 1;
+    try {
+        for (const TracedStep& step : steps_) {
+            double value = step.apply(numbers[step.left], numbers[step.right]);
+            // Not finite, a fraction or 10^15 and more: the text path writes its number form.
+            if (!(std::fabs(value) < kExactWholeLimit) ||
+                value != static_cast<double>(static_cast<std::int64_t>(value)))
+                return std::nullopt;
+            numbers[next++] = value == 0 ? 0.0 : value;
+        }
+    } catch (const Failure&) {
+        // A pass that fails (a division by zero, an overflow) fails on the text path too.
+        return std::nullopt;
+    }
+    ProgramResult result;
+    result.value = numbers[resultNumber_];
+    if (resultNumber_ <= tokens_.size()) {
+        const Token& first = tokens_[resultNumber_ - 1];
+        if (first.source == Token::Source::fixed) result.fixedText = &fixedTexts_[first.index];
+        result.minusZero = first.source == Token::Source::negatedHole && result.value == 0;
+    }
+    return result;
+}
+
+std::optional<ProgramResult> FormulaProgram::runSweeps(std::span<const double> holeValues) const {
     thread_local std::vector<Token> tokens;
     tokens = tokens_;
     for (Token& token : tokens) {
@@ -536,7 +630,8 @@ std::optional<ProgramResult> FormulaProgram::run(std::span<const double> holeVal
     try {
         // The sweeps of the operators present, in their order: the lowest bit first.
         for (std::uint32_t left = present_; left != 0; left &= left - 1)
-            if (!runSweep(tokens, std::countr_zero(left), readCompiledOperand, computedToken))
+            if (!runSweep(tokens, std::countr_zero(left),
+                          combineValues(readCompiledOperand, computedToken)))
                 return std::nullopt;
     } catch (const Failure&) {
         // A pass that fails (a division by zero, an overflow) fails on the text path too,

@@ -48,6 +48,13 @@ public:
     /// The text EvalEQ gives for `result`.
     static Text textOf(const ProgramResult& result);
 
+    /// The most numbers a formula's traced steps work on (its tokens, its results and a 0):
+    /// they are kept on the stack while the formula runs. A longer formula runs its sweeps.
+    static constexpr std::size_t kMostTracedNumbers = 64;
+
+    /// Whether the formula runs its traced steps rather than its sweeps.
+    bool traced() const { return traced_; }
+
     /// One token as compiled: a fixed text, a hole, or a "-" joined to a hole.
     struct Token {
         enum class Source : std::uint8_t { fixed, hole, negatedHole, computed };
@@ -58,9 +65,29 @@ public:
     };
 
 private:
+    /// One operator of the sweeps as traced: its function on two numbers, each a token's
+    /// number (numbered from 1 in the tokens' order), an earlier step's result (numbered on
+    /// after the tokens) or 0 (number 0, the operand an operator does not read).
+    struct TracedStep {
+        double (*apply)(double left, double right);
+        std::uint16_t left;
+        std::uint16_t right;
+    };
+    /// No number is the result: the sweeps leave no token, or fail whatever the numbers.
+    static constexpr std::uint16_t kNoResult = 0xFFFF;
+
+    void trace();
+    std::optional<ProgramResult> runSweeps(std::span<const double> holeValues) const;
+    std::optional<ProgramResult> runTraced(std::span<const double> holeValues) const;
+
     std::vector<Token> tokens_;
     std::vector<Text> fixedTexts_;
     std::uint32_t present_ = 0;  // the sweeps whose operator occurs
+    // Which tokens the sweeps combine, and in which order, depends on the operators alone, not
+    // on the numbers: the steps are traced once and then run on the numbers directly.
+    std::vector<TracedStep> steps_;
+    std::uint16_t resultNumber_ = kNoResult;
+    bool traced_ = false;
 };
 
 }  // namespace tandrel

@@ -26,8 +26,6 @@ namespace {
 constexpr std::size_t kLongestPlannedExpression = 1024;
 /// The signs of a formula's holes are kept as the bits of one number.
 constexpr std::size_t kMostHolesPerFormula = 64;
-/// Formulas compiled for this many sign patterns are enough for any loop; more are not kept.
-constexpr std::size_t kMostProgramsPerFormula = 8;
 
 /// The characters a run between variables may hold: digits, points, operators, parentheses.
 constexpr std::u16string_view kPlannedCharacters = u"0123456789.()+-*/\\|^!=<> ";
@@ -115,7 +113,6 @@ std::optional<NumericPlan> NumericPlan::of(const Text& expression) {
         const Part& part = (*parts)[k];
         if (part.text.empty()) {
             current().elements.push_back(Element{Element::Kind::variable, Text(), part.variable});
-            ++current().holes;
             continue;
         }
         for (std::size_t c = 0; c < part.text.size(); ++c) {
@@ -137,7 +134,6 @@ std::optional<NumericPlan> NumericPlan::of(const Text& expression) {
                 open.pop_back();
                 order.push_back(closed);
                 current().elements.push_back(Element{Element::Kind::group, Text(), closed});
-                ++current().holes;
             } else {
                 appendText(ch);
             }
@@ -148,20 +144,36 @@ std::optional<NumericPlan> NumericPlan::of(const Text& expression) {
     // Renumber the groups in post-order, so that every inner group comes before its own.
     std::vector<std::size_t> renumbered(building.size());
     for (std::size_t n = 0; n < order.size(); ++n) renumbered[order[n]] = n;
+    std::size_t mostHoles = 0;
     for (std::size_t n : order) {
         Group& group = building[n];
-        if (group.holes > kMostHolesPerFormula) return std::nullopt;
-        for (Element& element : group.elements)
+        for (Element& element : group.elements) {
             if (element.kind == Element::Kind::group) element.index = renumbered[element.index];
+            if (element.kind != Element::Kind::text)
+                group.holes.push_back(Hole{element.kind == Element::Kind::group, element.index});
+        }
+        if (group.holes.size() > kMostHolesPerFormula) return std::nullopt;
+        mostHoles = std::max(mostHoles, group.holes.size());
         plan.groups_.push_back(std::move(group));
     }
+    plan.values_.resize(plan.variables_.size());
+    plan.groupValues_.resize(plan.groups_.size());
+    plan.holeValues_.resize(mostHoles);
     return plan;
 }
 
 // The formula of `group` with "1" or "-1" in each hole, as the signs say, compiled.
 const FormulaProgram* NumericPlan::programFor(Group& group, std::uint64_t signs) {
-    for (auto& [key, program] : group.programs)
+    if (group.lastProgram < group.programs.size()) {
+        auto& [key, program] = group.programs[group.lastProgram];
         if (key == signs) return program ? &*program : nullptr;
+    }
+    for (std::size_t n = 0; n < group.programs.size(); ++n) {
+        auto& [key, program] = group.programs[n];
+        if (key != signs) continue;
+        group.lastProgram = n;
+        return program ? &*program : nullptr;
+    }
     if (group.programs.size() >= kMostProgramsPerFormula) return nullptr;
     Text formula;
     std::vector<HoleSpan> holes;
@@ -175,46 +187,43 @@ const FormulaProgram* NumericPlan::programFor(Group& group, std::uint64_t signs)
         holes.push_back(HoleSpan{begin, formula.size()});
     }
     // Resolve hands EvalEQ the formula trimmed only at the line's ends, which the parts are.
+    group.lastProgram = group.programs.size();
     group.programs.emplace_back(signs, FormulaProgram::compile(formula, holes));
     auto& program = group.programs.back().second;
     return program ? &*program : nullptr;
 }
 
 bool NumericPlan::lookUp(const NamedStore& variables) {
-    if (variables.stampAt(0) == lookedUpAt_) return true;
+    if (variables.resetStamp() == lookedUpAt_) return true;
     for (Variable& variable : variables_) {
         auto at = variables.position(variable.name);
         if (!at) return false;
         variable.position = *at;
     }
-    lookedUpAt_ = variables.stampAt(0);
+    lookedUpAt_ = variables.resetStamp();
     return true;
 }
 
 std::optional<ProgramResult> NumericPlan::run(const NamedStore& variables) {
     // A full store makes every lookup fail, which the text path reports.
     if (variables.size() > kMaxStoreEntries || !lookUp(variables)) return std::nullopt;
-    values_.resize(variables_.size());
     for (std::size_t k = 0; k < variables_.size(); ++k) {
         auto value = variables.wholeNumberAt(variables_[k].position);
         if (!value || (*value < 0 && variables_[k].afterMinus)) return std::nullopt;
         values_[k] = *value;
     }
-    groupValues_.resize(groups_.size());
     for (std::size_t g = 0; g < groups_.size(); ++g) {
         Group& group = groups_[g];
-        holeValues_.clear();
         std::uint64_t signs = 0;
-        for (const Element& element : group.elements) {
-            if (element.kind == Element::Kind::text) continue;
-            double value = element.kind == Element::Kind::variable ? values_[element.index]
-                                                                   : groupValues_[element.index];
-            if (value < 0) signs |= std::uint64_t{1} << holeValues_.size();
-            holeValues_.push_back(value);
+        for (std::size_t h = 0; h < group.holes.size(); ++h) {
+            const Hole& hole = group.holes[h];
+            double value = hole.group ? groupValues_[hole.index] : values_[hole.index];
+            if (value < 0) signs |= std::uint64_t{1} << h;
+            holeValues_[h] = value;
         }
         const FormulaProgram* program = programFor(group, signs);
         if (!program) return std::nullopt;
-        auto result = program->run(holeValues_);
+        auto result = program->run(std::span<const double>(holeValues_.data(), group.holes.size()));
         if (!result) return std::nullopt;
         if (g + 1 == groups_.size()) return result;
         // A group's value that is not a number form would be read as other tokens.
@@ -232,12 +241,10 @@ std::optional<ProgramResult> PlannedExpression::run(const Text& expression,
     if (!plan_) return std::nullopt;
     std::optional<ProgramResult> result = plan_->run(variables);
     if (result) {
-        if (missesOverCovered_ > kLowestMissBalance) --missesOverCovered_;
+        misses_.covered();
         return result;
     }
-    ++missesOverCovered_;
-    if (misses_ < kMissesBeforeGivingUp) ++misses_;
-    if (misses_ >= kMissesBeforeGivingUp && missesOverCovered_ > 0) plan_.reset();
+    if (misses_.missed()) plan_.reset();
     return std::nullopt;
 }
 

@@ -41,18 +41,30 @@ private:
         Text text;          // the characters of a text element
         std::size_t index;  // of the variable or the inner group
     };
+    /// What fills one hole of a group's formula: a variable's value or an inner group's.
+    struct Hole {
+        bool group;
+        std::size_t index;
+    };
     struct Group {
         std::vector<Element> elements;
-        std::size_t holes = 0;
+        std::vector<Hole> holes;  // in the order of the elements
         // Programs by the signs of the holes (bit k set: hole k is negative); empty where
         // the formula of those signs has none.
         std::vector<std::pair<std::uint64_t, std::optional<FormulaProgram>>> programs;
+        // The index in `programs` of the signs the last pass had, which a loop's next pass
+        // mostly has; past the end when there is none.
+        std::size_t lastProgram = kMostProgramsPerFormula;
     };
     struct Variable {
         Text name;
         bool afterMinus;  // a "-" stands right before it: with a "-" of its own, "--"
         std::size_t position = 0;
     };
+
+    /// Formulas compiled for this many sign patterns are enough for any loop; more are not
+    /// kept.
+    static constexpr std::size_t kMostProgramsPerFormula = 8;
 
     const FormulaProgram* programFor(Group& group, std::uint64_t signs);
     bool lookUp(const NamedStore& variables);
@@ -65,16 +77,45 @@ private:
     std::vector<double> holeValues_;
 };
 
+/// How a prepared operation fares on its passes. One that missed `kMissesBeforeGivingUp` times
+/// and more often than it covered is given up for good, so a line whose values leave what the
+/// operation covers (a loop whose quotients leave whole numbers, as `i / 3` does) costs what
+/// the text path costs and little more.
+class MissBalance {
+public:
+    /// Misses after which an operation that missed more often than it covered is given up.
+    static constexpr std::uint8_t kMissesBeforeGivingUp = 16;
+
+    /// Counts a covered pass.
+    void covered() {
+        if (missesOverCovered_ > kLowestMissBalance) --missesOverCovered_;
+    }
+    /// Counts a pass not covered; true when the operation is given up now.
+    bool missed() {
+        ++missesOverCovered_;
+        if (misses_ < kMissesBeforeGivingUp) ++misses_;
+        givenUp_ = misses_ >= kMissesBeforeGivingUp && missesOverCovered_ > 0;
+        return givenUp_;
+    }
+    /// Whether the operation was given up: it is not tried again.
+    bool givenUp() const { return givenUp_; }
+
+private:
+    /// The misses less the covered passes is held no lower than this: an operation that
+    /// covered so many more passes than it missed is as good as one that never missed.
+    static constexpr std::int32_t kLowestMissBalance = -(1 << 30);
+
+    std::uint8_t misses_ = 0;  // counted up to kMissesBeforeGivingUp
+    bool givenUp_ = false;
+    std::int32_t missesOverCovered_ = 0;  // the misses less the covered passes
+};
+
 /// The plan of one expression that is evaluated again and again (a line's expression, a
 /// call's argument), made when the expression is evaluated for the second time: one evaluated
 /// only once (a line of a straight script) costs less on the text path than planned. A plan
-/// that misses again and again (a loop whose values leave whole numbers, as `i / 3` does) is
-/// given up, so such an expression costs what the text path costs and little more.
+/// that misses again and again is given up (see `MissBalance`).
 class PlannedExpression {
 public:
-    /// Misses after which a plan that missed more often than it covered is given up for good.
-    static constexpr std::uint8_t kMissesBeforeGivingUp = 16;
-
     /// What `Eval2` gives for this evaluation of `expression` with the values in `variables`
     /// (see `NumericPlan::run`); empty when there is no plan, it does not cover this pass, or
     /// it was given up: the text path evaluates the expression then.
@@ -84,13 +125,8 @@ public:
     bool planned() const { return plan_ != nullptr; }
 
 private:
-    /// The misses less the covered passes is held no lower than this: a plan that covered so
-    /// many more passes than it missed is as good as one that never missed.
-    static constexpr std::int32_t kLowestMissBalance = -(1 << 30);
-
     std::uint8_t evaluations_ = 0;
-    std::uint8_t misses_ = 0;             // counted up to kMissesBeforeGivingUp
-    std::int32_t missesOverCovered_ = 0;  // the misses less the covered passes
+    MissBalance misses_;
     std::unique_ptr<NumericPlan> plan_;
 };
 

@@ -16,8 +16,8 @@
 #include "core/state.h"
 #include "eval/expression.h"
 #include "eval/numeric_plan.h"
-#include "eval/text_append.h"
 #include "exec/line_kinds.h"
+#include "exec/prepared_line.h"
 #include "lib/call_expansion.h"
 #include "store/named_store.h"
 #include "store/properties.h"
@@ -29,21 +29,20 @@ namespace tandrel {
 namespace {
 
 using exec::Assignment;
+using exec::Outcome;
 using exec::StepAction;
 
 constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 
-// What the tests find in one line. A pure function of the line's text, so it is worked out
-// the first time the line is reached and kept for later passes.
+// What the tests find in one line, and the line's prepared operations. A pure function of
+// the line's text, so it is worked out the first time the line is reached and kept for later
+// passes.
 struct LinePlan {
     std::optional<Assignment> assignment;      // "~"
     std::optional<Assignment> textAssignment;  // " << "
-    // " << " onto its own target, in place, or of one variable, into the target's room.
-    std::variant<std::monostate, TextAppend, TextCopy> storedTextAssignment;
-    PlannedExpression assignmentPlan;      // of the "~" expression
-    PlannedExpression textAssignmentPlan;  // of the " << " expression
-    std::optional<StepAction> step;        // "++" / "--"
+    std::optional<StepAction> step;            // "++" / "--"
     Text stepName;
+    exec::PreparedLine prepared;
     bool isIf = false;
     bool isWhile = false;
     bool isCall = false;
@@ -52,7 +51,6 @@ struct LinePlan {
     // Filled when the block line is first run: its number, its condition and its bounds.
     bool blockKnown = false;
     Text condition;
-    PlannedExpression conditionPlan;
     std::size_t elseLine = kNoLine;   // else line of an if block, if any
     std::size_t closeLine = kNoLine;  // endif or loop line
 };
@@ -64,12 +62,17 @@ LinePlan planLine(const Text& line) {
     if (plan.textAssignment) {
         const Assignment& a = *plan.textAssignment;
         if (auto append = TextAppend::of(a.target, a.expression))
-            plan.storedTextAssignment = std::move(*append);
+            plan.prepared.storedTextAssignment = std::move(*append);
         else if (auto copy = TextCopy::of(a.target, a.expression))
-            plan.storedTextAssignment = std::move(*copy);
+            plan.prepared.storedTextAssignment = std::move(*copy);
+        else
+            plan.prepared.numberTarget = exec::PreparedNumberTarget::of(a.target);
     }
     plan.step = exec::stepAction(line);
-    if (plan.step) plan.stepName = exec::stepVariable(line);
+    if (plan.step) {
+        plan.stepName = exec::stepVariable(line);
+        plan.prepared.step = exec::PreparedStep::of(plan.stepName, *plan.step);
+    }
     plan.isIf = exec::startsWith(line, exec::kIfPrefix);
     plan.isWhile = exec::startsWith(line, exec::kWhilePrefix);
     plan.isCall = !line.empty() && line.front() == kCallMarker.open;
@@ -117,9 +120,9 @@ private:
         if (state_.observer) state_.observer->lineStarts(i, line);
         LinePlan& plan = planFor(i);
         std::size_t last = i;
-        if (plan.assignment) assignFixed2(*plan.assignment, plan.assignmentPlan);
+        if (plan.assignment) assignFixed2(*plan.assignment, plan.prepared.assignmentPlan);
         if (plan.textAssignment) assignText(plan);
-        if (plan.step) step(plan.stepName, *plan.step);
+        if (plan.step) step(plan);
         if (plan.isIf) last = runIf(plan, i, end, depth);
         if (plan.isWhile) last = runWhile(plan, i, end, depth);
         if (plan.isCall) expandCalls(state_, line);
@@ -144,7 +147,7 @@ private:
     // which is what the truth of its number form's text is.
     bool conditionHolds(LinePlan& plan) {
         if (!state_.preparedExecution) return truthOf(tandrel::evaluate(state_, plan.condition));
-        if (auto result = plan.conditionPlan.run(plan.condition, *state_.varTable)) {
+        if (auto result = plan.prepared.conditionPlan.run(plan.condition, *state_.varTable)) {
             if (result->fixedText) return truthOf(Value(*result->fixedText));
             return result->value != 0;
         }
@@ -158,23 +161,30 @@ private:
         store(a.target, formatLocaleFixed2(number, format_));
     }
 
-    // " << ": the text of the value, quotes and all.
+    // " << ": the text of the value, quotes and all. A number the expression's plan computed
+    // is stored as the number form its text is; a whole one onto a number target as itself.
     void assignText(LinePlan& plan) {
         const Assignment& a = *plan.textAssignment;
-        auto onStoredTexts = [this](auto& assignment) {
-            if constexpr (std::is_same_v<std::decay_t<decltype(assignment)>, std::monostate>)
-                return false;
-            else
-                return assignment.run(state_);
-        };
-        if (state_.preparedExecution && std::visit(onStoredTexts, plan.storedTextAssignment)) {
-            if (state_.observer)
-                state_.observer->stored(a.target, variableValue(state_, a.target).textForm());
-            return;
+        if (state_.preparedExecution) {
+            if (exec::runStoredTextAssignment(plan.prepared, state_) == Outcome::done)
+                return observeStored(a.target);
+            if (auto result =
+                    plan.prepared.textAssignmentPlan.run(a.expression, *state_.varTable)) {
+                if (plan.prepared.numberTarget && !result->fixedText && !result->minusZero &&
+                    plan.prepared.numberTarget->store(*state_.varTable, a.target, result->value) ==
+                        Outcome::done)
+                    return observeStored(a.target);
+                return store(a.target, FormulaProgram::textOf(*result));
+            }
         }
-        Value v = evaluate(a.expression, plan.textAssignmentPlan);
+        Value v = tandrel::evaluate(state_, a.expression);
         store(a.target,
               v.isNumber() ? formatLocaleGeneral(v.numberValue(), format_) : v.textForm());
+    }
+
+    // Tells the observer what a prepared operation stored under `name`.
+    void observeStored(const Text& name) {
+        if (state_.observer) state_.observer->stored(name, variableValue(state_, name).textForm());
     }
 
     void store(const Text& target, const Text& text) {
@@ -188,37 +198,18 @@ private:
         }
     }
 
-    void step(const Text& name, StepAction action) {
-        Text s;
-        if (!stepWholeNumber(name, action, s)) {
-            s = variableValue(state_, name).textForm();
-            if (action != StepAction::storeUnchanged)
-                s = formatLocaleGeneral(readLocaleNumber(s, format_) + delta(action), format_);
-            addVariable(state_, name, s);
-        }
-        if (state_.observer) state_.observer->stored(name, s);
+    void step(LinePlan& plan) {
+        if (state_.preparedExecution && plan.prepared.step &&
+            plan.prepared.step->run(*state_.varTable, plan.stepName) == Outcome::done)
+            return observeStored(plan.stepName);
+        Text s = variableValue(state_, plan.stepName).textForm();
+        if (*plan.step != StepAction::storeUnchanged)
+            s = formatLocaleGeneral(readLocaleNumber(s, format_) + delta(*plan.step), format_);
+        addVariable(state_, plan.stepName, s);
+        if (state_.observer) state_.observer->stored(plan.stepName, s);
     }
 
     static double delta(StepAction action) { return action == StepAction::increment ? 1 : -1; }
-
-    // A step on a number or untyped variable that holds a whole number in the number form
-    // takes the number kept beside its text; the text read back from it, the sum and the
-    // store are those of the general step (the type check passes a text without quotes).
-    bool stepWholeNumber(const Text& name, StepAction action, Text& stored) {
-        TypeCode type = typeCodeOf(name);
-        NamedStore& variables = *state_.varTable;
-        if (!state_.preparedExecution || action == StepAction::storeUnchanged ||
-            type == TypeCode::text || type == TypeCode::boolean ||
-            variables.size() > kMaxStoreEntries)
-            return false;
-        auto at = variables.position(name);
-        if (!at) return false;
-        auto value = variables.wholeNumberAt(*at);
-        if (!value) return false;
-        stored = formatLocaleGeneral(*value + delta(action), format_);
-        variables.putText(*at, stored);
-        return true;
-    }
 
     bool truthOf(const Value& v) {
         if (v.isNumber()) return v.numberValue() != 0;

@@ -11,6 +11,7 @@
 #include "core/text_ops.h"
 #include "lib/library.h"
 #include "lib/library_registry.h"
+#include "lib/prepared_calls.h"
 #include "tandrel/failure.h"
 
 namespace tandrel {
@@ -64,39 +65,57 @@ int16_t takeWindowNumber(Text& callText) {
 
 }  // namespace
 
+CallTarget callTargetOf(const Text& inner) {
+    CallTarget target{findLibrary(libraryPrefix(inner)), inner, kDefaultWindow};
+    if (target.library && target.library->takesWindowNumber)
+        target.window = takeWindowNumber(target.callText);
+    return target;
+}
+
+// A line may hold many slow calls: the run's limits are checked before each. A prefix without
+// a routine ("Application.", "Database." while it is off, ...) runs nothing and takes the result of
+// the latest routine that ran in this expansion (empty before any); so does a prefix that names no
+// library. Calls of a library without window numbers run with window 1.
+Text expandMarkedCall(EngineState& state, Value& latest, const Text& inner) {
+    state.runControl.spend(inner.size());
+    CallTarget target = callTargetOf(inner);
+    if (!target.library) return latest.textForm();
+    if (auto result = runLibraryCall(state, *target.library, target.callText, target.window))
+        latest = std::move(*result);
+    return latest.textForm();
+}
+
+std::function<Text(const Text&)> markedCallExpansion(EngineState& state, Value& latest) {
+    return [&state, &latest](const Text& inner) { return expandMarkedCall(state, latest, inner); };
+}
+
 // Calls are expanded marker number by marker number, smallest first, so that inner calls
 // (smaller numbers) are done before the calls whose arguments hold them. Within one number
 // the calls are taken from the left; identical marked calls run once and all receive the
-// result. A prefix without a routine ("Database.", "Application.", ...) runs nothing and
-// takes the result of the latest routine that ran in this expansion (empty before any); so
-// does a prefix that names no library. Calls of a library without window numbers run with
-// window 1.
+// result. A line that has run before takes its prepared calls, which give the same text.
 Value expandCalls(EngineState& state, const Text& linha) {
     requireShortText(linha.size(), "the line of library calls");
+    if (state.preparedExecution)
+        if (std::shared_ptr<const PreparedCalls> prepared = state.callReadings->prepared(linha))
+            return Value(prepared->expand(state));
+    return expandCallsAsText(state, linha);
+}
+
+Value expandCallsAsText(EngineState& state, const Text& linha) {
     Value latest;
-    return Value(replaceNumberedPairs(linha, kCallMarker, [&state, &latest](const Text& marked) {
-        // A line may hold many slow calls: the run's limits are checked before each.
-        state.runControl.spend(marked.size());
-        Text callText = marked;
-        const Library* library = findLibrary(libraryPrefix(callText));
-        if (!library) return latest.textForm();
-        int16_t window = library->takesWindowNumber ? takeWindowNumber(callText) : kDefaultWindow;
-        if (auto result = runLibraryCall(state, *library, callText, window)) latest = *result;
-        return latest.textForm();
-    }));
+    return Value(replaceNumberedPairs(linha, kCallMarker, markedCallExpansion(state, latest)));
 }
 
 std::vector<LibraryCallCheck> checkLibraryCalls(const Text& line, bool databaseLibrariesOn) {
     std::vector<LibraryCallCheck> checks;
     auto checkCall = [&checks, databaseLibrariesOn](const Text& marked) {
-        Text callText = marked;
-        const Library* library = findLibrary(libraryPrefix(callText));
-        if (library && library->takesWindowNumber) takeWindowNumber(callText);
-        LibraryCallCheck check{callText};
+        CallTarget target = callTargetOf(marked);
+        const Library* library = target.library;
+        LibraryCallCheck check{target.callText};
         if (library && library->isOn && !databaseLibrariesOn)
             check.verdict = CallVerdict::libraryOff;
         else if (library && library->entries)
-            check = checkAgainst(library->entries(), callText);
+            check = checkAgainst(library->entries(), target.callText);
         else if (!library || !library->answer)
             check.verdict = CallVerdict::noRoutine;
         checks.push_back(std::move(check));

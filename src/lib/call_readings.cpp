@@ -5,6 +5,7 @@
 
 #include "core/limits.h"
 #include "lib/library.h"
+#include "lib/prepared_calls.h"
 
 namespace tandrel {
 
@@ -18,13 +19,35 @@ std::shared_ptr<CallReading> CallReadings::read(std::span<const LibraryEntry> en
         known->second = Remembered{entries.data(), reading};
         return reading;
     }
-    if (readings_.size() >= kMaxCallReadings || characters_ + callText.size() > kMaxCallReadingCharacters) {
+    if (readings_.size() >= kMaxCallReadings ||
+        characters_ + callText.size() > kMaxCallReadingCharacters) {
         readings_.clear();
         characters_ = 0;
     }
     characters_ += callText.size();
     readings_.emplace(callText, Remembered{entries.data(), reading});
     return reading;
+}
+
+std::shared_ptr<const PreparedCalls> CallReadings::prepared(const Text& line) {
+    auto known = lines_.find(line);
+    if (known == lines_.end()) {
+        if (lines_.size() >= kMaxPreparedLines ||
+            lineCharacters_ + line.size() > kMaxPreparedLineCharacters) {
+            lines_.clear();
+            lineCharacters_ = 0;
+        }
+        lineCharacters_ += line.size();
+        lines_.emplace(line, Line{});
+        return nullptr;
+    }
+    Line& remembered = known->second;
+    if (!remembered.prepared) {
+        remembered.prepared = true;
+        if (auto calls = PreparedCalls::of(line, *this))
+            remembered.calls = std::make_shared<const PreparedCalls>(std::move(*calls));
+    }
+    return remembered.calls;
 }
 
 }  // namespace tandrel

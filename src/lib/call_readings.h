@@ -14,6 +14,7 @@
 namespace tandrel {
 
 struct LibraryEntry;
+class PreparedCalls;
 
 /// What a call text is to one library's table: the entry it matches (none when no entry does)
 /// and, for a prefix entry, its argument texts as `get_args` splits them and their count,
@@ -32,15 +33,31 @@ struct CallReading {
 class CallReadings {
 public:
     /// The reading of `callText` against `entries`, remembered or made now.
-    std::shared_ptr<CallReading> read(std::span<const LibraryEntry> entries,
-                                      const Text& callText);
+    std::shared_ptr<CallReading> read(std::span<const LibraryEntry> entries, const Text& callText);
 
     /// The number of readings remembered.
     std::size_t size() const { return readings_.size(); }
     /// The characters of the call texts remembered.
     std::size_t characters() const { return characters_; }
 
+    /// The prepared calls of `line` from the second time it is expanded on; null the first
+    /// time (a line run once costs no preparing) and for a line the prepared expansion does
+    /// not cover. A prepared line is shared with the expansions running it, as a reading is.
+    std::shared_ptr<const PreparedCalls> prepared(const Text& line);
+
+    /// The number of lines remembered, prepared or not.
+    std::size_t preparedLines() const { return lines_.size(); }
+    /// The characters of the lines remembered.
+    std::size_t preparedLineCharacters() const { return lineCharacters_; }
+
 private:
+    struct Line {
+        bool prepared = false;
+        std::shared_ptr<const PreparedCalls> calls;
+    };
+    std::unordered_map<Text, Line> lines_;
+    std::size_t lineCharacters_ = 0;
+
     struct Remembered {
         const LibraryEntry* table;
         std::shared_ptr<CallReading> reading;

@@ -32,7 +32,13 @@ struct DatabaseProblem {
     std::string description;
 };
 
-Value truth(bool yes) { return Value::number(yes ? -1 : 0); }
+/// `text` with its ASCII capitals made small letters, for comparisons that ignore their case.
+Text withSmallAsciiLetters(Text text) {
+    for (char16_t& c : text)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    return text;
+}
+
 Value falseResult() { return truth(false); }
 
 DatabaseSession& sessionOf(const LibraryCall& call) { return *call.state.database; }
@@ -143,21 +149,17 @@ int fieldIndex(const LibraryCall& call, DatabaseRows& rows, std::size_t argument
     const Text chosen = argumentValueText(call, argument);
     const int count = throughDriver(call.state, [&] { return rows.fieldCount(); });
     if (chosen.size() >= 2 && chosen.front() == u'"' && chosen.back() == u'"') {
-        const std::string name = toUtf8(std::u16string_view(chosen).substr(1, chosen.size() - 2));
-        auto folded = [](std::string text) {
-            for (char& c : text)
-                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            return text;
-        };
+        const Text name = chosen.substr(1, chosen.size() - 2);
+        const Text foldedName = withSmallAsciiLetters(name);
         int caseless = -1;
         for (int i = 0; i < count; ++i) {
-            const std::string fieldName =
-                throughDriver(call.state, [&] { return rows.fieldName(i); });
+            const Text fieldName =
+                fromUtf8(throughDriver(call.state, [&] { return rows.fieldName(i); }));
             if (fieldName == name) return i;
-            if (caseless < 0 && folded(fieldName) == folded(name)) caseless = i;
+            if (caseless < 0 && withSmallAsciiLetters(fieldName) == foldedName) caseless = i;
         }
         if (caseless >= 0) return caseless;
-        throw DatabaseProblem{"the recordset has no field named " + name};
+        throw DatabaseProblem{"the recordset has no field named " + toUtf8(name)};
     }
     const double number = readArgumentNumber(call, chosen);
     if (!(number >= 1 && number <= count) || number != static_cast<int>(number))
@@ -344,10 +346,8 @@ bool databaseLibrariesOn(EngineState& state) {
     DatabaseSession& session = *state.database;
     if (session.options.enabled) return true;
     if (!session.onInSettings) {
-        Text setting = state.platform.setting(u"Tandrel", u"Libraries", u"Database", u"");
-        for (char16_t& c : setting)
-            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-        session.onInSettings = setting == u"on";
+        const Text setting = state.platform.setting(u"Tandrel", u"Libraries", u"Database", u"");
+        session.onInSettings = withSmallAsciiLetters(setting) == u"on";
     }
     return *session.onInSettings;
 }

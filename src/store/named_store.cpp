@@ -30,8 +30,10 @@ void resetStoresForRun(EngineState& state) {
 
 void NamedStore::reset() {
     elements_.assign(1, NamedValue{});
-    stamps_.assign(1, ++writes_);
+    resetStamp_ = ++writes_;
+    stamps_.assign(1, resetStamp_);
     forms_.assign(1, StoredForm{});
+    pendingTexts_ = 0;
     index_ = {{Text(), 0}};
     characters_ = 0;
 }
@@ -56,7 +58,9 @@ void NamedStore::requireCharactersFor(const Text& name, std::size_t length) cons
 
 const Value* NamedStore::find(const Text& name) const {
     auto found = index_.find(name);
-    return found == index_.end() ? nullptr : &elements_[found->second].value;
+    if (found == index_.end()) return nullptr;
+    writePendingText(found->second);
+    return &elements_[found->second].value;
 }
 
 void NamedStore::store(const Text& name, Text value) {
@@ -80,6 +84,7 @@ std::optional<std::size_t> NamedStore::position(const Text& name) const {
 }
 
 Text NamedStore::takeText(std::size_t position) {
+    writePendingText(position);
     stamps_[position] = ++writes_;
     forms_[position] = StoredForm{};
     characters_ -= textAt(position).size();
@@ -97,10 +102,36 @@ void NamedStore::putText(std::size_t position, Text text) {
 
 void NamedStore::putText(std::size_t position, Text text, bool plainLiteral) {
     if (!hasCharactersFor(position, text.size())) failCharacters();
-    characters_ = characters_ - textAt(position).size() + text.size();
+    characters_ = characters_ - lengthAt(position) + text.size();
+    if (forms_[position].textPending) --pendingTexts_;
     forms_[position] = formOf(text, plainLiteral);
     elements_[position].value = Value(std::move(text));
     stamps_[position] = ++writes_;
+}
+
+void NamedStore::putWholeNumber(std::size_t position, double value) {
+    std::size_t length = wholeNumberFormLength(value);
+    if (!hasCharactersFor(position, length)) failCharacters();
+    characters_ = characters_ - lengthAt(position) + length;
+    StoredForm& form = forms_[position];
+    if (!form.textPending) ++pendingTexts_;
+    form = StoredForm{value, false, true, static_cast<std::uint8_t>(length)};
+    stamps_[position] = ++writes_;
+}
+
+void NamedStore::writeHeldNumber(std::size_t position) const {
+    StoredForm& form = forms_[position];
+    Value& value = elements_[position].value;
+    Text text = std::exchange(value, Value()).textForm();
+    writeWholeNumberForm(*form.wholeNumber, text);
+    value = Value(std::move(text));
+    form.textPending = false;
+    --pendingTexts_;
+}
+
+void NamedStore::writePendingTexts() const {
+    for (std::size_t position = 0; position < elements_.size() && pendingTexts_ != 0; ++position)
+        writePendingText(position);
 }
 
 }  // namespace tandrel

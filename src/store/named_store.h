@@ -15,6 +15,10 @@ namespace tandrel {
 /// Named values with element 0 a placeholder of the empty name and the empty value; the
 /// first real entry is element 1. Names are unique, so the index finds the same element that
 /// a scan from the first element to the last (the last match counting) would find.
+///
+/// An entry may hold a whole number as a number (`putWholeNumber`): its text, the number
+/// form of that number, is written only when something reads the entry as text. Every reader
+/// below sees the text as if it had been stored with the number.
 class NamedStore {
 public:
     /// The most characters a store holds, its names and texts together: 32 Mi characters,
@@ -37,7 +41,7 @@ public:
     void requireCharactersFor(const Text& name, std::size_t length) const;
     /// Whether the text at `position` may become one of `length` characters.
     bool hasCharactersFor(std::size_t position, std::size_t length) const {
-        return characters_ - textAt(position).size() + length <= kMaxCharacters;
+        return characters_ - lengthAt(position) + length <= kMaxCharacters;
     }
     /// The value stored under `name`, or nullptr.
     const Value* find(const Text& name) const;
@@ -46,8 +50,14 @@ public:
 
     std::size_t size() const { return elements_.size(); }
     /// Every element in store order, the placeholder first.
-    const std::vector<NamedValue>& elements() const { return elements_; }
-    const NamedValue& back() const { return elements_.back(); }
+    const std::vector<NamedValue>& elements() const {
+        if (pendingTexts_ != 0) writePendingTexts();
+        return elements_;
+    }
+    const NamedValue& back() const {
+        writePendingText(elements_.size() - 1);
+        return elements_.back();
+    }
 
     /// The position of `name`, or empty. Positions hold until the next reset.
     std::optional<std::size_t> position(const Text& name) const;
@@ -59,13 +69,25 @@ public:
     void putText(std::size_t position, Text text);
     /// Stores `text` at `position`, whose being one text literal the caller knows already.
     void putText(std::size_t position, Text text, bool plainLiteral);
+    /// Stores the number form of `value`, a whole number below 10^15 in magnitude (see
+    /// `isExactWholeNumber`), at `position` as the number itself; its text is written when it
+    /// is first read. A run-time failure (memory limit), storing nothing, as `putText`.
+    void putWholeNumber(std::size_t position, double value);
     /// The text at `position`, valid until the next write to the store.
     std::u16string_view textAt(std::size_t position) const {
+        writePendingText(position);
         return elements_[position].value.heldText();
+    }
+    /// The length of the text at `position`, known without writing or scanning it.
+    std::size_t lengthAt(std::size_t position) const {
+        const StoredForm& form = forms_[position];
+        return form.textPending ? form.pendingLength : elements_[position].value.heldText().size();
     }
     /// Whether the text at `position` is one text literal: a quote at each end and none
     /// between, as `"abc"` and `""` are (known since it was stored, without scanning it).
     bool plainLiteralAt(std::size_t position) const { return forms_[position].plainLiteral; }
+    /// The stamp of the last reset: positions found under it hold while it is unchanged.
+    std::uint64_t resetStamp() const { return resetStamp_; }
     /// The stamp of the last write at `position`. Every write and reset takes a new stamp, so
     /// an unchanged stamp says that nothing was stored there since.
     std::uint64_t stampAt(std::size_t position) const { return stamps_[position]; }
@@ -77,20 +99,33 @@ public:
 
 private:
     [[noreturn]] void failCharacters() const;
+    /// Writes the text of a number held at `position`, if it has not been written yet.
+    void writePendingText(std::size_t position) const {
+        if (forms_[position].textPending) writeHeldNumber(position);
+    }
+    void writeHeldNumber(std::size_t position) const;
+    void writePendingTexts() const;
 
     // What a stored text is, worked out when it is stored, so that readers need not scan it.
     struct StoredForm {
         std::optional<double> wholeNumber;
         bool plainLiteral = false;
+        // The entry holds `wholeNumber` whose text (of `pendingLength` characters) is not
+        // written yet; the entry's text buffer is kept to write it into.
+        bool textPending = false;
+        std::uint8_t pendingLength = 0;
     };
     static StoredForm formOf(std::u16string_view text, bool plainLiteral);
 
     const char* what_;
-    std::vector<NamedValue> elements_;
-    std::vector<std::uint64_t> stamps_;  // beside elements_
-    std::vector<StoredForm> forms_;      // beside elements_
+    // Written by readers too: a held number's text is written when it is first read.
+    mutable std::vector<NamedValue> elements_;
+    std::vector<std::uint64_t> stamps_;      // beside elements_
+    mutable std::vector<StoredForm> forms_;  // beside elements_
+    mutable std::size_t pendingTexts_ = 0;   // entries whose text is not written yet
     std::unordered_map<Text, std::size_t> index_;
     std::uint64_t writes_ = 0;
+    std::uint64_t resetStamp_ = 0;
     /// Of every name and text in the store.
     std::size_t characters_ = 0;
 };

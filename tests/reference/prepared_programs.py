@@ -43,7 +43,8 @@ RARE_SHARE = 0.1
 
 NUMBERS = ['0', '1', '-1', '2', '3', '7', '-0', '0.5', '.5', '-.5', '2.5', '-2.5', '0.1',
            '1.25', '999999999999999', '-999999999999999', '1000000000000000', '99999999999999.9',
-           '123456789012345', '0.000001', '32767', '-32768', '1e3']
+           '123456789012345', '0.000001', '32767', '-32768', '1e3', '2147483647', '2147483648',
+           '-2147483649', '4294967296', '9007199254740993']
 TEXTS = ['"12"', '"abc"', '"1,5"', '"-0"', '""', '"x y"', '"2.5"', '"a++"', '"x~y"']
 NEGATIVE_ZEROS = ['-0', '0-0', '-0*1', '-(0)', '0*-1', '-(0)/1']
 ROUNDINGS = ['1/3', '2/3', '0.1+0.2', '123456789012.345+0.001', '1/7*7', '999999999999999/7',
@@ -62,11 +63,16 @@ def text_operand(rng):
     return rng.choice(TEXT_VARIABLES * 3 + TEXTS + ['"abcdefghij"'])
 
 
+def text_argument(rng):
+    # A String routine's text argument is now and then a number variable or a number.
+    return numeric_operand(rng) if rng.random() < 0.25 else text_operand(rng)
+
+
 def call(rng, number_of_marker=1):
     """A marked call of a String, Numeric or System routine with literal or variable
     arguments, now and then with a wrong count or an unknown name."""
     n = number_of_marker
-    t = text_operand
+    t = text_argument
     k = lambda: rng.choice([numeric_operand(rng), '(a%|5)+1', 'a%+1', 'b%-1', '1', '3', '0'])
     routines = [
         lambda: f'String.length({t(rng)})', lambda: f'String.mid({t(rng)} æ,Ø {k()} æ,Ø {k()})',
@@ -75,7 +81,8 @@ def call(rng, number_of_marker=1):
         lambda: f'String.chr({k()}+64)', lambda: f'String.compare({t(rng)} æ,Ø {t(rng)})',
         lambda: f'String.isEmpty({t(rng)})', lambda: f'String.toNumeric({t(rng)})',
         lambda: f'Numeric.sqr({k()})', lambda: f'Numeric.toString({k()})',
-        lambda: 'Numeric.rnd(0)', lambda: 'Numeric.rnd(-3)', lambda: f'String.left({t(rng)})',
+        lambda: 'Numeric.rnd(0)', lambda: 'Numeric.rnd(-3)', lambda: 'Numeric.rnd()',
+        lambda: f'String.left({t(rng)})',
         lambda: f'String.nope({k()})', lambda: f'String.length({t(rng)} æ,Ø 1)',
     ]
     inner = rng.choice(routines)()

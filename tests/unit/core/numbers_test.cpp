@@ -106,6 +106,31 @@ TEST(Numbers, WholeNumbersAtTheExactDigitBound) {
         EXPECT_EQ(formatGeneral(in, digits, u',', false), out) << in;
 }
 
+// A whole number held as a number is written as its number form would be, and as the user's
+// general format writes it in any locale.
+TEST(Numbers, ExactWholeNumbersWrittenFast) {
+    const std::pair<double, bool> exact[] = {{0, true},          {-0.0, false},
+                                             {1, true},          {-1, true},
+                                             {0.5, false},       {-2.5, false},
+                                             {1e14, true},       {999999999999999.0, true},
+                                             {1e15, false},      {-999999999999999.0, true},
+                                             {-1e15, false},     {1e300, false},
+                                             {INFINITY, false},  {NAN, false},
+                                             {1e15 - 0.5, false}};
+    const NumberFormat locales[] = {{}, {u',', u'.', true}, {u'.', 0, false}};
+    for (auto [value, isExact] : exact) {
+        EXPECT_EQ(isExactWholeNumber(value), isExact) << value;
+        if (!isExact) continue;
+        Text written = u"a text that was there before";
+        writeWholeNumberForm(value, written);
+        EXPECT_EQ(written, engineNumberForm(value)) << value;
+        EXPECT_EQ(wholeNumberFormLength(value), written.size()) << value;
+        EXPECT_EQ(wholeNumberFormValue(written), value) << value;
+        for (const NumberFormat& format : locales)
+            EXPECT_EQ(formatLocaleGeneral(value, format), written) << value;
+    }
+}
+
 TEST(Numbers, LocaleFixedTwoDecimals) {
     NumberFormat c;
     NumberFormat grouped{u',', u'.', true};

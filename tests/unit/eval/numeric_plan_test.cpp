@@ -100,6 +100,38 @@ TEST_F(NumericPlans, LeaveOtherExpressionsAndPassesToTheTextPath) {
     EXPECT_TRUE(platform.events.empty());
 }
 
+// A formula runs its traced steps while they work on at most kMostTracedNumbers numbers (its
+// tokens, its results and a 0), and its sweeps past that; both give EvalEQ's value.
+TEST_F(NumericPlans, TracedFormulasUpToTheirLimit) {
+    auto ones = [](int count) {
+        Text formula = u"1";
+        for (int k = 1; k < count; ++k) formula += u"+1";
+        return formula;
+    };
+    struct Case {
+        Text formula;
+        bool traced;
+    };
+    static_assert(FormulaProgram::kMostTracedNumbers == 64);
+    const Text huge = u"1" + Text(400, u'0');
+    const Case cases[] = {
+        {ones(21) + u"!", true},                         // 42 tokens, 21 results and the 0
+        {ones(22), false},                               // 43 tokens, 21 results and the 0
+        {u"2*3-1<5", true},      {huge + u"+1", false},  // a fixed operand beyond the double range
+        {u"2+", true},  // fails whatever the numbers: traced as no result
+    };
+    for (const Case& c : cases) {
+        auto program = FormulaProgram::compile(c.formula, {});
+        ASSERT_TRUE(program) << toUtf8(c.formula);
+        EXPECT_EQ(program->traced(), c.traced) << toUtf8(c.formula);
+        bool boxed = false;
+        std::optional<Text> expected = textPath(c.formula, boxed);
+        std::optional<Text> given = textOf(program->run({}));
+        if (given) EXPECT_EQ(given, expected) << toUtf8(c.formula);
+        EXPECT_EQ(!given, boxed || !expected) << toUtf8(c.formula);
+    }
+}
+
 // Random expressions over variables of random whole numbers, numbers, operators, parentheses
 // and spaces.
 TEST_F(NumericPlans, AgreeWithTheTextPathOnRandomExpressions) {

@@ -1,9 +1,12 @@
 // The Database and Recordset libraries: off by default, their switches, and what their calls
 // give on an SQLite database in memory.
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "database/drivers.h"
 #include "library_test_support.h"
+#include "scratch_folder.h"
 
 namespace tandrel::testing {
 namespace {
@@ -46,6 +49,25 @@ TEST(DatabaseLibraryOff, CallsRunNothingAndTakeTheLatestResult) {
         EXPECT_EQ(u8(fresh.engine.EvalFunc(c.line).textForm()), u8(c.result));
         expectNoBox(fresh.platform);
     }
+}
+
+// A line run again takes its prepared calls, which must see the switch as it is now: a loop
+// opens the database only in the runs made with the libraries on.
+TEST(DatabaseLibraryOff, ALoopRunsTheCallsOnlyWhileTheyAreOn) {
+    ScratchFolder dir("database_loop");
+    const std::filesystem::path database = dir.path / "book.db";
+    const std::filesystem::path script = dir.path / "loop.wccj";
+    std::ofstream(script, std::ios::binary)
+        << "declare n%\r\nn = 0\r\nwhile (n < 5)\r\n\tDatabase.open(\"" << database.string()
+        << "\")\r\n\tn++\r\nloop\r\n";
+    EngineOnPlatform fresh;
+    for (bool on : {false, true, false}) {
+        std::filesystem::remove(database);
+        fresh.engine.setDatabaseLibraries({.enabled = on, .drivers = {sqliteDriver()}});
+        fresh.engine.Run(fromUtf8(script.string()));
+        EXPECT_EQ(std::filesystem::exists(database), on) << on;
+    }
+    expectNoBox(fresh.platform);
 }
 
 TEST(DatabaseLibraryOff, TheSettingsTurnThemOn) {

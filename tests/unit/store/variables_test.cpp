@@ -5,6 +5,7 @@
 #include "engine_test.h"
 #include "store/named_store.h"
 #include "tandrel/engine.h"
+#include "tandrel/tool_support.h"
 
 namespace tandrel {
 namespace {
@@ -130,6 +131,46 @@ TEST_F(VariableStore, CharacterLimitKeepsTheTargetOfACopy) {
     EXPECT_THROW(engine.Exec(copy, true), Failure);
     EXPECT_EQ(engine.get_var(u"c$").textForm(), u"\"x\"");
     expectNoBox();
+}
+
+// A number held as a number reads as the text it stands for, whoever reads it.
+TEST_F(VariableStore, HeldNumbersReadAsTheirText) {
+    NamedStore& store = *stateOf(engine).varTable;
+    engine.add_var(u"a%", u"\"x\"q");
+    engine.add_var(u"b%", u"7");
+    std::size_t a = *store.position(u"a%");
+    std::size_t b = *store.position(u"b%");
+    store.putWholeNumber(a, -123456789012345.0);
+    store.putWholeNumber(b, 0);
+    EXPECT_EQ(store.lengthAt(a), 16u);
+    EXPECT_EQ(store.wholeNumberAt(a), -123456789012345.0);
+    EXPECT_FALSE(store.plainLiteralAt(a));
+    EXPECT_EQ(store.textAt(a), u"-123456789012345");
+    EXPECT_EQ(engine.get_var(u"b%").textForm(), u"0");
+    store.putWholeNumber(b, 42);
+    store.putWholeNumber(a, 5);
+    std::vector<NamedValue> all = storedVariables(engine);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].value.textForm(), u"5");
+    EXPECT_EQ(all[1].value.textForm(), u"42");
+    store.putWholeNumber(a, 6);
+    EXPECT_EQ(store.takeText(a), u"6");
+    store.putText(a, u"1.5");
+    EXPECT_FALSE(store.wholeNumberAt(a));
+    EXPECT_EQ(engine.get_var(u"a%").textForm(), u"1.5");
+}
+
+// A held number counts the characters of its text against the store's limit.
+TEST_F(VariableStore, HeldNumbersCountTheirCharacters) {
+    constexpr std::size_t kMax = std::size_t{32} * 1024 * 1024;
+    NamedStore& store = *stateOf(engine).varTable;
+    engine.add_var(u"t$", u"\"" + Text(kMax - 9, u'a') + u"\"");
+    engine.add_var(u"n", u"9");  // room for 3 more characters
+    std::size_t n = *store.position(u"n");
+    store.putWholeNumber(n, 9999);
+    EXPECT_THROW(store.putWholeNumber(n, 99999), Failure);
+    EXPECT_EQ(engine.get_var(u"n").textForm(), u"9999");
+    EXPECT_THROW(engine.add_var(u"m", u""), Failure);
 }
 
 TEST_F(VariableStore, TipoAndValidVar) {

@@ -1,0 +1,259 @@
+// Differential fuzzer of prepared execution: compiled programs built from the input run with
+// prepared execution on and with the text path alone; any difference in what a script or its
+// host can observe aborts.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "prepared_differential.h"
+#include "tandrel/value.h"
+
+using namespace tandrel;
+using tandrel::testing::DifferentialProgram;
+
+namespace {
+
+/// The most lines of one block level, and the deepest nesting of blocks: programs stay small
+/// enough that one input runs in milliseconds with its two dozen runs.
+constexpr int kMostStatements = 12;
+constexpr int kDeepestBlocks = 4;
+/// The longest number written digit by digit: two past the 15 significant digits numbers keep.
+constexpr int kMostDigits = 17;
+
+/// Reads choices from the fuzz input; every choice is 0 once it is used up.
+class Choices {
+public:
+    Choices(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    /// A choice below `count` (at least 1).
+    std::size_t below(std::size_t count) { return at_ < size_ ? data_[at_++] % count : 0; }
+    bool flag() { return below(2) == 1; }
+    template <typename Entry, std::size_t N>
+    const Entry& of(const Entry (&entries)[N]) {
+        return entries[below(N)];
+    }
+
+private:
+    const uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+const char16_t* const kNumericVariables[] = {u"a%", u"b%", u"f%", u"a%", u"b%", u"n", u"q%"};
+const char16_t* const kTextVariables[] = {u"t$", u"s$"};
+const char16_t* const kTargets[] = {u"a%", u"b%", u"f%", u"t$", u"s$", u"c@", u"n"};
+const char16_t* const kNumbers[] = {u"0",
+                                    u"1",
+                                    u"-1",
+                                    u"2",
+                                    u"3",
+                                    u"7",
+                                    u"-0",
+                                    u".5",
+                                    u"0.5",
+                                    u"-.5",
+                                    u"2.5",
+                                    u"0.1",
+                                    u"999999999999999",
+                                    u"-999999999999999",
+                                    u"1000000000000000",
+                                    u"99999999999999.9",
+                                    u"32767",
+                                    u"-32768",
+                                    u"0.000001",
+                                    u"1e3",
+                                    u"0-0",
+                                    u"-(0)",
+                                    u"0*-1",
+                                    u"1/3",
+                                    u"2/3",
+                                    u"0.1+0.2",
+                                    u"1/7*7",
+                                    u"999999999999999+1",
+                                    u"999999999999999/7"};
+const char16_t* const kTexts[] = {u"\"12\"",  u"\"abc\"",       u"\"1,5\"", u"\"-0\"",
+                                  u"\"\"",    u"\"x y\"",       u"\"2.5\"", u"\"a++\"",
+                                  u"\"x~y\"", u"\"abcdefghij\""};
+const char16_t* const kOperators[] = {u"+",  u"-",   u"*",     u"/",    u"|",    u"\\",
+                                      u"^",  u"==",  u"<",     u">",    u"<=",   u">=",
+                                      u"!=", u" & ", u" and ", u" or ", u" xor "};
+const char16_t* const kBoundedCounters[] = {u"a%", u"b%"};
+
+/// A routine and how many arguments it takes; the last entries have a wrong count or name.
+struct Routine {
+    const char16_t* name;
+    int textArguments;
+    int numberArguments;
+};
+const Routine kRoutines[] = {
+    {u"String.length", 1, 0},    {u"String.mid", 1, 2},     {u"String.left", 1, 1},
+    {u"String.right", 1, 1},     {u"String.find", 2, 0},    {u"String.asc", 1, 0},
+    {u"String.chr", 0, 1},       {u"String.compare", 2, 0}, {u"String.isEmpty", 1, 0},
+    {u"String.toNumeric", 1, 0}, {u"Numeric.sqr", 0, 1},    {u"Numeric.toString", 0, 1},
+    {u"Numeric.rnd", 0, 1},      {u"Numeric.rnd", 0, 0},    {u"String.left", 1, 0},
+    {u"String.nope", 0, 1}};
+
+class ProgramBuilder {
+public:
+    explicit ProgramBuilder(Choices& choices) : c_(choices) {}
+
+    /// A number written digit by digit from the input: sign, up to 17 digits, a point.
+    Text writtenNumber() {
+        Text text = c_.flag() ? u"-" : u"";
+        std::size_t digits = 1 + c_.below(kMostDigits);
+        std::size_t point = c_.below(digits + 2);
+        for (std::size_t i = 0; i < digits; ++i) {
+            if (i == point) text += u'.';
+            text += static_cast<char16_t>(u'0' + c_.below(10));
+        }
+        return text;
+    }
+
+    /// A text literal near one of the lengths that matter: 32,766 characters (the most a
+    /// text holds), half of it (joined onto itself), or short.
+    Text longLiteral() {
+        static const std::size_t kLengths[] = {32766, 16383, 10922, 200};
+        std::size_t length = kLengths[c_.below(4)] - c_.below(8);
+        return u"\"" + Text(length, c_.flag() ? u'x' : u'7') + u"\"";
+    }
+
+    Text numericOperand() {
+        switch (c_.below(6)) {
+            case 0: return c_.of(kNumbers);
+            case 1: return writtenNumber();
+            default: return c_.of(kNumericVariables);
+        }
+    }
+
+    Text textOperand() {
+        return c_.below(3) == 0 ? Text(c_.of(kTexts)) : Text(c_.of(kTextVariables));
+    }
+
+    /// A String routine's text argument: now and then a number variable or a number.
+    Text textArgument() { return c_.below(4) == 0 ? numericOperand() : textOperand(); }
+
+    Text call(int marker) {
+        const Routine& r = c_.of(kRoutines);
+        Text arguments;
+        auto add = [&](const Text& argument) {
+            if (!arguments.empty()) arguments += u" æ,Ø ";
+            arguments += argument;
+        };
+        for (int i = 0; i < r.textArguments; ++i)
+            add(c_.below(4) == 0 ? expression(1) : textArgument());
+        for (int i = 0; i < r.numberArguments; ++i)
+            add(c_.below(3) == 0 ? expression(1) : numericOperand());
+        Text inner = Text(r.name) + u"(" + arguments + u")";
+        if (marker > 1 && c_.below(4) == 0) inner = u"String.length(" + call(marker - 1) + u")";
+        Text m = u"ƒ" + Text(1, static_cast<char16_t>(u'0' + marker)) + u"£";
+        return m + inner + m;
+    }
+
+    Text operand(int depth) {
+        switch (c_.below(8)) {
+            case 0: return textOperand();
+            case 1: return depth > 0 ? call(2) : numericOperand();
+            case 2: return u"®1©p®1©";
+            case 3: return depth > 0 ? u"(" + expression(depth - 1) + u")" : numericOperand();
+            case 4: return u"-(" + numericOperand() + u")";
+            default: return numericOperand();
+        }
+    }
+
+    Text expression(int depth) {
+        Text text = operand(depth);
+        for (std::size_t n = c_.below(3); n > 0; --n)
+            text += Text(c_.of(kOperators)) + operand(depth);
+        if (c_.below(8) == 0) text = u"not " + text;
+        return text;
+    }
+
+    Text plainLine() {
+        Text target = c_.of(kTargets);
+        Text text = c_.of(kTextVariables);
+        switch (c_.below(16)) {
+            case 0: return target + u"~" + expression(2);
+            case 1: return target + u" ~ " + expression(2);
+            case 2: return Text(c_.of(kNumericVariables)) + u"++";
+            case 3: return Text(c_.of(kNumericVariables)) + u"--";
+            case 4: return text + u" << " + text + u" & " + expression(1);
+            case 5: return text + u" << " + text + u" & " + text;
+            case 6: return Text(c_.of(kTextVariables)) + u" << " + text;
+            case 7: return call(2);
+            case 8:
+                return u"ƒ1£System.messagebox(" + expression(1) + u" æ,Ø \"T\" æ,Ø " +
+                       numericOperand() + u")ƒ1£";
+            case 9: return target + u" << ƒ1£System.inputbox(\"p\" æ,Ø \"T\")ƒ1£";
+            case 10: return u"®1©p®1© << " + expression(2);
+            case 11: return u"®1©p®1©~" + expression(1);
+            case 12: return c_.flag() ? u"exit" : u"exitx% << 1";
+            case 13: return text + u" << " + longLiteral();
+            default: return target + u" << " + expression(2);
+        }
+    }
+
+    void statements(std::vector<Text>& lines, int ifDepth, int whileDepth) {
+        for (std::size_t n = 1 + c_.below(kMostStatements); n > 0; --n) {
+            std::size_t kind = c_.below(10);
+            bool nested = ifDepth + whileDepth < kDeepestBlocks;
+            if (kind < 6 || !nested) {
+                lines.push_back(plainLine());
+            } else if (kind < 8) {
+                Text number = Text(1, static_cast<char16_t>(u'1' + ifDepth));
+                lines.push_back(u"if‹" + number + u"› (" + expression(2) + u")");
+                statements(lines, ifDepth + 1, whileDepth);
+                if (c_.flag()) {
+                    lines.push_back(u"else‹" + number + u"›");
+                    statements(lines, ifDepth + 1, whileDepth);
+                }
+                lines.push_back(u"endif‹" + number + u"›");
+            } else {
+                Text number = Text(1, static_cast<char16_t>(u'1' + whileDepth));
+                Text counter = c_.of(kBoundedCounters);
+                Text condition = c_.flag() ? counter + u"<" + numericOperand() : expression(2);
+                lines.push_back(u"while‹" + number + u"› (" + condition + u")");
+                if (c_.flag()) lines.push_back(counter + u"++");
+                statements(lines, ifDepth, whileDepth + 1);
+                lines.push_back(u"loop‹" + number + u"›");
+            }
+        }
+    }
+
+private:
+    Choices& c_;
+};
+
+DifferentialProgram programOf(const uint8_t* data, std::size_t size) {
+    Choices choices(data, size);
+    ProgramBuilder builder(choices);
+    DifferentialProgram program;
+    static const NumberFormat kFormats[] = {{}, {u',', u'.', true}, {u',', 0, false}};
+    program.format = choices.of(kFormats);
+    for (std::size_t n = choices.below(4); n > 0; --n)
+        program.buttonAnswers.push_back(static_cast<int>(1 + choices.below(7)));
+    static const char16_t* const kAnswers[] = {u"", u"abc", u"12", u"1,5", u"-0", u"\"q\""};
+    for (std::size_t n = choices.below(3); n > 0; --n)
+        program.inputAnswers.push_back(choices.of(kAnswers));
+    // The random sequence belongs to the whole process: a program only reads one it restarted.
+    program.lines = {u"ƒ1£Numeric.rnd(-1)ƒ1£",
+                     u"a% << 0",
+                     u"b% << " + builder.numericOperand(),
+                     u"f% << " + builder.numericOperand(),
+                     u"t$ << " + builder.textOperand(),
+                     u"s$ << " + builder.textOperand()};
+    builder.statements(program.lines, 0, 0);
+    return program;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    DifferentialProgram program = programOf(data, size);
+    if (auto difference = tandrel::testing::preparedDifference(program)) {
+        std::fprintf(stderr, "prepared execution differs from the text path, %s\n%s",
+                     difference->c_str(), tandrel::testing::describeProgram(program).c_str());
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,80 @@
+// The prepared operations of compiled lines: steps and number stores over variable slots.
+#include "exec/prepared_line.h"
+
+#include <type_traits>
+
+#include "core/limits.h"
+#include "core/numbers.h"
+#include "store/named_store.h"
+#include "store/type_code.h"
+
+namespace tandrel::exec {
+namespace {
+
+// The variable types whose store takes the number form of a number as it is: a number
+// variable refuses only a text enclosed in quotes, an untyped one nothing.
+bool storesNumberFormAsIs(const Text& name) {
+    TypeCode type = typeCodeOf(name);
+    return type == TypeCode::number || type == TypeCode::untyped;
+}
+
+}  // namespace
+
+std::optional<std::size_t> VariableSlot::find(const NamedStore& store, const Text& name) {
+    if (foundAt_ == store.resetStamp()) return position_;
+    std::optional<std::size_t> found = store.position(name);
+    if (!found) return std::nullopt;
+    position_ = *found;
+    foundAt_ = store.resetStamp();
+    return position_;
+}
+
+std::optional<PreparedStep> PreparedStep::of(const Text& name, StepAction action) {
+    if (action == StepAction::storeUnchanged || !storesNumberFormAsIs(name)) return std::nullopt;
+    return PreparedStep(action == StepAction::increment ? 1 : -1);
+}
+
+// The text path reads the variable with get_var (whose lookup fails on a full store) and the
+// locale's conversion, which reads a whole number's number form as that number in every
+// locale; its sum, a whole number below 10^15, is written as its digits in every locale too.
+Outcome PreparedStep::run(NamedStore& variables, const Text& name) {
+    if (misses_.givenUp()) return Outcome::notCovered;
+    std::optional<std::size_t> at;
+    std::optional<double> value;
+    if (variables.size() <= kMaxStoreEntries && (at = slot_.find(variables, name)) &&
+        (value = variables.wholeNumberAt(*at)) && isExactWholeNumber(*value + delta_)) {
+        variables.putWholeNumber(*at, *value + delta_);
+        misses_.covered();
+        return Outcome::done;
+    }
+    misses_.missed();
+    return Outcome::notCovered;
+}
+
+std::optional<PreparedNumberTarget> PreparedNumberTarget::of(const Text& name) {
+    if (!storesNumberFormAsIs(name)) return std::nullopt;
+    return PreparedNumberTarget();
+}
+
+// add_var checks the store's room first, then finds the entry; a missing one is appended by
+// the text path, after which its slot is found.
+Outcome PreparedNumberTarget::store(NamedStore& variables, const Text& name, double value) {
+    if (variables.size() > kMaxStoreEntries || !isExactWholeNumber(value))
+        return Outcome::notCovered;
+    std::optional<std::size_t> at = slot_.find(variables, name);
+    if (!at) return Outcome::notCovered;
+    variables.putWholeNumber(*at, value);
+    return Outcome::done;
+}
+
+Outcome runStoredTextAssignment(PreparedLine& line, EngineState& state) {
+    auto run = [&state](auto& assignment) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(assignment)>, std::monostate>)
+            return false;
+        else
+            return assignment.run(state);
+    };
+    return std::visit(run, line.storedTextAssignment) ? Outcome::done : Outcome::notCovered;
+}
+
+}  // namespace tandrel::exec

@@ -1,0 +1,100 @@
+// The prepared layer: what a compiled line does, worked out once into operations on the values
+// as stored, each of which either carries out a pass or says it does not cover it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <variant>
+
+#include "eval/numeric_plan.h"
+#include "eval/text_append.h"
+#include "exec/line_kinds.h"
+#include "tandrel/value.h"
+
+namespace tandrel {
+
+class NamedStore;
+struct EngineState;
+
+namespace exec {
+
+/// What a prepared operation did with one pass: carried it out, or nothing at all, in which
+/// case the line's test runs on the text path as if there were no operation.
+enum class Outcome : std::uint8_t { done, notCovered };
+
+/// A variable's position in the store, looked up by name once and held while the store is not
+/// reset (positions change only then). A name not stored yet is looked up again next time.
+class VariableSlot {
+public:
+    /// The position of `name` in `store`, or empty when it is not stored.
+    std::optional<std::size_t> find(const NamedStore& store, const Text& name);
+
+private:
+    std::uint64_t foundAt_ = 0;  // the store's reset stamp when `position_` was found; 0: none
+    std::size_t position_ = 0;
+};
+
+/// A step line ("i%++", "i%--") on a number or untyped variable that holds a whole number.
+/// Mirrors the executor's text-path step (`BlockRunner::step`): the variable's text read as a
+/// number, one added or taken away, the sum written in the general number format and stored
+/// with `add_var`. For a whole number whose sum stays below 10^15 in magnitude that text is
+/// the number form of the sum, which the store holds as the number itself.
+class PreparedStep {
+public:
+    /// The operation of a step on `name`; empty for a text or boolean variable, whose store
+    /// checks or normalises the text, and for a step that stores the text back unchanged.
+    static std::optional<PreparedStep> of(const Text& name, StepAction action);
+
+    /// Carries the step on the variable `name` out; `notCovered`, with nothing done, when the
+    /// store is full, the variable is missing, it holds anything but a whole number or the
+    /// sum leaves the exact whole numbers.
+    Outcome run(NamedStore& variables, const Text& name);
+
+private:
+    explicit PreparedStep(double delta) : delta_(delta) {}
+
+    double delta_;
+    VariableSlot slot_;
+    MissBalance misses_;
+};
+
+/// A text assignment ("x% << expression") whose target is a number or untyped variable.
+/// Mirrors `add_var` of the text the expression gives: a number variable takes any text not
+/// enclosed in quotes, an untyped one any text, so the number form of a whole number is
+/// stored as given, and the store holds it as the number itself.
+class PreparedNumberTarget {
+public:
+    /// The target `name` as a number target; empty for a property, a text or a boolean
+    /// variable.
+    static std::optional<PreparedNumberTarget> of(const Text& name);
+
+    /// Stores the exact whole number `value` (see `isExactWholeNumber`) under the target;
+    /// `notCovered`, with nothing done, when the store is full or the target is not stored yet.
+    Outcome store(NamedStore& variables, const Text& name, double value);
+
+private:
+    PreparedNumberTarget() = default;
+
+    VariableSlot slot_;
+};
+
+/// The prepared operations of one compiled line, beside what its text says. Each covers one
+/// of the line's tests and is tried before the text path of that test.
+struct PreparedLine {
+    /// " << " onto its own target, in place, or of one variable, into the target's room.
+    std::variant<std::monostate, TextAppend, TextCopy> storedTextAssignment;
+    /// " << " onto a number or untyped variable.
+    std::optional<PreparedNumberTarget> numberTarget;
+    /// The whole-number plans of the "~" and " << " expressions and of a block's condition.
+    PlannedExpression assignmentPlan;
+    PlannedExpression textAssignmentPlan;
+    PlannedExpression conditionPlan;
+    std::optional<PreparedStep> step;
+};
+
+/// Carries out the stored-text assignment of `line` (see `TextAppend`, `TextCopy`).
+Outcome runStoredTextAssignment(PreparedLine& line, EngineState& state);
+
+}  // namespace exec
+}  // namespace tandrel

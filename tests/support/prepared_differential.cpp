@@ -164,10 +164,16 @@ std::string describeSetting(const RunSetting& setting) {
 const std::pair<const char16_t*, const char16_t*> kHostValues[] = {
     {u"a%", u"2.5"}, {u"b%", u"-0"}, {u"t$", u"\"host\""}, {u"f%", u"999999999999999"}};
 
+const NumberFormat kDecimalCommaFormat{u',', u'.', true};
+
 void execAgain(MainT& engine, const std::vector<Text>& lines, RecordingPlatform& platform,
                RunObservation& seen) {
     keepingFailure(engine, seen, [&] {
         for (const auto& [name, value] : kHostValues) engine.add_var(name, value);
+        // The user changed the number format meanwhile: what a run prepared must not keep
+        // the old one.
+        platform.format =
+            platform.format.decimalSeparator == u'.' ? kDecimalCommaFormat : NumberFormat{};
         platform.events.clear();
         seen.trace.clear();
         clearStopFlag(engine);

@@ -74,9 +74,10 @@ struct RunSetting {
     /// How many times the program runs on the same engine, one after the other; the
     /// observation is that of the last run (later runs meet what the earlier ones prepared).
     int repeats = 1;
-    /// Whether the host then stores values of its own (`add_var`) and executes the lines once
-    /// more with `Exec`, which does not empty the stores: the lines meet what the run left and
-    /// what the host changed. The observation is that of this last execution.
+    /// Whether the host then stores values of its own (`add_var`), changes the number format
+    /// (point to comma, or back) and executes the lines once more with `Exec`, which does not
+    /// empty the stores: the lines meet what the run left and what the host changed. The
+    /// observation is that of this last execution.
     bool execAgain = false;
 };
 

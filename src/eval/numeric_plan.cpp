@@ -140,7 +140,10 @@ std::optional<NumericPlan> NumericPlan::of(const Text& expression) {
         }
     }
     if (open.size() != 1 || building[0].elements.empty()) return std::nullopt;
-    order.push_back(0);
+    // A line that is one group, as every condition is, has that group's value: its formula is
+    // the one number put back, which EvalEQ gives as it is. Its last group is the line then.
+    const std::vector<Element>& line = building[0].elements;
+    if (line.size() != 1 || line[0].kind != Element::Kind::group) order.push_back(0);
     // Renumber the groups in post-order, so that every inner group comes before its own.
     std::vector<std::size_t> renumbered(building.size());
     for (std::size_t n = 0; n < order.size(); ++n) renumbered[order[n]] = n;
@@ -156,6 +159,7 @@ std::optional<NumericPlan> NumericPlan::of(const Text& expression) {
         mostHoles = std::max(mostHoles, group.holes.size());
         plan.groups_.push_back(std::move(group));
     }
+    plan.lineIsOneGroup_ = order.back() != 0;
     plan.values_.resize(plan.variables_.size());
     plan.groupValues_.resize(plan.groups_.size());
     plan.holeValues_.resize(mostHoles);
@@ -221,13 +225,20 @@ std::optional<ProgramResult> NumericPlan::run(const NamedStore& variables) {
             if (value < 0) signs |= std::uint64_t{1} << h;
             holeValues_[h] = value;
         }
-        const FormulaProgram* program = programFor(group, signs);
-        if (!program) return std::nullopt;
+        const FormulaProgram* program = nullptr;
+        if (group.lastProgram < group.programs.size() &&
+            group.programs[group.lastProgram].first == signs &&
+            group.programs[group.lastProgram].second)
+            program = &*group.programs[group.lastProgram].second;
+        else if (!(program = programFor(group, signs)))
+            return std::nullopt;
         auto result = program->run(std::span<const double>(holeValues_.data(), group.holes.size()));
         if (!result) return std::nullopt;
-        if (g + 1 == groups_.size()) return result;
+        bool last = g + 1 == groups_.size();
+        if (last && !lineIsOneGroup_) return result;
         // A group's value that is not a number form would be read as other tokens.
         if (result->fixedText || result->minusZero) return std::nullopt;
+        if (last) return result;
         groupValues_[g] = result->value;
     }
     return std::nullopt;

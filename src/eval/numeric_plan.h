@@ -71,6 +71,7 @@ private:
 
     std::vector<Variable> variables_;
     std::vector<Group> groups_;     // inner groups before the groups that hold them; last the line
+    bool lineIsOneGroup_ = false;   // the line is its last group in parentheses
     std::uint64_t lookedUpAt_ = 0;  // the store's reset stamp when the positions were found
     std::vector<double> values_;
     std::vector<double> groupValues_;

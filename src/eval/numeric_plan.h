@@ -68,6 +68,29 @@ private:
 
     const FormulaProgram* programFor(Group& group, std::uint64_t signs);
     bool lookUp(const NamedStore& variables);
+    std::optional<ProgramResult> runGroups();
+
+    /// The traced steps of every group's formula joined into one list, for the signs of one
+    /// pass: numbered as one formula's are, with the variables' values from number 1 on, then
+    /// the fixed numbers, then the results. A step without a function is a guard: the sign of
+    /// number `left` is negative exactly when `right` is 1; a pass of other signs takes the
+    /// formulas of its own signs group by group.
+    struct Joined {
+        std::vector<FormulaProgram::TracedStep> steps;
+        std::vector<double> numbers;  // 0, room for the variables, the fixed numbers
+        std::uint16_t result = 0;
+    };
+    /// The most numbers the joined steps work on: they are kept on the stack while they run.
+    static constexpr std::size_t kMostJoinedNumbers = 256;
+    /// Joined steps are made again for other signs at most this often: a loop whose values
+    /// change their signs pass after pass keeps to the formulas of each group.
+    static constexpr std::uint8_t kMostJoinings = 8;
+
+    std::vector<std::uint64_t> signsThatMatter();
+    void join();
+    /// The result of the joined steps; `decided` false when a guard sends the pass to the
+    /// formulas of its own signs.
+    std::optional<ProgramResult> runJoined(bool& decided) const;
 
     std::vector<Variable> variables_;
     std::vector<Group> groups_;     // inner groups before the groups that hold them; last the line
@@ -76,6 +99,8 @@ private:
     std::vector<double> values_;
     std::vector<double> groupValues_;
     std::vector<double> holeValues_;
+    std::optional<Joined> joined_;
+    std::uint8_t joinings_ = 0;
 };
 
 /// How a prepared operation fares on its passes. One that missed `kMissesBeforeGivingUp` times

@@ -279,6 +279,17 @@ std::vector<std::uint64_t> NumericPlan::signsThatMatter() {
     return guarded;
 }
 
+namespace {
+
+// A fixed token other than 0 (every operator reads as 0, as a number does not begin with its
+// symbol) takes a number of its own among the joined numbers; the others are number 0.
+bool needsANumber(const FormulaProgram::Token& token) {
+    return token.source == FormulaProgram::Token::Source::fixed &&
+           (token.value != 0 || std::signbit(token.value));
+}
+
+}  // namespace
+
 // Joins the formulas the last pass took (each group's `lastProgram`), which covered it.
 void NumericPlan::join() {
     ++joinings_;
@@ -291,7 +302,7 @@ void NumericPlan::join() {
         const auto& program = group.programs[group.lastProgram].second;
         if (!program || !program->traced()) return;
         for (const FormulaProgram::Token& token : program->tokens())
-            if (token.source == FormulaProgram::Token::Source::fixed) ++fixed;
+            if (needsANumber(token)) ++fixed;
     }
     if (joined.numbers.size() + fixed > kMostJoinedNumbers) return;
     std::vector<std::uint64_t> guarded = signsThatMatter();
@@ -318,8 +329,10 @@ void NumericPlan::join() {
             if (token.source == Source::hole) {
                 local.push_back(holes[token.index]);
             } else if (token.source == Source::fixed) {
-                local.push_back(static_cast<std::uint16_t>(joined.numbers.size()));
-                joined.numbers.push_back(token.value);
+                local.push_back(needsANumber(token)
+                                    ? static_cast<std::uint16_t>(joined.numbers.size())
+                                    : std::uint16_t{0});
+                if (needsANumber(token)) joined.numbers.push_back(token.value);
             } else {
                 return;  // a "-" joined to a hole: its sign is the formula's own
             }

@@ -25,6 +25,15 @@ class NamedStore;
 /// evaluation from the text: the plan has done nothing that can be seen by then.
 class NumericPlan {
 public:
+    /// The most numbers the joined steps work on: they are kept on the stack while they run.
+    static constexpr std::size_t kMostJoinedNumbers = 256;
+    /// Joined steps are made again for other signs at most this often: a loop whose values
+    /// change their signs pass after pass keeps to the formulas of each group.
+    static constexpr std::uint8_t kMostJoinings = 8;
+    /// Formulas compiled for this many sign patterns are enough for any loop; more are not
+    /// kept.
+    static constexpr std::size_t kMostProgramsPerFormula = 8;
+
     /// The plan of `expression`; empty when the expression is of any other kind, or could
     /// join the variables' texts with the characters around them into other tokens.
     static std::optional<NumericPlan> of(const Text& expression);
@@ -33,6 +42,9 @@ public:
     /// `FormulaProgram::textOf` of it); empty when this pass is not one the plan covers. A
     /// fixed text it points to lives as long as the plan.
     std::optional<ProgramResult> run(const NamedStore& variables);
+
+    /// Whether a covered pass has joined the steps of the plan's groups into one list.
+    bool joined() const { return joined_.has_value(); }
 
 private:
     /// A part of a group's formula: fixed characters, a variable, or an inner group's value.
@@ -62,10 +74,6 @@ private:
         std::size_t position = 0;
     };
 
-    /// Formulas compiled for this many sign patterns are enough for any loop; more are not
-    /// kept.
-    static constexpr std::size_t kMostProgramsPerFormula = 8;
-
     const FormulaProgram* programFor(Group& group, std::uint64_t signs);
     bool lookUp(const NamedStore& variables);
     std::optional<ProgramResult> runGroups();
@@ -80,11 +88,6 @@ private:
         std::vector<double> numbers;  // 0, room for the variables, the fixed numbers
         std::uint16_t result = 0;
     };
-    /// The most numbers the joined steps work on: they are kept on the stack while they run.
-    static constexpr std::size_t kMostJoinedNumbers = 256;
-    /// Joined steps are made again for other signs at most this often: a loop whose values
-    /// change their signs pass after pass keeps to the formulas of each group.
-    static constexpr std::uint8_t kMostJoinings = 8;
 
     std::vector<std::uint64_t> signsThatMatter();
     void join();

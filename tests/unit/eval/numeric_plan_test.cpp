@@ -132,6 +132,32 @@ TEST_F(NumericPlans, TracedFormulasUpToTheirLimit) {
     }
 }
 
+// The groups' steps are joined while they work on at most kMostJoinedNumbers numbers: the 0
+// (which operators read as), the variables, the other fixed numbers and the results; past that
+// the groups run one by one.
+// Either way a pass gives Eval2's value.
+TEST_F(NumericPlans, JoinedStepsUpToTheirLimit) {
+    engine.add_var(u"a%", u"5");
+    auto nested = [](int groups) {  // each group adds one fixed number and one result
+        Text expression = Text(static_cast<std::size_t>(groups), u'(') + u"a%";
+        for (int g = 0; g < groups; ++g) expression += u"+1)";
+        return expression;
+    };
+    static_assert(NumericPlan::kMostJoinedNumbers == 256);
+    const std::pair<int, bool> cases[] = {{127, true}, {128, false}, {1, true}};
+    for (auto [groups, joined] : cases) {
+        Text expression = nested(groups);
+        auto plan = NumericPlan::of(expression);
+        ASSERT_TRUE(plan) << groups;
+        EXPECT_TRUE(compare(expression)) << groups;
+        EXPECT_EQ(textOf(plan->run(*stateOf(engine).varTable)),
+                  Text(fromUtf8(std::to_string(5 + groups))));
+        EXPECT_EQ(plan->joined(), joined) << groups;
+        EXPECT_EQ(textOf(plan->run(*stateOf(engine).varTable)),
+                  Text(fromUtf8(std::to_string(5 + groups))));
+    }
+}
+
 // Random expressions over variables of random whole numbers, numbers, operators, parentheses
 // and spaces.
 class RandomPlans : public NumericPlans {

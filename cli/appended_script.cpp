@@ -24,6 +24,10 @@ constexpr std::size_t kMarkerLength = std::size(kMarkerText) - 1;
 static_assert(kMarkerLength == 14);
 
 constexpr std::string_view kLineEnd = "\r\n";
+/// What a program made with the Database and Recordset libraries on carries between its
+/// runner and the marker. The script after the marker stays the compiled script as it is,
+/// and a runner's own bytes never end in this record.
+constexpr std::string_view kDatabaseRecord = "\n[tandrel: enable database]\n";
 
 constexpr unsigned char kHostByteOrder = BYTE_ORDER == LITTLE_ENDIAN ? ELFDATA2LSB : ELFDATA2MSB;
 
@@ -136,33 +140,50 @@ std::string scriptMarker() {
     return marker;
 }
 
-std::optional<std::string> appendedScript(std::string_view program) {
+std::optional<AppendedProgram> appendedProgram(std::string_view program) {
     auto at = findMarker(program);
     if (!at) return std::nullopt;
     std::size_t start = *at + kMarkerLength;
     if (start == program.size())
         throw Failure(
             "the script marker ends at the last byte of the program: no script follows it");
-    return std::string(program.substr(start, program.size() - start - 1));
+    return AppendedProgram{std::string(program.substr(start, program.size() - start - 1)),
+                           program.substr(0, *at).ends_with(kDatabaseRecord)};
+}
+
+std::optional<std::string> appendedScript(std::string_view program) {
+    auto appended = appendedProgram(program);
+    if (!appended) return std::nullopt;
+    return std::move(appended->script);
 }
 
 // A runner never holds the marker (see scriptMarker), so in a program whose runner is an ELF
 // image the first marker lies after that image, or overlaps its last bytes at most: only that
 // part of the file is read. Any other file is read whole.
-std::optional<std::string> appendedScriptOf(const std::filesystem::path& file) {
+std::optional<AppendedProgram> appendedProgramOf(const std::filesystem::path& file) {
     OpenFile open(file);
     std::uint64_t size = open.size();
     std::uint64_t from = 0;
     if (auto imageEnd = readElfImageEnd(open); imageEnd && *imageEnd <= size)
         from = *imageEnd - std::min<std::uint64_t>(*imageEnd, kMarkerLength - 1);
-    return appendedScript(open.read(from, size - from));
+    return appendedProgram(open.read(from, size - from));
 }
 
-std::optional<std::string> bundledProgram(std::string_view runner, std::string_view script) {
+std::optional<std::string> appendedScriptOf(const std::filesystem::path& file) {
+    auto appended = appendedProgramOf(file);
+    if (!appended) return std::nullopt;
+    return std::move(appended->script);
+}
+
+std::optional<std::string> bundledProgram(std::string_view runner, std::string_view script,
+                                          bool databaseEnabled) {
     if (findMarker(runner)) return std::nullopt;
     std::string program;
-    program.reserve(runner.size() + kMarkerLength + script.size() + kLineEnd.size());
-    program.append(runner).append(scriptMarker()).append(script);
+    program.reserve(runner.size() + kDatabaseRecord.size() + kMarkerLength + script.size() +
+                    kLineEnd.size());
+    program.append(runner);
+    if (databaseEnabled) program.append(kDatabaseRecord);
+    program.append(scriptMarker()).append(script);
     if (!script.ends_with(kLineEnd)) program.append(kLineEnd);
     return program;
 }

@@ -20,6 +20,20 @@ std::string scriptMarker();
 /// byte, which leaves a script of -1 bytes.
 std::optional<std::string> appendedScript(std::string_view program);
 
+/// What a stand-alone program carries besides its runner: the appended script, and whether
+/// the program was made with the Database and Recordset libraries on.
+struct AppendedProgram {
+    std::string script;
+    bool databaseEnabled = false;
+};
+
+/// The appended script of `program`'s bytes, as `appendedScript` reads it, and whether the
+/// bytes just before the marker are the record of the Database libraries.
+std::optional<AppendedProgram> appendedProgram(std::string_view program);
+
+/// What the program file `file` carries, read as `appendedScriptOf` reads it.
+std::optional<AppendedProgram> appendedProgramOf(const std::filesystem::path& file);
+
 /// The appended script of the program file `file`. Of a program whose runner is an ELF image
 /// only what follows that image is read (with the image's last 13 bytes, where a marker could
 /// begin); any other file is read whole. Empty optional when there is no marker; a Failure
@@ -31,9 +45,11 @@ std::optional<std::string> appendedScriptOf(const std::filesystem::path& file);
 /// machine's byte order whose headers can all be read. A Failure when it cannot be opened.
 std::optional<std::uint64_t> elfImageEnd(const std::filesystem::path& file);
 
-/// The bytes of a stand-alone program: `runner`, the marker, `script`. A script that does not
-/// end in CR LF gets one, so that the dropped last byte is a line feed and its last line
-/// survives. Empty when `runner` already carries a marker (its own script would run instead).
-std::optional<std::string> bundledProgram(std::string_view runner, std::string_view script);
+/// The bytes of a stand-alone program: `runner`, the record of the Database libraries when
+/// `databaseEnabled`, the marker, `script`. A script that does not end in CR LF gets one, so
+/// that the dropped last byte is a line feed and its last line survives. Empty when `runner`
+/// already carries a marker (its own script would run instead).
+std::optional<std::string> bundledProgram(std::string_view runner, std::string_view script,
+                                          bool databaseEnabled = false);
 
 }  // namespace tandrel::cli

@@ -91,11 +91,13 @@ struct BundleArgs {
     fs::path program;
     std::optional<fs::path> runner;
     bool force = false;
+    bool databaseEnabled = false;
 };
 
-// SCRIPT -o PROGRAM [--runner FILE] [--force], the options in any order.
-std::optional<BundleArgs> parseBundleArgs(const std::vector<std::string>& args) {
+// SCRIPT -o PROGRAM [--runner FILE] [--force] [--enable database], the options in any order.
+std::optional<BundleArgs> parseBundleArgs(std::vector<std::string> args) {
     BundleArgs parsed;
+    if (!takeEnableOption(args, parsed.databaseEnabled)) return std::nullopt;
     bool haveScript = false, haveProgram = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         bool option = args[i] == "-o" || args[i] == "--runner";
@@ -136,8 +138,10 @@ std::string programName() {
     return ec || self.filename().empty() ? std::string("tandrel") : self.filename().string();
 }
 
-// Runs the script on a new engine and its platform; a Failure ends it.
-int runScript(const std::string& script, const std::vector<std::string>& arguments) {
+// Runs the script on a new engine and its platform, with the Database and Recordset libraries
+// on when the program was made with them; a Failure ends it.
+int runScript(const AppendedProgram& program, const std::vector<std::string>& arguments) {
+    const std::string& script = program.script;
     const char* uiVariable = std::getenv("TANDREL_UI");
     std::string ui = uiVariable ? uiVariable : "";
     auto platform = makePlatform(ui);
@@ -150,6 +154,7 @@ int runScript(const std::string& script, const std::vector<std::string>& argumen
     auto properties = argumentProperties(name, arguments);
     if (!properties) return kExitUsage;
     MainT engine(*platform);
+    giveDatabaseDrivers(engine, program.databaseEnabled);
     engine.setStartingValues({}, std::move(*properties));
     try {
         SigintInterrupts sigint(engine);
@@ -170,9 +175,10 @@ int bundleCommand(const Invocation& inv) {
     auto args = parseBundleArgs(inv.args);
     if (!args) {
         std::cerr << "usage: tandrel bundle SCRIPT.wj|SCRIPT.wccj -o PROGRAM [--runner FILE] "
-                     "[--force]\n";
+                     "[--force] [--enable database]\n";
         return kExitUsage;
     }
+    args->databaseEnabled = args->databaseEnabled || inv.databaseEnabled;
     std::string extension = args->script.extension().string();
     if (extension != kCompiledExt && extension != kSourceExt) {
         std::cerr << "tandrel: the script must be a compiled script (.wj) or a source script "
@@ -211,7 +217,7 @@ int bundleCommand(const Invocation& inv) {
         warnAboutLineFeeds(args->script.string());
         script = readOrdinaryFile(args->script);
     }
-    auto program = bundledProgram(readOrdinaryFile(runner), *script);
+    auto program = bundledProgram(readOrdinaryFile(runner), *script, args->databaseEnabled);
     if (!program) {
         std::cerr << "tandrel: the runner " << runner.string()
                   << " already carries a script; bundle with a plain runner\n";
@@ -223,9 +229,9 @@ int bundleCommand(const Invocation& inv) {
 
 std::optional<int> runAppendedScript(const std::vector<std::string>& arguments) {
     try {
-        auto script = appendedScriptOf(kSelf);
-        if (!script) return std::nullopt;
-        return runScript(*script, arguments);
+        auto program = appendedProgramOf(kSelf);
+        if (!program) return std::nullopt;
+        return runScript(*program, arguments);
     } catch (const std::exception& failure) {
         std::cerr << terminalSafe(programName()) << ": " << terminalSafe(failure.what()) << "\n";
         return kExitFailure;

@@ -108,7 +108,7 @@ int checkCommand(const Invocation& inv) {
     for (const std::string& file : options->files) {
         if (!acceptScriptFile(file)) return kExitUsage;
         MainT engine(*platform);
-        prepareToolEngine(engine, options->reading);
+        prepareToolEngine(engine, options->reading, inv.databaseEnabled);
         std::vector<Finding> findings =
             checkScript(engine, file, options->disabled, options->assignedBefore);
         // In the order of the files and lines they are about, each once.

@@ -32,6 +32,8 @@ struct Invocation {
     bool uiGiven = false;
     /// --verbose: failures of the desktop toolkit come with the toolkit's own text.
     bool verbose = false;
+    /// --enable database: the Database and Recordset libraries run their calls.
+    bool databaseEnabled = false;
 };
 
 /// The backend named `ui` ("headless", or "" for the default). Empty when unknown or not built.

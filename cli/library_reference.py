@@ -8,8 +8,9 @@ completion say what the reference says.
 import re
 import sys
 
-SECTIONS = ("System", "Numeric", "String", "Form", "Printer")
-CALL_CELL = re.compile(r"^`(?:(System|Numeric|String|Form|Printer)|w)\.(\w+)\(([^`]*)\)`$")
+SECTIONS = ("System", "Numeric", "String", "Form", "Printer", "Database", "Recordset")
+CALL_CELL = re.compile(
+    r"^`(?:(System|Numeric|String|Form|Printer|Database|Recordset)|w)\.(\w+)\(([^`]*)\)`$")
 
 
 def cells(row):
@@ -49,7 +50,14 @@ def routines(reference):
             args = call.group(3).strip()
             entry = found.setdefault(name, {"signatures": [], "facts": [], "counts": []})
             entry["signatures"].append("%s(%s)" % (name, args))
-            entry["counts"].append(len(args.split(",")) if args else 0)
+            if args.endswith("..."):
+                # "value, ...": as many as the row's Arguments cell says ("1 to 101").
+                bounds = re.match(r"^(\d+) to (\d+)$", dict(zip(header, row)).get("Arguments", ""))
+                if not bounds:
+                    sys.exit("library_reference.py: %s takes '...' without an Arguments range" % name)
+                entry["counts"] += [int(bounds.group(1)), int(bounds.group(2))]
+            else:
+                entry["counts"].append(len(args.split(",")) if args else 0)
             for title, cell in zip(header[1:], row[1:]):
                 if cell and cell != "—":
                     entry["facts"].append("%s: %s" % (title, plain(cell)))

@@ -18,7 +18,7 @@ using namespace tandrel::cli;
 
 // One screen: every command and option in short; tandrel(1) has the rest.
 constexpr const char* kUsage =
-    "usage: tandrel [--ui BACKEND] [--verbose] COMMAND [ARG...]\n"
+    "usage: tandrel [--ui BACKEND] [--verbose] [--enable database] COMMAND [ARG...]\n"
     "\n"
     "  SCRIPT [ARG...], run [RUN] SCRIPT [ARG...]\n"
     "                                   precompile a source script and run it\n"
@@ -48,6 +48,7 @@ constexpr const char* kUsage =
     "  has: stdio when stdin or stdout is not a terminal and there is no display);\n"
     "  serve: headless unless --ui is given; --ui client sends boxes as requests.\n"
     "--verbose: when the desktop cannot open its display, the toolkit's own text too.\n"
+    "--enable database: the Database and Recordset libraries run (SQLite, PostgreSQL).\n"
     "Ctrl-C interrupts a running script; a second Ctrl-C ends tandrel.\n"
     "Exit status: 0 done, 1 refused by the precompiler, 2 usage error or unreadable\n"
     "source (FILE:LINE:COLUMN), 3 run-time failure (FILE:LINE: DESCRIPTION and the\n"
@@ -89,6 +90,15 @@ int runTool(int argc, char** argv) {
     for (; i < argc; ++i) {
         if (std::strcmp(argv[i], "--verbose") == 0) {
             inv.verbose = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--enable") == 0) {
+            if (i + 1 >= argc || std::strcmp(argv[i + 1], "database") != 0) {
+                std::cerr << "tandrel: --enable takes the name of an optional library: database\n";
+                return kExitUsage;
+            }
+            inv.databaseEnabled = true;
+            ++i;
             continue;
         }
         if (std::strcmp(argv[i], "--ui") != 0) break;

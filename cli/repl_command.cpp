@@ -289,6 +289,7 @@ int replCommand(const Invocation& inv) {
     if (!platform) return kExitUsage;
     MainT engine(*platform);
     engine.setIntermediateDir(userIntermediateFolder());
+    giveDatabaseDrivers(engine, inv.databaseEnabled);
     int status = Repl(engine).run();
     platform->waitForWindows();
     return status;

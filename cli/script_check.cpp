@@ -27,6 +27,7 @@ const std::vector<WarningKind> kWarningKinds = {
     {"assignment-in-condition", "a single = in a condition"},
     {"unknown-routine", "a library call of a function the library does not have"},
     {"argument-count", "a library call with a number of arguments its function refuses"},
+    {"library-off", "a Database or Recordset call while those libraries are off"},
     {"missing-include", "an include file found neither here nor in the include directory"},
     {"nested-include", "an include line inside an included file, which is not expanded"},
     {"read-before-assignment", "a variable read before anything assigns it"},
@@ -111,8 +112,7 @@ Text functionName(const Text& callText) { return callText.substr(0, callText.fin
 const NameSuggestions& libraryFunctionSuggestions() {
     static const NameSuggestions suggestions = [] {
         std::vector<Text> names;
-        for (const Text& function : libraryFunctions())
-            names.push_back(functionName(function));
+        for (const Text& function : libraryFunctions()) names.push_back(functionName(function));
         return NameSuggestions(names);
     }();
     return suggestions;
@@ -124,6 +124,7 @@ public:
     ScriptCheck(MainT& engine, const std::set<std::string>& disabled,
                 const std::vector<Text>& assignedBefore)
         : engine_(engine),
+          databaseOn_(databaseLibrariesOn(engine)),
           disabled_(disabled),
           assigned_(assignedBefore.begin(), assignedBefore.end()) {}
 
@@ -217,7 +218,7 @@ private:
         if (use.assignsInCondition)
             warn(origin, "assignment-in-condition", {u"="}, false,
                  "a single '=' in a condition is an assignment; compare with '=='");
-        for (const LibraryCallCheck& check : checkLibraryCalls(line))
+        for (const LibraryCallCheck& check : checkLibraryCalls(line, databaseOn_))
             libraryCall(origin, check);
         for (const Text& name : use.reads)
             if (!assigned_.count(name) && warnedReads_.insert(name).second)
@@ -293,6 +294,13 @@ private:
                          " library has no functions: the call does nothing and takes the value "
                          "of the call before it");
                 return;
+            case CallVerdict::libraryOff:
+                warn(origin, "library-off", {name, member}, true,
+                     "the " + toUtf8(library) +
+                         " library is off: the call does nothing and takes the value of the call "
+                         "before it; turn it on with --enable database or Database=on in section "
+                         "[Libraries] of the settings");
+                return;
             case CallVerdict::wrongArgumentCount:
                 warn(origin, "argument-count", {name, member}, true,
                      inQuotes(name) + " " + argumentCountText(check));
@@ -318,6 +326,8 @@ private:
     }
 
     MainT& engine_;
+    /// Whether the engine runs the Database and Recordset calls, which are checked as it runs them.
+    bool databaseOn_;
     const std::set<std::string>& disabled_;
     std::vector<Finding> findings_;
     std::vector<Text> candidates_;

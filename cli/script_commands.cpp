@@ -27,7 +27,8 @@ namespace {
 /// The message box style of the failure box: an OK button and the error icon.
 constexpr int kErrorBoxStyle = 16;
 /// The options of run and runc that take the next argument as their value.
-constexpr std::string_view kValueOptions[] = {"--max-steps", "--timeout", "--encoding", "--set"};
+constexpr std::string_view kValueOptions[] = {"--max-steps", "--timeout", "--encoding", "--set",
+                                              "--enable"};
 /// The script argument that stands for standard input, and its name in messages.
 constexpr std::string_view kStandardInputArgument = "-";
 constexpr char16_t kStandardInputName[] = u"<stdin>";
@@ -73,13 +74,14 @@ struct RunOptions {
     std::optional<std::uint64_t> traceLines;
     SourceReading reading = kEditorSourceReading;
     std::vector<NamedValue> variables;
+    bool databaseEnabled = false;
 };
 
 std::optional<RunOptions> runOptions(std::vector<std::string> options, bool fromSource) {
     RunOptions run;
     if (!takeLimitOptions(options, run.limits) || !takeTraceOption(options, run.traceLines) ||
         (fromSource && !takeEncodingOption(options, run.reading)) ||
-        !takeSetOptions(options, run.variables))
+        !takeSetOptions(options, run.variables) || !takeEnableOption(options, run.databaseEnabled))
         return std::nullopt;
     if (!options.empty()) {
         std::cerr << "tandrel: unknown option " << terminalSafe(options.front()) << "\n";
@@ -167,7 +169,7 @@ int runScriptCommand(const Invocation& inv, const char* usage, bool fromSource) 
         if (!fromSource) warnAboutLineFeeds(line->script);
     }
     MainT engine(*platform);
-    prepareToolEngine(engine, options->reading);
+    prepareToolEngine(engine, options->reading, inv.databaseEnabled || options->databaseEnabled);
     engine.setLimits(options->limits);
     engine.setStartingValues(std::move(options->variables), std::move(*properties));
     Text file = fromStandardInput ? Text(kStandardInputName) : fromUtf8(line->script);

@@ -234,6 +234,7 @@ int serveCommand(const Invocation& inv) {
     if (!platform) return kExitUsage;
     MainT engine(*platform);
     engine.setIntermediateDir(userIntermediateFolder());
+    giveDatabaseDrivers(engine, inv.databaseEnabled);
     Session session(engine, connection, limits, *maxBytes);
     connection.start(engine);
     while (std::optional<QueuedLine> line = connection.next()) {
@@ -290,6 +291,7 @@ int callCommand(const Invocation& inv) {
     if (!platform) return kExitUsage;
     MainT engine(*platform);
     engine.setIntermediateDir(userIntermediateFolder());
+    giveDatabaseDrivers(engine, inv.databaseEnabled);
     try {
         std::cout << json::write(callMethod(engine, method, params)) << "\n";
     } catch (const UnknownMethod& e) {

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "commands.h"
+#include "database/drivers.h"
 #include "posix_file.h"
 
 namespace tandrel::cli {
@@ -105,14 +106,43 @@ const std::filesystem::path& userIntermediateFolder() {
     return folder;
 }
 
-void prepareToolEngine(MainT& engine, const SourceReading& reading) {
+void prepareToolEngine(MainT& engine, const SourceReading& reading, bool databaseEnabled) {
     engine.setIntermediateDir(userIntermediateFolder());
     engine.setSourceReading(reading);
+    giveDatabaseDrivers(engine, databaseEnabled);
+}
+
+void giveDatabaseDrivers(MainT& engine, bool enabled) {
+    engine.setDatabaseLibraries({.enabled = enabled, .drivers = standardDatabaseDrivers()});
+}
+
+bool takeEnableOption(std::vector<std::string>& args, bool& databaseEnabled) {
+    for (std::size_t i = 0; i < args.size();) {
+        std::string name;
+        std::size_t taken = 0;
+        if (args[i] == "--enable") {
+            taken = 2;
+            if (i + 1 < args.size()) name = args[i + 1];
+        } else if (args[i].starts_with("--enable=")) {
+            taken = 1;
+            name = args[i].substr(std::string_view("--enable=").size());
+        } else {
+            ++i;
+            continue;
+        }
+        if (name != "database") {
+            std::cerr << "tandrel: --enable takes the name of an optional library: database\n";
+            return false;
+        }
+        databaseEnabled = true;
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i + taken));
+    }
+    return true;
 }
 
 bool reportUnreadableSource(const MainT& engine) {
-    const std::optional<UnreadableSource>& unreadable =
-        lastPrecompilation(engine).unreadableSource;
+    const std::optional<UnreadableSource>& unreadable = lastPrecompilation(engine).unreadableSource;
     if (!unreadable) return false;
     const SourceProblem& problem = unreadable->problem;
     std::cerr << terminalSafe(toUtf8(unreadable->file)) << ":" << problem.line << ":"

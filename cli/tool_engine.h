@@ -19,9 +19,19 @@ bool takeEncodingOption(std::vector<std::string>& args, SourceReading& reading);
 /// temporary folder that goes when the process ends. Never the program's own folder.
 const std::filesystem::path& userIntermediateFolder();
 
-/// Readies an engine of the tool: its joined scripts go to the per-user folder, and it reads
-/// source scripts as `reading` says.
-void prepareToolEngine(MainT& engine, const SourceReading& reading = kEditorSourceReading);
+/// Takes --enable database (or --enable=database) out of `args`, wherever it stands, into
+/// `databaseEnabled`. False after printing the problem (another name) on standard error.
+bool takeEnableOption(std::vector<std::string>& args, bool& databaseEnabled);
+
+/// Gives `engine` this build's database drivers, with the Database and Recordset libraries
+/// on when `enabled` (off, the user's settings may still turn them on).
+void giveDatabaseDrivers(MainT& engine, bool enabled);
+
+/// Readies an engine of the tool: its joined scripts go to the per-user folder, it reads
+/// source scripts as `reading` says, and it has this build's database drivers, with the
+/// Database and Recordset libraries on when `databaseEnabled` (see `giveDatabaseDrivers`).
+void prepareToolEngine(MainT& engine, const SourceReading& reading = kEditorSourceReading,
+                       bool databaseEnabled = false);
 
 /// When the engine's latest precompilation ended on a source file that cannot be read as
 /// text, prints FILE:LINE:COLUMN: error: DESCRIPTION on standard error and gives true.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -55,23 +56,24 @@ public:
     Statement(SharedHandle handle, std::string_view text, std::span<const DatabaseValue> parameters)
         : handle_(std::move(handle)) {
         const char* tail = nullptr;
-        prepare(text.data(), static_cast<int>(text.size()), &stmt_, &tail);
-        if (stmt_ == nullptr) throw Failure("the statement is empty");
+        sqlite3_stmt* prepared = nullptr;
+        prepare(text.data(), static_cast<int>(text.size()), &prepared, &tail);
+        if (prepared == nullptr) throw Failure("the statement is empty");
+        stmt_.reset(prepared);
         requireNoSecondStatement(tail, text.data() + text.size());
         bind(parameters);
     }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
-    ~Statement() { sqlite3_finalize(stmt_); }
 
     /// Takes one step: true on a row, false when the statement is done.
     bool step() {
-        const int code = sqlite3_step(stmt_);
+        const int code = sqlite3_step(stmt_.get());
         if (code == SQLITE_ROW) return true;
         if (code == SQLITE_DONE) return false;
         failStatement(*handle_, code);
     }
-    sqlite3_stmt* get() const { return stmt_; }
+    sqlite3_stmt* get() const { return stmt_.get(); }
     const SharedHandle& handle() const { return handle_; }
 
 private:
@@ -94,10 +96,10 @@ private:
 
     /// Binds parameter i + 1 to the placeholder "$i+1"; any other placeholder is a failure.
     void bind(std::span<const DatabaseValue> parameters) {
-        const int used = sqlite3_bind_parameter_count(stmt_);
+        const int used = sqlite3_bind_parameter_count(stmt_.get());
         for (std::size_t i = 0; i < parameters.size(); ++i) {
             const std::string name = "$" + std::to_string(i + 1);
-            const int index = sqlite3_bind_parameter_index(stmt_, name.c_str());
+            const int index = sqlite3_bind_parameter_index(stmt_.get(), name.c_str());
             if (index == 0) throw Failure("the statement does not use the parameter " + name);
             bindValue(index, parameters[i]);
         }
@@ -110,15 +112,15 @@ private:
     void bindValue(int index, const DatabaseValue& value) {
         int code = SQLITE_OK;
         switch (value.kind) {
-            case DatabaseValue::Kind::null: code = sqlite3_bind_null(stmt_, index); break;
+            case DatabaseValue::Kind::null: code = sqlite3_bind_null(stmt_.get(), index); break;
             case DatabaseValue::Kind::integer:
-                code = sqlite3_bind_int64(stmt_, index, value.integer);
+                code = sqlite3_bind_int64(stmt_.get(), index, value.integer);
                 break;
             case DatabaseValue::Kind::real:
-                code = sqlite3_bind_double(stmt_, index, value.real);
+                code = sqlite3_bind_double(stmt_.get(), index, value.real);
                 break;
             case DatabaseValue::Kind::text:
-                code = sqlite3_bind_text64(stmt_, index, value.text.data(), value.text.size(),
+                code = sqlite3_bind_text64(stmt_.get(), index, value.text.data(), value.text.size(),
                                            SQLITE_TRANSIENT, SQLITE_UTF8);
                 break;
         }
@@ -126,7 +128,12 @@ private:
     }
 
     SharedHandle handle_;
-    sqlite3_stmt* stmt_ = nullptr;
+    struct Finalizer {
+        void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+    };
+    // Owned from the moment it is prepared, so a statement refused while binding is
+    // finalized too.
+    std::unique_ptr<sqlite3_stmt, Finalizer> stmt_;
 };
 
 std::string hexDigits(const unsigned char* bytes, int size) {

@@ -21,6 +21,8 @@ constexpr int kMostStatements = 12;
 constexpr int kDeepestBlocks = 4;
 /// The longest number written digit by digit: two past the 15 significant digits numbers keep.
 constexpr int kMostDigits = 17;
+/// About the most numbers one compiled formula follows (64); formulas go a few either side.
+constexpr std::size_t kLongFormulaNumbers = 64;
 
 /// Reads choices from the fuzz input; every choice is 0 once it is used up.
 class Choices {
@@ -91,7 +93,8 @@ const Routine kRoutines[] = {
     {u"String.right", 1, 1},     {u"String.find", 2, 0},    {u"String.asc", 1, 0},
     {u"String.chr", 0, 1},       {u"String.compare", 2, 0}, {u"String.isEmpty", 1, 0},
     {u"String.toNumeric", 1, 0}, {u"Numeric.sqr", 0, 1},    {u"Numeric.toString", 0, 1},
-    {u"Numeric.rnd", 0, 1},      {u"String.left", 1, 0},    {u"String.nope", 0, 1}};
+    {u"Numeric.rnd", 0, 1},      {u"Numeric.rnd", 0, 0},    {u"String.left", 1, 0},
+    {u"String.nope", 0, 1}};
 
 class ProgramBuilder {
 public:
@@ -162,8 +165,12 @@ public:
 
     Text expression(int depth) {
         Text text = operand(depth);
-        for (std::size_t n = c_.below(3); n > 0; --n)
-            text += Text(c_.of(kOperators)) + operand(depth);
+        // Now and then a formula around the most numbers a compiled formula program follows,
+        // of plain operands so that nesting cannot multiply its length.
+        bool isLong = c_.below(16) == 0;
+        std::size_t more = isLong ? kLongFormulaNumbers - 4 + c_.below(8) : c_.below(3);
+        for (std::size_t n = more; n > 0; --n)
+            text += Text(c_.of(kOperators)) + operand(isLong ? 0 : depth);
         if (c_.below(8) == 0) text = u"not " + text;
         return text;
     }

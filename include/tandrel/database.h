@@ -15,9 +15,10 @@ namespace tandrel {
 /// A field or a parameter as drivers exchange it. Texts are UTF-8.
 ///
 /// A driver gives every field in one of these kinds: SQL NULL as `null`; whole numbers that
-/// fit 64 bits as `integer`; other numbers the database holds in binary floating point as
-/// `real`; everything else (texts, exact decimals, dates and times, booleans, any other
-/// type) as `text` in the database's own text form. Binary data comes as `text` of two
+/// fit 64 bits as `integer`; booleans of a database that has them as the `integer` -1 (true)
+/// or 0 (false), the language's truth values; other numbers the database holds in binary
+/// floating point as `real`; everything else (texts, exact decimals, dates and times, any
+/// other type) as `text` in the database's own text form. Binary data comes as `text` of two
 /// upper-case hexadecimal digits per byte.
 struct DatabaseValue {
     enum class Kind { null, integer, real, text };

@@ -8,9 +8,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
+#include "tandrel/database.h"
 #include "tandrel/failure.h"
 #include "tandrel/platform.h"
 #include "tandrel/source_text.h"
@@ -38,6 +39,19 @@ struct RunLimits {
     /// the evaluator's loops), so a run ends within milliseconds of passing it, and a run that
     /// passed it never ends as a success.
     std::optional<std::chrono::milliseconds> timeout;
+};
+
+/// What the Database and Recordset libraries may do in an engine.
+struct DatabaseLibraries {
+    /// Whether their calls run. Off (the default), a call of either library runs nothing and
+    /// takes the value of the call before it in its line, as it always has. The setting
+    /// Database=on in section Libraries of the application "Tandrel" turns them on as well.
+    bool enabled = false;
+    /// The drivers databases are opened with, tried in order (database/drivers.h has this
+    /// build's). Without one, every open fails.
+    DatabaseDrivers drivers;
+    /// How long a statement waits for a database another connection has locked.
+    std::chrono::milliseconds busyTimeout{5000};
 };
 
 /// One engine. Methods are listed in the order of the engine's public interface. Every method
@@ -156,6 +170,10 @@ public:
     /// `add_var` and `set_prp` would, with their checks); none by default. A tool hands a
     /// script its command-line arguments this way. Cannot fail.
     void setStartingValues(std::vector<NamedValue> variables, std::vector<NamedValue> properties);
+    /// Host control: turns the Database and Recordset libraries on or off for later calls and
+    /// gives them their drivers; off without drivers by default. A database a script opened
+    /// is closed when its `Run` or `RunC` ends. Cannot fail.
+    void setDatabaseLibraries(DatabaseLibraries libraries);
 
 private:
     /// The engine's own sources reach its state through this (core/state.h).

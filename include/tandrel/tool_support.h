@@ -27,7 +27,6 @@ struct PrecompilerRefusal {
     int line = 0;
 };
 
-
 /// A line of the user's own files: the file, its 1-based line (0 when no line is meant) and
 /// the line's text as it stands in the file.
 struct SourceLine {
@@ -88,7 +87,8 @@ enum class CallVerdict {
     accepted,            // a function entry matches and takes that many arguments
     unknownFunction,     // no entry matches: the call shows "Método não existente: "
     wrongArgumentCount,  // an entry of that name takes another number of arguments
-    noRoutine,           // the prefix has no routine ("Database.", "Printer." answers anything)
+    noRoutine,           // the prefix has no routine ("Application.", "Printer." answers anything)
+    libraryOff,          // the library is turned off ("Database.", "Recordset."): nothing runs
 };
 
 /// The verdict on one call text, with the argument counts the function accepts when the name
@@ -157,8 +157,10 @@ std::optional<SourceLine> lastFailureLocation(const MainT& engine);
 /// about the user's files; empty before any. Cannot fail.
 const PrecompilationReport& lastPrecompilation(const MainT& engine);
 /// How each library call of a compiled line fares against its library's table of functions,
-/// smallest marker number first; nothing is run and no box is shown.
-std::vector<LibraryCallCheck> checkLibraryCalls(const Text& line);
+/// smallest marker number first; nothing is run and no box is shown. The calls of the
+/// Database and Recordset libraries are checked as they run with those libraries on
+/// (`databaseLibrariesOn`) or off.
+std::vector<LibraryCallCheck> checkLibraryCalls(const Text& line, bool databaseLibrariesOn = false);
 /// What a compiled line reads, stores and leaves as text, found as the executor and the
 /// evaluator would; nothing is run and no box is shown.
 CompiledLineUse analyzeCompiledLine(const Text& line);
@@ -175,6 +177,9 @@ std::vector<NamedValue> storedVariables(const MainT& engine);
 /// How many of its own error boxes (those of the messages it reports and then goes past, not
 /// the boxes a script asks for) `engine` has shown since it was created. Cannot fail.
 std::uint64_t errorBoxesShown(const MainT& engine);
+/// Whether the Database and Recordset libraries of `engine` serve their calls: turned on by
+/// its host (`setDatabaseLibraries`) or by the user's settings. Cannot fail.
+bool databaseLibrariesOn(MainT& engine);
 /// Clears the stop flag an exit line left, as every run does when it starts, for tools that
 /// execute entries one after another with `Exec`. Cannot fail.
 void clearStopFlag(MainT& engine);

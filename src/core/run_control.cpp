@@ -81,6 +81,12 @@ void RunControl::check() {
     if (phase_.load() != kIdle) requireWithinLimits();
 }
 
+bool RunControl::shouldStop() const noexcept {
+    const auto phase = phase_.load();
+    if (phase == kIdle) return false;
+    return phase == kInterrupted || (limits_.timeout && steady_clock::now() >= deadline_);
+}
+
 std::optional<steady_clock::time_point> RunControl::deadline() const {
     if (phase_.load() == kIdle || !limits_.timeout) return std::nullopt;
     return deadline_;

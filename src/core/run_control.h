@@ -44,6 +44,10 @@ public:
     /// outside a run. For waits that are not the engine's own work, such as a box answered by
     /// another process.
     void check();
+    /// Whether `check` would fail now: the run under way was interrupted or has passed its
+    /// time limit. For work the engine hands to others (a database statement), which polls
+    /// it and stops. Never throws.
+    bool shouldStop() const noexcept;
     /// When the run under way passes its time limit; empty without a limit or a run.
     std::optional<std::chrono::steady_clock::time_point> deadline() const;
 

@@ -16,6 +16,7 @@
 namespace tandrel {
 
 class CallReadings;
+struct DatabaseSession;
 class NamedStore;
 class frmBase;
 
@@ -34,6 +35,8 @@ struct EngineState {
     std::unique_ptr<CallReadings> callReadings;
     /// Script windows by window number; an empty slot holds no window yet.
     std::vector<std::unique_ptr<frmBase>> frmTable;
+    /// The Database and Recordset libraries: their switch, drivers and open database.
+    std::unique_ptr<DatabaseSession> database;
     Text swapDir;
     int16_t versionMajor = 0;
     int16_t versionMinor = 0;

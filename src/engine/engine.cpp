@@ -18,6 +18,7 @@
 #include "exec/loader.h"
 #include "lib/call_expansion.h"
 #include "lib/call_readings.h"
+#include "lib/database_session.h"
 #include "lib/frm_base.h"
 #include "lib/library.h"
 #include "lib/library_registry.h"
@@ -37,6 +38,19 @@ std::filesystem::path withoutTrailingSlash(const std::filesystem::path& dir) {
     return std::filesystem::path(s);
 }
 
+/// Closes the database a script opened when its run ends, however it ends, so that no run
+/// leaves a connection, a lock or a transaction behind.
+class DatabaseRunEnd {
+public:
+    explicit DatabaseRunEnd(EngineState& state) : state_(state) {}
+    ~DatabaseRunEnd() { closeDatabase(state_); }
+    DatabaseRunEnd(const DatabaseRunEnd&) = delete;
+    DatabaseRunEnd& operator=(const DatabaseRunEnd&) = delete;
+
+private:
+    EngineState& state_;
+};
+
 }  // namespace
 
 // The state's parts are defined by their subsystems, which the engine object sees whole.
@@ -44,9 +58,15 @@ EngineState::EngineState(Platform& platformIn)
     : varTable(std::make_unique<NamedStore>("variable")),
       prpTable(std::make_unique<NamedStore>("property")),
       callReadings(std::make_unique<CallReadings>()),
-      platform(platformIn) {}
+      database(std::make_unique<DatabaseSession>()),
+      platform(platformIn) {
+    // A driver asks this while a statement runs, so that the interrupt and the time limit
+    // stop the statement too.
+    database->waits.shouldStop = [this] { return runControl.shouldStop(); };
+}
 
-EngineState::~EngineState() = default;
+// The database closes while the run control its driver polls is still there.
+EngineState::~EngineState() { closeDatabase(*this); }
 
 MainT::MainT(Platform& platform, std::optional<std::filesystem::path> applicationDir)
     : state_(std::make_unique<EngineState>(platform)) {
@@ -85,10 +105,14 @@ void MainT::set_prp(const Text& nome, const Text& valor) { setProperty(*state_, 
 Value MainT::get_prp(const Text& nome) { return propertyValue(*state_, nome); }
 
 void MainT::Run(const Text& file) {
+    DatabaseRunEnd databaseEnd(*state_);
     runSource(*state_, file, tandrel::compiledNameFor(*state_, file), nullptr);
 }
 
-void MainT::RunC(const Text& file) { runCompiled(*state_, file, std::nullopt); }
+void MainT::RunC(const Text& file) {
+    DatabaseRunEnd databaseEnd(*state_);
+    runCompiled(*state_, file, std::nullopt);
+}
 
 // `inIDE` changes nothing.
 void MainT::Exec(LineList& collinha, bool) { execute(*state_, collinha); }
@@ -198,6 +222,8 @@ std::vector<NamedValue> storedVariables(const MainT& engine) {
 
 std::uint64_t errorBoxesShown(const MainT& engine) { return stateOf(engine).errorBoxesShown; }
 
+bool databaseLibrariesOn(MainT& engine) { return databaseLibrariesOn(stateOf(engine)); }
+
 void clearStopFlag(MainT& engine) { stateOf(engine).stopFlag = false; }
 
 Text compiledNameFor(const MainT& engine, const Text& file) {
@@ -205,10 +231,12 @@ Text compiledNameFor(const MainT& engine, const Text& file) {
 }
 
 void runInMemory(MainT& engine, const Text& file, const std::string* sourceBytes) {
+    DatabaseRunEnd databaseEnd(stateOf(engine));
     runSource(stateOf(engine), file, std::nullopt, sourceBytes);
 }
 
 void runCompiledScript(MainT& engine, std::string_view script, const Text& name) {
+    DatabaseRunEnd databaseEnd(stateOf(engine));
     runCompiled(stateOf(engine), name, script);
 }
 
@@ -236,6 +264,12 @@ void MainT::setStartingValues(std::vector<NamedValue> variables,
                               std::vector<NamedValue> properties) {
     state_->startingVariables = std::move(variables);
     state_->startingProperties = std::move(properties);
+}
+
+void MainT::setDatabaseLibraries(DatabaseLibraries libraries) {
+    DatabaseSession& session = *state_->database;
+    session.waits.busyTimeout = libraries.busyTimeout;
+    session.options = std::move(libraries);
 }
 
 }  // namespace tandrel

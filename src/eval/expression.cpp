@@ -8,6 +8,7 @@
 
 #include "core/compiled_format.h"
 #include "core/limits.h"
+#include "core/numbers.h"
 #include "core/state.h"
 #include "core/text_ops.h"
 #include "core/text_utils.h"
@@ -15,6 +16,8 @@
 #include "eval/scan_rules.h"
 #include "eval/text_append.h"
 #include "lib/call_expansion.h"
+#include "lib/call_readings.h"
+#include "lib/prepared_calls.h"
 #include "store/named_store.h"
 #include "store/properties.h"
 #include "store/type_code.h"
@@ -207,14 +210,62 @@ const Text& expandMarkers(EngineState& state, const Text& expr, Text& expansion)
     return expr;
 }
 
-}  // namespace
+// The value of a piece of a join, as the two scans leave it: a literal is its own piece and
+// value; a whole number in the number form is a stretch of its own whose value is itself. A
+// call's result must hold no property marker's opening character, which the expansion of
+// the properties would read. Nothing for any other text.
+bool isJoinValue(std::u16string_view text, bool fromCall) {
+    if (isPlainLiteral(text))
+        return !fromCall || text.find(kPropertyMarker.open) == std::u16string_view::npos;
+    return wholeNumberFormValue(text).has_value();
+}
 
-// Evaluations nest through library calls whose argument texts still hold calls. Each level
-// takes at least 20 characters of a text below 32767 characters, so nesting stays under
-// about 1500 levels, which the native stack holds; no limit of its own is needed.
-Value evaluate(EngineState& state, const Text& expr) {
-    Text expansion;
-    const Text& expanded = expandMarkers(state, expr, expansion);
+// Mirrors the rest of Eval2 (`evaluateExpanded`) on the expanded line of a join (see
+// `PreparedCalls::joinPieces`): the properties' expansion finds no marker, the substitution
+// copies each literal, puts in each variable's text and drops the blanks around each "&",
+// and the piece scan finds the pieces with "&" between them. Covered while each call's result
+// and each variable's text is a literal or a whole number in the number form; a missing
+// variable or any other text leaves the line to the text path, before anything was shown.
+std::optional<Value> joinedValue(EngineState& state, const PreparedCalls& prepared,
+                                 const PreparedCalls::Results& results) {
+    const std::vector<JoinPiece>& form = prepared.joinPieces();
+    if (form.empty() || results.expanded || prepared.joinMisses().givenUp()) return std::nullopt;
+    NamedStore& store = *state.varTable;
+    std::vector<Text> pieces;
+    pieces.reserve(2 * form.size() - 1);
+    std::size_t working = form.size() - 1;
+    for (const JoinPiece& piece : form) {
+        if (!pieces.empty()) pieces.emplace_back(1, kJoin);
+        std::u16string_view text;
+        if (piece.kind == JoinPiece::Kind::literal) {
+            text = piece.text;
+        } else if (piece.kind == JoinPiece::Kind::call) {
+            text = results.byCall[piece.call];
+            if (!isJoinValue(text, true)) {
+                prepared.joinMisses().missed();
+                return std::nullopt;
+            }
+        } else {
+            store.requireRoom("variable");
+            std::optional<std::size_t> at = store.position(piece.text);
+            if (!at || !(store.plainLiteralAt(*at) || store.wholeNumberAt(*at))) {
+                prepared.joinMisses().missed();
+                return std::nullopt;
+            }
+            text = store.textAt(*at);
+        }
+        working += text.size();
+        pieces.emplace_back(text);
+    }
+    requireShortText(working, "the expression after variable substitution");
+    prepared.joinMisses().covered();
+    Text result;
+    joinPieces(result, pieces);
+    return Value(std::move(result));
+}
+
+// Eval2 after the expansion of calls and properties.
+Value evaluateExpanded(EngineState& state, const Text& expanded) {
     requireShortText(expanded.size(), "the expanded expression");
     Text working = substituteVariables(state, expanded);
     requireShortText(working.size(), "the expression after variable substitution");
@@ -227,6 +278,30 @@ Value evaluate(EngineState& state, const Text& expr) {
     Text result;
     joinPieces(result, pieces);
     return Value(std::move(result));
+}
+
+}  // namespace
+
+// Evaluations nest through library calls whose argument texts still hold calls. Each level
+// takes at least 20 characters of a text below 32767 characters, so nesting stays under
+// about 1500 levels, which the native stack holds; no limit of its own is needed. A line
+// with calls that has run before takes its prepared calls.
+Value evaluate(EngineState& state, const Text& expr) {
+    if (state.preparedExecution && expr.find(kCallMarker.open) != Text::npos) {
+        requireShortText(expr.size(), "the line of library calls");
+        std::shared_ptr<const PreparedCalls> prepared = state.callReadings->prepared(expr);
+        Text expanded;
+        if (prepared) {
+            PreparedCalls::Results results = prepared->run(state);
+            if (auto joined = joinedValue(state, *prepared, results)) return std::move(*joined);
+            expanded = prepared->expandedLine(std::move(results));
+        } else {
+            expanded = expandCallsAsText(state, expr).textForm();
+        }
+        return evaluateExpanded(state, expandProperties(state, expanded).textForm());
+    }
+    Text expansion;
+    return evaluateExpanded(state, expandMarkers(state, expr, expansion));
 }
 
 // The substitution scan reads the target's name as its first word (a word runs up to its first

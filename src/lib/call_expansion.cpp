@@ -73,8 +73,8 @@ CallTarget callTargetOf(const Text& inner) {
 }
 
 // A line may hold many slow calls: the run's limits are checked before each. A prefix without
-// a routine ("Database.", "Application.", ...) runs nothing and takes the result of the latest
-// routine that ran in this expansion (empty before any); so does a prefix that names no
+// a routine ("Application.", "Database." while it is off, ...) runs nothing and takes the result of
+// the latest routine that ran in this expansion (empty before any); so does a prefix that names no
 // library. Calls of a library without window numbers run with window 1.
 Text expandMarkedCall(EngineState& state, Value& latest, const Text& inner) {
     state.runControl.spend(inner.size());
@@ -98,17 +98,23 @@ Value expandCalls(EngineState& state, const Text& linha) {
     if (state.preparedExecution)
         if (std::shared_ptr<const PreparedCalls> prepared = state.callReadings->prepared(linha))
             return Value(prepared->expand(state));
+    return expandCallsAsText(state, linha);
+}
+
+Value expandCallsAsText(EngineState& state, const Text& linha) {
     Value latest;
     return Value(replaceNumberedPairs(linha, kCallMarker, markedCallExpansion(state, latest)));
 }
 
-std::vector<LibraryCallCheck> checkLibraryCalls(const Text& line) {
+std::vector<LibraryCallCheck> checkLibraryCalls(const Text& line, bool databaseLibrariesOn) {
     std::vector<LibraryCallCheck> checks;
-    auto checkCall = [&checks](const Text& marked) {
+    auto checkCall = [&checks, databaseLibrariesOn](const Text& marked) {
         CallTarget target = callTargetOf(marked);
         const Library* library = target.library;
         LibraryCallCheck check{target.callText};
-        if (library && library->entries)
+        if (library && library->isOn && !databaseLibrariesOn)
+            check.verdict = CallVerdict::libraryOff;
+        else if (library && library->entries)
             check = checkAgainst(library->entries(), target.callText);
         else if (!library || !library->answer)
             check.verdict = CallVerdict::noRoutine;

@@ -1,12 +1,12 @@
 // The Form and Printer libraries, and the window effect of storing "Form." properties.
 #include <string>
 
+#include "core/compiled_format.h"
 #include "core/numbers.h"
 #include "core/state.h"
-#include "core/compiled_format.h"
+#include "eval/expression.h"
 #include "lib/frm_base.h"
 #include "lib/library.h"
-#include "eval/expression.h"
 #include "tandrel/failure.h"
 
 namespace tandrel {
@@ -27,9 +27,7 @@ frmBase& scriptWindow(EngineState& state, int number) {
     return *slot;
 }
 
-frmBase& callWindow(const LibraryCall& call) {
-    return scriptWindow(call.state, call.instance);
-}
+frmBase& callWindow(const LibraryCall& call) { return scriptWindow(call.state, call.instance); }
 
 Value windowNumber(const LibraryCall& call) { return Value::number(call.instance); }
 

@@ -76,13 +76,12 @@ std::vector<Text> libraryFunctions() {
 
 namespace {
 
-// What Eval2 gives for argument `index` when its plan covers this pass; nothing otherwise,
-// and the plan has then done nothing that can be seen.
-std::optional<Text> plannedArgument(const LibraryCall& call, std::size_t index) {
+// What Eval2 gives for argument `index` when its plan covers this pass (its text is
+// `FormulaProgram::textOf` of it); nothing otherwise, and the plan has then done nothing that
+// can be seen.
+std::optional<ProgramResult> plannedArgument(const LibraryCall& call, std::size_t index) {
     if (!call.state.preparedExecution || index >= call.argumentPlans.size()) return std::nullopt;
-    auto result = call.argumentPlans[index].run(call.args[index], *call.state.varTable);
-    if (!result) return std::nullopt;
-    return FormulaProgram::textOf(*result);
+    return call.argumentPlans[index].run(call.args[index], *call.state.varTable);
 }
 
 // A working text that is one literal (see `isPlainLiteral`), when Eval2 takes it: within the
@@ -126,13 +125,37 @@ std::u16string_view argumentValueView(const LibraryCall& call, std::size_t index
 }
 
 Text argumentText(const LibraryCall& call, std::size_t index) {
-    if (auto planned = plannedArgument(call, index)) return withoutOuterQuotes(std::move(*planned));
+    if (auto planned = plannedArgument(call, index))
+        return withoutOuterQuotes(FormulaProgram::textOf(*planned));
     return evaluateUnquoted(call.state, call.args.at(index));
 }
 
 Text argumentValueText(const LibraryCall& call, std::size_t index) {
-    if (auto planned = plannedArgument(call, index)) return std::move(*planned);
+    if (auto planned = plannedArgument(call, index)) return FormulaProgram::textOf(*planned);
     return evaluate(call.state, call.args.at(index)).textForm();
+}
+
+double NumberArgument::number(const LibraryCall& call) const {
+    return known ? *known : readArgumentNumber(call, evaluated);
+}
+
+Text NumberArgument::text() const { return known ? engineNumberForm(*known) : evaluated; }
+
+// Mirrors argumentText followed by readArgumentNumber. An argument that is a whole number in
+// the number form (1 to 15 digits, the first not 0, an optional "-") is its own value: Eval2
+// gives its characters back. A plan's whole number below 10^15 (not -0) has its digits for
+// its number form. Both are read as themselves in every locale (a whole number is read before
+// any separator is looked at), so neither needs its text written and read again.
+NumberArgument argumentNumber(const LibraryCall& call, std::size_t index) {
+    if (call.state.preparedExecution) {
+        if (auto literal = wholeNumberFormValue(call.args.at(index))) return {*literal, {}};
+        if (auto planned = plannedArgument(call, index)) {
+            if (!planned->fixedText && !planned->minusZero && isExactWholeNumber(planned->value))
+                return {planned->value, {}};
+            return {std::nullopt, withoutOuterQuotes(FormulaProgram::textOf(*planned))};
+        }
+    }
+    return {std::nullopt, argumentText(call, index)};
 }
 
 Value literalOf(std::u16string_view text) {

@@ -44,6 +44,8 @@ std::span<const LibraryEntry> systemEntries();
 std::span<const LibraryEntry> numericEntries();
 std::span<const LibraryEntry> stringEntries();
 std::span<const LibraryEntry> formEntries();
+std::span<const LibraryEntry> databaseEntries();
+std::span<const LibraryEntry> recordsetEntries();
 
 /// The Printer library's answer to every call: nothing is printed; the empty call gives -1,
 /// every other call 0, without a message.
@@ -91,6 +93,19 @@ Text argumentValueText(const LibraryCall& call, std::size_t index);
 /// The text `argumentValueText` gives, without a copy where it is already there, as in
 /// `argumentTextView`.
 std::u16string_view argumentValueView(const LibraryCall& call, std::size_t index, Text& held);
+/// A number argument, evaluated: its value where it is known as a number, else its text, to be
+/// read when the routine reads its numbers (all arguments are evaluated before any is read).
+struct NumberArgument {
+    std::optional<double> known;
+    Text evaluated;
+    /// The number, as `readArgumentNumber` reads the argument's text.
+    double number(const LibraryCall& call) const;
+    /// The argument's text as `argumentText` gives it.
+    Text text() const;
+};
+/// Argument `index` (0-based) evaluated as `argumentText` evaluates it, without writing its
+/// text where its value is known as a number.
+NumberArgument argumentNumber(const LibraryCall& call, std::size_t index);
 /// `text` read as a number the way the user's locale writes it; a text that is not a number
 /// is a run-time failure.
 double readArgumentNumber(const LibraryCall& call, const Text& text);
@@ -98,6 +113,9 @@ double readArgumentNumber(const LibraryCall& call, const Text& text);
 /// `text` read as in `readLocaleNumber` and made single precision; a magnitude beyond single
 /// precision is a run-time failure (overflow).
 float readLocaleSingle(const Text& text, const NumberFormat& format);
+
+/// The language's truth value of `yes`: the number -1 for true, 0 for false.
+inline Value truth(bool yes) { return Value::number(yes ? -1 : 0); }
 
 /// The empty value, the usual wrong-count result.
 inline Value emptyResult() { return {}; }

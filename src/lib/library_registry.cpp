@@ -1,21 +1,23 @@
 // The libraries by prefix, and running a call text in the library its prefix names.
 #include "lib/library_registry.h"
 
+#include "lib/database_session.h"
 #include "lib/library.h"
 
 namespace tandrel {
 namespace {
 
-// Database. and Recordset. calls name a window but run nothing; Application. calls run nothing.
+// Database. and Recordset. calls name a window (which they do not use) and run only when the
+// host or the user turned them on; Application. calls run nothing.
 constexpr Library kLibraries[] = {
-    {u"System.", systemEntries, nullptr, false, nullptr},
-    {u"String.", stringEntries, nullptr, false, nullptr},
-    {u"Printer.", nullptr, printerAnswer, false, nullptr},
-    {u"Application.", nullptr, nullptr, false, nullptr},
-    {u"Numeric.", numericEntries, nullptr, false, nullptr},
-    {u"Form.", formEntries, nullptr, true, applyWindowProperty},
-    {u"Database.", nullptr, nullptr, true, nullptr},
-    {u"Recordset.", nullptr, nullptr, true, nullptr},
+    {u"System.", systemEntries, nullptr, false, nullptr, nullptr},
+    {u"String.", stringEntries, nullptr, false, nullptr, nullptr},
+    {u"Printer.", nullptr, printerAnswer, false, nullptr, nullptr},
+    {u"Application.", nullptr, nullptr, false, nullptr, nullptr},
+    {u"Numeric.", numericEntries, nullptr, false, nullptr, nullptr},
+    {u"Form.", formEntries, nullptr, true, applyWindowProperty, nullptr},
+    {u"Database.", databaseEntries, nullptr, true, nullptr, databaseLibrariesOn},
+    {u"Recordset.", recordsetEntries, nullptr, true, nullptr, databaseLibrariesOn},
 };
 
 }  // namespace
@@ -31,6 +33,7 @@ const Library* findLibrary(std::u16string_view prefix) {
 // A library without a window number runs its functions with window 1.
 std::optional<Value> runLibraryCall(EngineState& state, const Library& library,
                                     const Text& callText, int16_t window) {
+    if (library.isOn && !library.isOn(state)) return std::nullopt;
     if (library.entries) return runLibrary(state, library.entries(), callText, window);
     if (library.answer) return library.answer(callText);
     return std::nullopt;

@@ -28,6 +28,9 @@ struct Library {
     /// What storing a property of the library's name does before the store (a "Form."
     /// property changes a window); null for none.
     void (*propertyEffect)(EngineState& state, const Text& name, const Text& value);
+    /// For a library a host or the user turns on: whether it is on in this engine. Off, its
+    /// calls run nothing, as those of a prefix without a table. Null for a library always on.
+    bool (*isOn)(EngineState& state) = nullptr;
 };
 
 /// Every library prefix, in the order the precompiler brackets them (which decides nothing
@@ -38,7 +41,8 @@ std::span<const Library> libraries();
 const Library* findLibrary(std::u16string_view prefix);
 
 /// Runs `callText` in `library`: its table's matching function with window `window`, or the
-/// answer of a library without a table; empty when the library's calls run nothing.
+/// answer of a library without a table; empty when the library's calls run nothing (also
+/// when it is turned off).
 std::optional<Value> runLibraryCall(EngineState& state, const Library& library,
                                     const Text& callText, int16_t window);
 

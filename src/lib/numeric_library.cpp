@@ -21,8 +21,7 @@ Value random(const LibraryCall& call) {
     if (call.args.empty()) {
         value = sequence.next();
     } else {
-        float control =
-            readLocaleSingle(argumentText(call, 0), call.state.numberFormat());
+        float control = readLocaleSingle(argumentText(call, 0), call.state.numberFormat());
         if (control < 0)
             value = sequence.restart(control);
         else if (control == 0)
@@ -35,11 +34,11 @@ Value random(const LibraryCall& call) {
 }
 
 Value squareRoot(const LibraryCall& call) {
-    Text argument = argumentText(call, 0);
-    double x = readArgumentNumber(call, argument);
+    NumberArgument argument = argumentNumber(call, 0);
+    double x = argument.number(call);
     if (x < 0)
         throw Failure("Invalid procedure call: square root of the negative number '" +
-                      toUtf8(argument) + "'");
+                      toUtf8(argument.text()) + "'");
     return Value(formatLocaleGeneral(std::sqrt(x), call.state.numberFormat()));
 }
 

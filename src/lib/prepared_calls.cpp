@@ -8,6 +8,8 @@
 #include "core/compiled_format.h"
 #include "core/limits.h"
 #include "core/state.h"
+#include "core/text_ops.h"
+#include "eval/scan_rules.h"
 #include "lib/call_readings.h"
 #include "lib/library.h"
 #include "lib/library_registry.h"
@@ -106,6 +108,7 @@ std::optional<PreparedCalls> PreparedCalls::of(const Text& line, CallReadings& r
         pair.runsCall = true;
         prepared.calls_.push_back(std::move(call));
     }
+    prepared.findJoinPieces();
     return prepared;
 }
 
@@ -116,6 +119,9 @@ Text PreparedCalls::runCall(EngineState& state, Value& latest, std::size_t index
     state.runControl.spend(call.innerSize);
     const CallTarget& target = call.target;
     if (!target.library) return latest.textForm();
+    // A library turned off runs nothing, whatever its reading; it may be turned on and off
+    // between two passes of the line.
+    if (target.library->isOn && !target.library->isOn(state)) return latest.textForm();
     std::optional<Value> result =
         call.reading ? runReading(state, *call.reading, target.callText, target.window)
                      : runLibraryCall(state, *target.library, target.callText, target.window);
@@ -140,26 +146,69 @@ Text PreparedCalls::lineWithResults(const std::vector<Text>& results, int upToNu
 // look into the results of a pass again during that pass. A result that holds an opening
 // character would be read by the later passes: after the pass that gave it, the rest of the
 // expansion is the text path's, on the same line and with the same latest result.
-Text PreparedCalls::expand(EngineState& state) const {
-    std::vector<Text> results(calls_.size());
+PreparedCalls::Results PreparedCalls::run(EngineState& state) const {
+    Results results{std::vector<Text>(calls_.size()), std::nullopt};
+    std::vector<Text>& byCall = results.byCall;
     Value latest;
     std::size_t length = line_.size();
     bool openingInResults = false;
     for (std::size_t k = 0; k < order_.size(); ++k) {
         const Pair& pair = pairs_[order_[k]];
         if (pair.runsCall) {
-            results[pair.call] = runCall(state, latest, pair.call);
-            openingInResults |= results[pair.call].find(kCallMarker.open) != Text::npos;
+            byCall[pair.call] = runCall(state, latest, pair.call);
+            openingInResults |= byCall[pair.call].find(kCallMarker.open) != Text::npos;
         }
-        length = length - pair.size + results[pair.call].size();
+        length = length - pair.size + byCall[pair.call].size();
         requireShortText(length, "the expanded line");
         bool passEnds = k + 1 == order_.size() || pairs_[order_[k + 1]].number != pair.number;
-        if (passEnds && openingInResults)
-            return replaceNumberedPairsAfter(lineWithResults(results, pair.number), kCallMarker,
-                                             pair.number, pairs_[order_.back()].number,
-                                             markedCallExpansion(state, latest));
+        if (passEnds && openingInResults) {
+            results.expanded = replaceNumberedPairsAfter(
+                lineWithResults(byCall, pair.number), kCallMarker, pair.number,
+                pairs_[order_.back()].number, markedCallExpansion(state, latest));
+            return results;
+        }
     }
-    return lineWithResults(results, INT_MAX);
+    return results;
+}
+
+Text PreparedCalls::expandedLine(Results results) const {
+    if (results.expanded) return std::move(*results.expanded);
+    return lineWithResults(results.byCall, INT_MAX);
+}
+
+// A join's pieces as the substitution scan and the piece scan read them: a literal is copied
+// up to its closing quote and is one piece, a variable name is a word ended by its type
+// character, and the blanks around each "&" give nothing. A literal holding a property
+// marker's opening character would be expanded first, so such a line is no join.
+void PreparedCalls::findJoinPieces() {
+    constexpr std::u16string_view kSpacedJoin = u" & ";
+    std::vector<JoinPiece> pieces;
+    std::size_t at = 0;
+    std::size_t nextPair = 0;
+    while (true) {
+        if (nextPair < pairs_.size() && pairs_[nextPair].from == at) {
+            pieces.push_back(JoinPiece{JoinPiece::Kind::call, pairs_[nextPair].call, {}});
+            at += pairs_[nextPair++].size;
+        } else {
+            std::size_t end = nextPair < pairs_.size() ? pairs_[nextPair].from : line_.size();
+            std::u16string_view rest = std::u16string_view(line_).substr(at, end - at);
+            std::size_t size = rest.find(kSpacedJoin);
+            std::u16string_view piece = rest.substr(0, size);
+            if (piece.find(kPropertyMarker.open) != std::u16string_view::npos) return;
+            if (isPlainLiteral(piece))
+                pieces.push_back(JoinPiece{JoinPiece::Kind::literal, 0, Text(piece)});
+            else if (scan::isOneVariableName(piece))
+                pieces.push_back(JoinPiece{JoinPiece::Kind::variable, 0, Text(piece)});
+            else
+                return;
+            at += piece.size();
+        }
+        if (at == line_.size()) break;
+        if (std::u16string_view(line_).substr(at, kSpacedJoin.size()) != kSpacedJoin) return;
+        at += kSpacedJoin.size();
+        if (at == line_.size()) return;
+    }
+    joinPieces_ = std::move(pieces);
 }
 
 }  // namespace tandrel

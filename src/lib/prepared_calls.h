@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "eval/numeric_plan.h"
 #include "lib/call_expansion.h"
 #include "tandrel/value.h"
 
@@ -13,6 +15,16 @@ namespace tandrel {
 
 struct CallReading;
 class CallReadings;
+
+/// One piece of a line that is a join of pieces (see `PreparedCalls::joinPieces`).
+struct JoinPiece {
+    enum class Kind : std::uint8_t { call, literal, variable };
+    Kind kind;
+    /// The call whose result is the piece, for a call.
+    std::size_t call;
+    /// The literal with its quotes, or the variable's name.
+    Text text;
+};
 
 /// The expansion of one line's marked calls, worked out from its text once. It covers a line
 /// whose call markers stand in pairs of one number each, one pair after the other (no call
@@ -25,10 +37,27 @@ public:
     /// without calls.
     static std::optional<PreparedCalls> of(const Text& line, CallReadings& readings);
 
-    /// The text `expandCalls` gives for the line: the same calls run in the same order, with
+    /// The line's calls run: the text of each call's place, by call, or the whole expanded
+    /// line when the text path finished the expansion (see `expand`).
+    struct Results {
+        std::vector<Text> byCall;
+        std::optional<Text> expanded;
+    };
+    /// Runs the line's calls as the text path does: the same calls in the same order, with
     /// the same checks of the run's limits and of the line's length, the same boxes and
     /// failures.
-    Text expand(EngineState& state) const;
+    Results run(EngineState& state) const;
+    /// The expanded line of `results`: the text `expandCalls` gives.
+    Text expandedLine(Results results) const;
+    /// `expandedLine` of `run`.
+    Text expand(EngineState& state) const { return expandedLine(run(state)); }
+
+    /// The pieces of a line that is a join: pieces one after another with " & " between
+    /// them, each a call, a text literal (a quote at each end and none between) or one
+    /// variable name, and no property marker outside its calls. Empty for any other line.
+    const std::vector<JoinPiece>& joinPieces() const { return joinPieces_; }
+    /// How evaluating the line as a join of its pieces fares.
+    MissBalance& joinMisses() const { return joinMisses_; }
 
     /// The characters of the line.
     std::size_t characters() const { return line_.size(); }
@@ -56,6 +85,7 @@ private:
 
     Text runCall(EngineState& state, Value& latest, std::size_t call) const;
     Text lineWithResults(const std::vector<Text>& results, int upToNumber) const;
+    void findJoinPieces();
 
     Text line_;
     std::vector<Call> calls_;
@@ -64,6 +94,8 @@ private:
     /// Indexes into `pairs_` in the order of the expansion: by marker number, then from the
     /// left.
     std::vector<std::size_t> order_;
+    std::vector<JoinPiece> joinPieces_;
+    mutable MissBalance joinMisses_;
 };
 
 }  // namespace tandrel

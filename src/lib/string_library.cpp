@@ -20,8 +20,6 @@ constexpr int kReplacementCode = 0x3F;
 /// limits: a fraction of a millisecond of work.
 constexpr std::size_t kSearchWorkPerCheck = 64 * 1024;
 
-Value truth(bool yes) { return Value::number(yes ? -1 : 0); }
-
 // The text forms keep a text's quotes, so the text "5" and the number 5 differ.
 Value compare(const LibraryCall& call) {
     Text heldA;
@@ -53,15 +51,15 @@ Value code(const LibraryCall& call) {
 Value middle(const LibraryCall& call) {
     Text held;
     std::u16string_view text = argumentTextView(call, 0, held);
-    Text startText = argumentText(call, 1);
-    Text lengthText = argumentText(call, 2);
-    double start = readArgumentNumber(call, startText);
-    double length = readArgumentNumber(call, lengthText);
+    NumberArgument startArgument = argumentNumber(call, 1);
+    NumberArgument lengthArgument = argumentNumber(call, 2);
+    double start = startArgument.number(call);
+    double length = lengthArgument.number(call);
     if (text.empty() || start <= 0 || length <= 0) return emptyResult();
     int32_t first = toInt32(start);
     int32_t count = toInt32(length);
     if (first < 1)
-        throw Failure("Invalid procedure call: String.mid start " + toUtf8(startText) +
+        throw Failure("Invalid procedure call: String.mid start " + toUtf8(startArgument.text()) +
                       " is not a position");
     if (static_cast<std::size_t>(first) > text.size()) return literalOf(u"");
     return literalOf(
@@ -73,7 +71,7 @@ Value middle(const LibraryCall& call) {
 std::optional<std::size_t> edgeCount(const LibraryCall& call, std::u16string_view& text,
                                      Text& held) {
     text = argumentTextView(call, 0, held);
-    double n = readArgumentNumber(call, argumentText(call, 1));
+    double n = argumentNumber(call, 1).number(call);
     if (text.empty() || n <= 0) return std::nullopt;
     return std::min(static_cast<std::size_t>(toInt32(n)), text.size());
 }

@@ -238,6 +238,19 @@ TEST_F(PostgresqlServerTest, TheStopTestCancelsALongStatement) {
     EXPECT_EQ(describe(single(*db, "SELECT 2")), "integer 2");
 }
 
+TEST_F(PostgresqlServerTest, AConnectionTheServerEndsFailsClearly) {
+    auto db = open();
+    const std::string ended =
+        failureOf([&] { db->execute("SELECT pg_terminate_backend(pg_backend_pid())", {}); });
+    EXPECT_TRUE(
+        ended.starts_with("PostgreSQL: the connection to the server is lost: FATAL:  "
+                          "terminating connection due to administrator command"))
+        << ended;
+    EXPECT_EQ(failureOf([&] { db->execute("SELECT 1", {}); }),
+              "PostgreSQL: the connection to the server is lost");
+    EXPECT_EQ(failureOf([&] { db->begin(); }), "PostgreSQL: the connection to the server is lost");
+}
+
 TEST_F(PostgresqlServerTest, ALockedRowFailsAfterTheBusyTimeout) {
     auto holder = open();
     holder->execute("DROP TABLE IF EXISTS locked", {});

@@ -5,7 +5,8 @@ The command finds the server through the environment: TANDREL_TEST_POSTGRESQL_UR
 postgresql:// text with the test role's password), TANDREL_TEST_POSTGRESQL_KEY_VALUES (the same
 as key=value pairs) and TANDREL_TEST_POSTGRESQL_PASSWORD. Where this machine cannot run a
 server (no postgresql package, root without an unprivileged user), the command is not run and
-the status is SKIP_STATUS, which ctest reports as a skipped test.
+the status is SKIP_STATUS, which ctest reports as a skipped test. In the arguments, @URI@ and
+@KEY_VALUES@ stand for the two connection texts.
 
 usage: with_postgresql.py COMMAND [ARGUMENTS...]
 """
@@ -26,6 +27,8 @@ def main(command):
             env = dict(os.environ, TANDREL_TEST_POSTGRESQL_URI=cluster.uri(),
                        TANDREL_TEST_POSTGRESQL_KEY_VALUES=cluster.key_values(),
                        TANDREL_TEST_POSTGRESQL_PASSWORD=cluster.password)
+            texts = {"@URI@": cluster.uri(), "@KEY_VALUES@": cluster.key_values()}
+            command = [texts.get(argument, argument) for argument in command]
             return subprocess.run(command, env=env, check=False).returncode
     except ClusterUnavailable as reason:
         print("skipped: no PostgreSQL server here: %s" % reason)

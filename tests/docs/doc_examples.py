@@ -10,6 +10,8 @@ The documents mark their examples with the info string of fenced code blocks:
   ```tandrel name=NAME     a helper file (an include file, for instance) written as NAME
                            beside the next script that is run.
   ```tandrel args=A,B      a script run with the command-line arguments A and B.
+  ```tandrel enable=database
+                           a script run with the Database and Recordset libraries on.
   ```shows                 what running the script before it shows, one line per event:
                              box [TITLE] TEXT               a message box (OK answered)
                              box [TITLE] TEXT {style S} → A  with style S, button A pressed
@@ -143,7 +145,7 @@ def failure_line(stderr):
     return "failure: " + (reports[-1] if reports else stderr.strip())
 
 
-def run_script(tandrel, script, helpers, kind, expected_lines, script_args=()):
+def run_script(tandrel, script, helpers, kind, expected_lines, script_args=(), enable=None):
     with tempfile.TemporaryDirectory(prefix="tandrel-doc-") as work:
         for name, text in helpers:
             write_script(os.path.join(work, name), text)
@@ -151,6 +153,8 @@ def run_script(tandrel, script, helpers, kind, expected_lines, script_args=()):
         env = environment(work, answers_of(expected_lines))
         args = (["run", "script.wccj", *script_args] if kind == "shows"
                 else ["compile", "script.wccj", "-o", "script.wj"])
+        if enable:
+            args = ["--enable", enable] + args
         proc = subprocess.run([tandrel] + args, cwd=work, env=env, capture_output=True,
                               text=True, timeout=60)
         lines = []
@@ -262,7 +266,7 @@ def check_eval(tandrel, text):
 
 def check_file(path, repo, tandrel):
     problems, count = [], 0
-    pending_script, helpers, script_args = None, [], []
+    pending_script, helpers, script_args, enable = None, [], [], None
     for line, info, text in blocks_of(path):
         words = info.split()
         kind = words[0] if words else ""
@@ -282,9 +286,10 @@ def check_file(path, repo, tandrel):
                                     "Windows-1252)" % (where, attrs["file"]))
             pending_script = text
             script_args = attrs["args"].split(",") if "args" in attrs else []
+            enable = attrs.get("enable")
         elif kind in RESULT_KINDS and pending_script is not None:
             expected = text.split("\n") if text else []
-            got = run_script(tandrel, pending_script, helpers, kind, expected, script_args)
+            got = run_script(tandrel, pending_script, helpers, kind, expected, script_args, enable)
             count += 1
             if got != expected:
                 problems.append("%s: the example gives\n%s" % (where, "\n".join(got)))

@@ -44,7 +44,7 @@ RARE_SHARE = 0.1
 NUMBERS = ['0', '1', '-1', '2', '3', '7', '-0', '0.5', '.5', '-.5', '2.5', '-2.5', '0.1',
            '1.25', '999999999999999', '-999999999999999', '1000000000000000', '99999999999999.9',
            '123456789012345', '0.000001', '32767', '-32768', '1e3', '2147483647', '2147483648',
-           '-2147483649', '4294967296', '9007199254740993']
+           '-2147483649', '4294967296', '9007199254740993', '1e308', '1e309', '9' * 320]
 TEXTS = ['"12"', '"abc"', '"1,5"', '"-0"', '""', '"x y"', '"2.5"', '"a++"', '"x~y"']
 NEGATIVE_ZEROS = ['-0', '0-0', '-0*1', '-(0)', '0*-1', '-(0)/1']
 ROUNDINGS = ['1/3', '2/3', '0.1+0.2', '123456789012.345+0.001', '1/7*7', '999999999999999/7',
@@ -81,7 +81,8 @@ def call(rng, number_of_marker=1):
         lambda: f'String.chr({k()}+64)', lambda: f'String.compare({t(rng)} æ,Ø {t(rng)})',
         lambda: f'String.isEmpty({t(rng)})', lambda: f'String.toNumeric({t(rng)})',
         lambda: f'Numeric.sqr({k()})', lambda: f'Numeric.toString({k()})',
-        lambda: 'Numeric.rnd(0)', lambda: 'Numeric.rnd(-3)', lambda: f'String.left({t(rng)})',
+        lambda: 'Numeric.rnd(0)', lambda: 'Numeric.rnd(-3)', lambda: 'Numeric.rnd()',
+        lambda: f'String.left({t(rng)})',
         lambda: f'String.nope({k()})', lambda: f'String.length({t(rng)} æ,Ø 1)',
     ]
     inner = rng.choice(routines)()
@@ -91,7 +92,21 @@ def call(rng, number_of_marker=1):
     return f'ƒ{n}£{inner}ƒ{n}£'
 
 
+# Formulas of about this many numbers, around the most a compiled formula program follows.
+LONG_FORMULA_NUMBERS = [62, 63, 64, 65, 66, 130]
+
+
+def long_formula(rng):
+    count = rng.choice(LONG_FORMULA_NUMBERS)
+    text = numeric_operand(rng)
+    for _ in range(count - 1):
+        text += rng.choice(['+', '-', '*', '|', '-', '+', '==', '<']) + numeric_operand(rng)
+    return text
+
+
 def expression(rng):
+    if rng.random() < 0.03:
+        return long_formula(rng)
     a, b = numeric_operand(rng), numeric_operand(rng)
     forms = [
         a, number(rng), f'{a}+{b}', f'{a}-{b}', f'{a}*{number(rng)}', f'{a}/{number(rng)}',

@@ -167,11 +167,14 @@ class PostgresCluster:
             self.tool("pg_ctl"), "start", "--pgdata=" + self.data_dir, "--log=" + self.log_file,
             "--wait", "--timeout=%d" % PG_CTL_WAIT_SECONDS, "--silent"])
         self.started = True
-        # The role's password goes in as a literal; hex digits need no quoting.
-        self.psql("CREATE ROLE %s LOGIN PASSWORD '%s'" % (TEST_ROLE, self.password), role=ADMIN_ROLE,
-                  database="postgres")
-        self.psql("CREATE DATABASE %s OWNER %s" % (DATABASE, TEST_ROLE), role=ADMIN_ROLE,
-                  database="postgres")
+        try:
+            # The role's password goes in as a literal; hex digits need no quoting.
+            self.psql("CREATE ROLE %s LOGIN PASSWORD '%s'" % (TEST_ROLE, self.password),
+                      role=ADMIN_ROLE, database="postgres")
+            self.psql("CREATE DATABASE %s OWNER %s" % (DATABASE, TEST_ROLE), role=ADMIN_ROLE,
+                      database="postgres")
+        except RuntimeError as failure:
+            raise ClusterUnavailable("the new server does not take its test role: %s" % failure)
 
     def stop(self):
         """Stops the server at once and removes the folder; does nothing the second time."""

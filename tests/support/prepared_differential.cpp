@@ -40,12 +40,14 @@ StoredEntry entryOf(const Text& name, const Value& value) {
     return StoredEntry{name, value.kind(), value.textForm()};
 }
 
-void runOnce(MainT& engine, const std::string& script, RunObservation& seen) {
+/// Runs `call`, keeping the failure that ends it and where it happened (nothing when none).
+template <typename Call>
+void keepingFailure(MainT& engine, RunObservation& seen, Call&& call) {
     seen.failure.reset();
     seen.failureLine = 0;
     seen.failureText.clear();
     try {
-        runCompiledScript(engine, script, u"program.wj");
+        call();
     } catch (const Failure& failure) {
         seen.failure = failure.what();
         if (auto where = lastFailureLocation(engine)) {
@@ -152,8 +154,32 @@ namespace {
 std::string describeSetting(const RunSetting& setting) {
     std::string text = setting.traced ? "traced" : "untraced";
     if (setting.repeats > 1) text += ", run " + std::to_string(setting.repeats) + " times";
+    if (setting.execAgain) text += ", then changed by the host and executed again";
     if (setting.maxSteps) text += ", at most " + std::to_string(*setting.maxSteps) + " steps";
     return text;
+}
+
+/// What the host stores before it executes the lines again: a fraction where a whole number
+/// may be held, negative zero, a text, a number at the 15-digit limit.
+const std::pair<const char16_t*, const char16_t*> kHostValues[] = {
+    {u"a%", u"2.5"}, {u"b%", u"-0"}, {u"t$", u"\"host\""}, {u"f%", u"999999999999999"}};
+
+const NumberFormat kDecimalCommaFormat{u',', u'.', true};
+
+void execAgain(MainT& engine, const std::vector<Text>& lines, RecordingPlatform& platform,
+               RunObservation& seen) {
+    keepingFailure(engine, seen, [&] {
+        for (const auto& [name, value] : kHostValues) engine.add_var(name, value);
+        // The user changed the number format meanwhile: what a run prepared must not keep
+        // the old one.
+        platform.format =
+            platform.format.decimalSeparator == u'.' ? kDecimalCommaFormat : NumberFormat{};
+        platform.events.clear();
+        seen.trace.clear();
+        clearStopFlag(engine);
+        LineList list(lines.begin(), lines.end());
+        engine.Exec(list, false);
+    });
 }
 
 std::size_t linesStarted(const RunObservation& seen) {
@@ -190,16 +216,18 @@ RunObservation observeRun(const DifferentialProgram& program, const RunSetting& 
             platform.events.clear();
             seen.trace.clear();
         }
-        runOnce(engine, script, seen);
+        keepingFailure(engine, seen, [&] { runCompiledScript(engine, script, u"program.wj"); });
     }
+    if (setting.execAgain) execAgain(engine, program.lines, platform, seen);
     setExecutionObserver(engine, nullptr);
     readStores(engine, platform, seen);
     return seen;
 }
 
 std::optional<std::string> preparedDifference(const DifferentialProgram& program) {
-    std::vector<RunSetting> settings{{true, true, std::nullopt, 1}, {true, false, std::nullopt, 2}};
-    std::optional<RunObservation> textPathTraced;
+    std::vector<RunSetting> settings{{true, true, std::nullopt, 1, false},
+                                     {true, false, std::nullopt, 2, false},
+                                     {true, true, std::nullopt, 1, true}};
     for (std::size_t i = 0; i < settings.size(); ++i) {
         RunSetting setting = settings[i];
         RunObservation prepared = observeRun(program, setting);
@@ -209,7 +237,7 @@ std::optional<std::string> preparedDifference(const DifferentialProgram& program
             return describeSetting(setting) + ": " + *d;
         if (i == 0) {
             for (std::uint64_t limit : stepLimitsFor(linesStarted(textPath)))
-                settings.push_back(RunSetting{true, false, limit, 1});
+                settings.push_back(RunSetting{true, false, limit, 1, false});
         }
     }
     return std::nullopt;

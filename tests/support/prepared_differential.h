@@ -74,6 +74,11 @@ struct RunSetting {
     /// How many times the program runs on the same engine, one after the other; the
     /// observation is that of the last run (later runs meet what the earlier ones prepared).
     int repeats = 1;
+    /// Whether the host then stores values of its own (`add_var`), changes the number format
+    /// (point to comma, or back) and executes the lines once more with `Exec`, which does not
+    /// empty the stores: the lines meet what the run left and what the host changed. The
+    /// observation is that of this last execution.
+    bool execAgain = false;
 };
 
 /// Runs `program` on a fresh engine as `setting` says and records what it showed.
@@ -85,8 +90,9 @@ std::optional<std::string> firstDifference(const RunObservation& prepared,
                                            const RunObservation& textPath);
 
 /// The first difference between the runs of `program` with prepared execution and with the
-/// text path alone: traced and untraced, run once and twice on one engine, and stopped by
-/// step limits at its first lines, halfway and around its last line. Empty when every pair
+/// text path alone: traced and untraced, run once and twice on one engine, executed again by
+/// the host after it changed variables, and stopped by step limits at its first lines,
+/// halfway and around its last line. Empty when every pair
 /// agrees; otherwise a description naming the setting and what differs.
 std::optional<std::string> preparedDifference(const DifferentialProgram& program);
 

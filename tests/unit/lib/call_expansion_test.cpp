@@ -222,16 +222,40 @@ TEST_F(CheckLibraryCalls, JudgesEveryCallByItsLibrarysTable) {
          {{u"Numeric.rnd()", CallVerdict::accepted}, {u"System.date()", CallVerdict::accepted}}},
         {u"\u01921\u00A3Printer.anything(1)\u01921\u00A3",
          {{u"Printer.anything(1)", CallVerdict::accepted}}},
-        {u"\u01921\u00A3Database.open()\u01921\u00A3",
-         {{u"Database.open()", CallVerdict::noRoutine}}},
+        {u"\u01921\u00A3Application.quit()\u01921\u00A3",
+         {{u"Application.quit()", CallVerdict::noRoutine}}},
+        {u"\u01921\u00A3Database.open(a$)\u01921\u00A3",
+         {{u"Database.open(a$)", CallVerdict::libraryOff}}},
+        {u"\u01921\u00A3Recordset.field(1)\u01921\u00A3",
+         {{u"Recordset.field(1)", CallVerdict::libraryOff}}},
     };
     for (const auto& c : cases) {
         testing::EngineOnPlatform fresh;
         std::vector<std::pair<Text, CallVerdict>> got;
-        for (const LibraryCallCheck& check : checkLibraryCalls(c.line))
+        for (const LibraryCallCheck& check : checkLibraryCalls(c.line, false))
             got.emplace_back(check.callText, check.verdict);
         EXPECT_EQ(got, c.expected) << toUtf8(c.line);
         testing::expectNoBox(fresh.platform);
+    }
+}
+
+// With the Database libraries on, their calls are judged by their tables like any other.
+TEST_F(CheckLibraryCalls, JudgesDatabaseCallsByTheirTablesWhenOn) {
+    const CallCheckCase cases[] = {
+        {u"\u01921\u00A3Database.open(a$)\u01921\u00A3",
+         {{u"Database.open(a$)", CallVerdict::accepted}}},
+        {u"\u01921\u00A3Database.open()\u01921\u00A3",
+         {{u"Database.open()", CallVerdict::wrongArgumentCount}}},
+        {u"\u01921\u00A3Database.opn(a$)\u01921\u00A3",
+         {{u"Database.opn(a$)", CallVerdict::unknownFunction}}},
+        {u"\u01921\u00A3Recordset.\u00A22\u00A4.field(1)\u01921\u00A3",
+         {{u"Recordset.field(1)", CallVerdict::accepted}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<Text, CallVerdict>> got;
+        for (const LibraryCallCheck& check : checkLibraryCalls(c.line, true))
+            got.emplace_back(check.callText, check.verdict);
+        EXPECT_EQ(got, c.expected) << toUtf8(c.line);
     }
 }
 

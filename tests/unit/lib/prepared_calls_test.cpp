@@ -120,6 +120,124 @@ TEST(PreparedCalls, AgreeWithTheTextPath) {
     }
 }
 
+// Number arguments taken as numbers (whole numbers written as the number form writes them, and
+// plans' whole results) read as the text path reads their texts, in both number formats, with
+// the same failures and boxes; the arguments are all evaluated before any is read.
+TEST(PreparedCalls, NumberArgumentsAgreeWithTheTextPath) {
+    const std::vector<Text> numbers = {u"3",
+                                       u"-3",
+                                       u"0",
+                                       u"-0",
+                                       u"007",
+                                       u"1,5",
+                                       u"2.5",
+                                       u"1.234,5",
+                                       u"0.4",
+                                       u"40000",
+                                       u"i%",
+                                       u"i%+1",
+                                       u"-i%",
+                                       u"(i%|5)+1",
+                                       u"i%/2",
+                                       u"i%-i%",
+                                       u"i%*0-0",
+                                       u"k%",
+                                       u"\"2\"",
+                                       u"x",
+                                       u"1E+3",
+                                       u"999999999999999",
+                                       u"1000000000000000",
+                                       u"2147483648",
+                                       u"i%*100000000000000"};
+    std::vector<Text> lines;
+    for (const Text& n : numbers) {
+        lines.push_back(marked(1, u"String.mid(\"abcdefghij\"" + kSep + n + kSep + u"2)"));
+        lines.push_back(marked(1, u"String.mid(a$" + kSep + u"2" + kSep + n + u")"));
+        lines.push_back(marked(1, u"String.mid(a$" + kSep + n + kSep + u"k%)"));
+        lines.push_back(marked(1, u"String.left(\"abc\"" + kSep + n + u")"));
+        lines.push_back(marked(1, u"String.right(t$" + kSep + n + u")"));
+        lines.push_back(marked(1, u"Numeric.sqr(" + n + u")"));
+    }
+    for (Text i : {u"7", u"-2", u"0", u"2.5"}) {
+        for (bool comma : {false, true}) {
+            Side prepared(true);
+            Side textPath(false);
+            for (Side* side : {&prepared, &textPath}) {
+                if (comma) side->platform.format = NumberFormat{u',', u'.', true};
+                side->engine.add_var(u"i%", i);
+            }
+            for (const Text& line : lines)
+                for (int pass = 0; pass < 3; ++pass)
+                    EXPECT_EQ(prepared.run(false, line), textPath.run(false, line))
+                        << u8(line) << " i% " << u8(i) << (comma ? " comma" : " point") << " pass "
+                        << pass;
+        }
+    }
+}
+
+// Lines that join calls, literals and variables with " & " are evaluated from the calls'
+// results and the stored texts while those are literals or whole numbers; any other text
+// (quotes inside, an empty result, a fraction, a property marker, a missing variable) is left
+// to the text path, which must give the same.
+TEST(PreparedCalls, JoinsAgreeWithTheTextPath) {
+    const Text mid = marked(1, u"String.mid(\"abcdefghij\"" + kSep + u"(i%|5)+1" + kSep + u"3)");
+    const Text length = marked(2, u"String.length(t$)");
+    const std::vector<Text> lines = {
+        mid + u" & \"-\" & i%",
+        mid,
+        length,
+        length + u" & " + length,
+        u"\"n=\" & " + length + u" & \"\" & a$",
+        mid + u" & " + marked(2, u"String.length(\"\")"),
+        marked(1, u"String.left(q$" + kSep + u"9)") + u" & \"x\"",
+        marked(1, u"String.left(p$" + kSep + u"9)") + u" & \"x\"",
+        marked(1, u"String.left(f$" + kSep + u"9)") + u" & \"x\"",
+        marked(1, u"Numeric.sqr(2)") + u" & \"x\"",
+        marked(1, u"Numeric.toString(i%-20)") + u" & n%",
+        marked(1, u"String.find(t$" + kSep + u"\"z\")") + u" & r%",
+        mid + u" & missing$",
+        mid + u" & b@",
+        mid + u" & d%",
+        mid + u" & \"a\u00AE1\u00A9\"",
+        mid + u" & \"a & b\"",
+        mid + u" &\"-\"",
+        mid + u" & ",
+        mid + u" & \"open",
+        mid + u"&\"-\"",
+        u"\"a\" " + mid,
+        mid + u" & i% & i%+1",
+    };
+    Side prepared(true);
+    Side textPath(false);
+    for (Side* side : {&prepared, &textPath}) {
+        side->engine.add_var(u"q$", u"\"a\"b\"");
+        side->engine.add_var(u"p$", u"\"\u00AE1\u00A9\"");
+        side->engine.set_prp(u"1", u"\"property\"");
+        side->engine.add_var(u"n%", u"-12");
+        side->engine.add_var(u"r%", u"0");
+        side->engine.add_var(u"d%", u"2.5");
+        side->engine.add_var(u"b@", u"true");
+    }
+    for (const Text& line : lines)
+        for (int pass = 0; pass < 4; ++pass)
+            EXPECT_EQ(prepared.run(true, line), textPath.run(true, line))
+                << u8(line) << " pass " << pass;
+}
+
+// A join that keeps meeting results it does not cover is given up, still with the text
+// path's results.
+TEST(PreparedCalls, JoinsThatKeepMissingAreGivenUp) {
+    const Text line = marked(1, u"String.left(q$" + kSep + u"9)") + u" & \"x\"";
+    Side prepared(true);
+    Side textPath(false);
+    for (Side* side : {&prepared, &textPath}) side->engine.add_var(u"q$", u"\"a\"b\"");
+    for (int pass = 0; pass < 40; ++pass)
+        EXPECT_EQ(prepared.run(true, line), textPath.run(true, line)) << pass;
+    auto calls = stateOf(prepared.engine).callReadings->prepared(line);
+    ASSERT_NE(calls, nullptr);
+    EXPECT_TRUE(calls->joinMisses().givenUp());
+}
+
 // The line after each call is held to the 16-bit length: a text of 32,766 characters is
 // the longest it may grow to.
 TEST(PreparedCalls, KeepTheLengthLimitOfTheExpandedLine) {

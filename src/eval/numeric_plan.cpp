@@ -89,7 +89,8 @@ bool variablesStandApart(const std::vector<Part>& parts) {
 
 }  // namespace
 
-std::optional<NumericPlan> NumericPlan::of(const Text& expression) {
+std::optional<NumericPlan> NumericPlan::of(const Text& expression,
+                                           std::span<const Text> slotNames) {
     if (expression.size() > kLongestPlannedExpression) return std::nullopt;
     std::vector<Text> names;
     auto parts = workingParts(expression, names);
@@ -99,7 +100,11 @@ std::optional<NumericPlan> NumericPlan::of(const Text& expression) {
         const Part& part = (*parts)[k];
         if (!part.text.empty()) continue;
         bool afterMinus = k > 0 && (*parts)[k - 1].text.back() == u'-';
-        plan.variables_.push_back(Variable{names[part.variable], afterMinus});
+        const Text& name = names[part.variable];
+        auto slot = std::find(slotNames.begin(), slotNames.end(), name);
+        plan.variables_.push_back(Variable{name, afterMinus});
+        if (slot != slotNames.end())
+            plan.variables_.back().slot = static_cast<std::size_t>(slot - slotNames.begin());
     }
     // The groups: Resolve pairs each "(" with its ")", and a group's value goes back as text
     // between the characters around its parentheses, which must not be digits or a variable.
@@ -204,6 +209,7 @@ const FormulaProgram* NumericPlan::programFor(Group& group, std::uint64_t signs)
 bool NumericPlan::lookUp(const NamedStore& variables) {
     if (variables.resetStamp() == lookedUpAt_) return true;
     for (Variable& variable : variables_) {
+        if (variable.slot) continue;
         auto at = variables.position(variable.name);
         if (!at) return false;
         variable.position = *at;
@@ -212,11 +218,14 @@ bool NumericPlan::lookUp(const NamedStore& variables) {
     return true;
 }
 
-std::optional<ProgramResult> NumericPlan::run(const NamedStore& variables) {
+std::optional<ProgramResult> NumericPlan::run(const NamedStore& variables,
+                                              std::span<const double> slotValues) {
     // A full store makes every lookup fail, which the text path reports.
     if (variables.size() > kMaxStoreEntries || !lookUp(variables)) return std::nullopt;
     for (std::size_t k = 0; k < variables_.size(); ++k) {
-        auto value = variables.wholeNumberAt(variables_[k].position);
+        const Variable& variable = variables_[k];
+        auto value = variable.slot ? std::optional<double>(slotValues[*variable.slot])
+                                   : variables.wholeNumberAt(variable.position);
         if (!value || (*value < 0 && variables_[k].afterMinus)) return std::nullopt;
         values_[k] = *value;
     }

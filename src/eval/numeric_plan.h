@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -35,13 +36,18 @@ public:
     static constexpr std::size_t kMostProgramsPerFormula = 8;
 
     /// The plan of `expression`; empty when the expression is of any other kind, or could
-    /// join the variables' texts with the characters around them into other tokens.
-    static std::optional<NumericPlan> of(const Text& expression);
+    /// join the variables' texts with the characters around them into other tokens. A name of
+    /// `slotNames` stands for no stored variable but for the number handed to `run` at its
+    /// index: what a library call puts in its place, written as the number form writes it.
+    static std::optional<NumericPlan> of(const Text& expression,
+                                         std::span<const Text> slotNames = {});
 
-    /// What `Eval2` gives for the expression with the values in `variables` (its text is
-    /// `FormulaProgram::textOf` of it); empty when this pass is not one the plan covers. A
+    /// What `Eval2` gives for the expression with the values in `variables` and the slots'
+    /// numbers in `slotValues` (whole numbers below 10^15, no -0); its text is
+    /// `FormulaProgram::textOf` of it. Empty when this pass is not one the plan covers. A
     /// fixed text it points to lives as long as the plan.
-    std::optional<ProgramResult> run(const NamedStore& variables);
+    std::optional<ProgramResult> run(const NamedStore& variables,
+                                     std::span<const double> slotValues = {});
 
     /// Whether a covered pass has joined the steps of the plan's groups into one list.
     bool joined() const { return joined_.has_value(); }
@@ -72,6 +78,7 @@ private:
         Text name;
         bool afterMinus;  // a "-" stands right before it: with a "-" of its own, "--"
         std::size_t position = 0;
+        std::optional<std::size_t> slot;  // the index of its number in `run`'s slot values
     };
 
     const FormulaProgram* programFor(Group& group, std::uint64_t signs);

@@ -19,6 +19,9 @@ namespace {
 /// enough that one input runs in milliseconds with its two dozen runs.
 constexpr int kMostStatements = 12;
 constexpr int kDeepestBlocks = 4;
+/// The step limit of a fuzz program's runs: loops joining texts of 32k characters cost some
+/// microseconds a pass under the sanitizers, and an input runs some two dozen times.
+constexpr std::uint64_t kFuzzStepLimit = 600;
 /// The longest number written digit by digit: two past the 15 significant digits numbers keep.
 constexpr int kMostDigits = 17;
 /// About the most numbers one compiled formula follows (64); formulas go a few either side.
@@ -234,6 +237,7 @@ DifferentialProgram programOf(const uint8_t* data, std::size_t size) {
     Choices choices(data, size);
     ProgramBuilder builder(choices);
     DifferentialProgram program;
+    program.stepLimit = kFuzzStepLimit;
     static const NumberFormat kFormats[] = {{}, {u',', u'.', true}, {u',', 0, false}};
     program.format = choices.of(kFormats);
     for (std::size_t n = choices.below(4); n > 0; --n)

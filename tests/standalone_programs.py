@@ -531,6 +531,22 @@ class StandaloneTest(unittest.TestCase):
         self.assertEqual(self.folder.boxes(), ["from source"])
         self.assertEqual(glob.glob(os.path.join(self.folder.tmp, "*.wj")), [])
 
+    def test_bundle_with_the_database_libraries_keeps_them_on(self):
+        script = script_bytes('System.messagebox(String.length("ab") & "|" & '
+                              'Database.open("book.db"))\r\n')
+        self.write("db.wccj", script)
+        # Off, the call takes the length computed before it, as it always has.
+        for options, boxes, created in ((["--enable", "database"], ["2|-1"], True),
+                                        ([], ["2|2"], False)):
+            for name in ("book.db", "ui.log"):
+                if os.path.exists(self.folder.path(name)):
+                    os.remove(self.folder.path(name))
+            done = self.tool("bundle", "db.wccj", "-o", "prog", "--force", *options)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            done = self.run_program(self.folder.path("prog"))
+            self.assertEqual(self.folder.boxes(), boxes, options)
+            self.assertEqual(os.path.exists(self.folder.path("book.db")), created, options)
+
     def test_bundle_refused_source_script(self):
         self.write("bad.wccj", script_bytes("if (1 == 1)\r\n"))
         done = self.tool("bundle", "bad.wccj", "-o", "p")

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """How scripts fare when an SQLite database cannot serve them: a database another connection
 has locked, a missing database file in a folder that cannot be written to, and a query still
-running when the run's time limit passes. Each ends with its documented message, never hangs,
+running when the run's time limit passes or the run is interrupted. Each ends with its documented message, never hangs,
 and loses no committed data.
 
   sqlite_failures.py --tandrel PATH
@@ -10,6 +10,7 @@ import argparse
 import os
 import pwd
 import shutil
+import signal
 import sqlite3
 import subprocess
 import sys
@@ -58,6 +59,27 @@ class SqliteFailures(unittest.TestCase):
         done = subprocess.run(command, cwd=self.folder, env=env, capture_output=True,
                               text=True, timeout=HANG_SECONDS)
         return done, time.monotonic() - started
+
+    def test_an_interrupt_stops_a_long_query(self):
+        with open(os.path.join(self.folder, "script.wccj"), "wb") as f:
+            f.write(script_bytes('''
+declare ok@
+ok = Database.open("book.db")
+System.messagebox("querying")
+ok = Recordset.open("with recursive n(i) as (select 1 union all select i + 1 from n) select count(*) from n")
+System.messagebox("not reached")
+'''))
+        env = dict(os.environ, LC_ALL="C", HOME=self.folder)
+        process = subprocess.Popen([TANDREL, "--ui", "stdio", "--enable", "database", "run",
+                                    "script.wccj"], cwd=self.folder, env=env, text=True,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual(process.stdout.readline(), "querying\n")
+        time.sleep(0.5)
+        process.send_signal(signal.SIGINT)
+        _, stderr = process.communicate(timeout=HANG_SECONDS)
+        self.assertEqual(process.returncode, 3, stderr)
+        self.assertIn("script.wccj:4: interrupted", stderr)
+        self.assertEqual(self.names(), ["committed"])
 
     def names(self):
         with sqlite3.connect(self.database) as db:

@@ -73,6 +73,24 @@ TEST(BundledProgram, ScriptSurvivesTheRoundTrip) {
     EXPECT_EQ(appendedScript(*program), script.substr(0, script.size() - 1));
 }
 
+// The record of the Database libraries stands between runner and marker; the script after the
+// marker is the same either way.
+TEST(BundledProgram, CarriesTheDatabaseSwitchBeforeTheMarker) {
+    for (bool enabled : {false, true}) {
+        auto program = bundledProgram("RUNNER", "a\r\n", enabled);
+        ASSERT_TRUE(program);
+        auto appended = appendedProgram(*program);
+        ASSERT_TRUE(appended);
+        EXPECT_EQ(appended->script, "a\r");
+        EXPECT_EQ(appended->databaseEnabled, enabled);
+        EXPECT_EQ(program->ends_with(M + "a\r\n"), true);
+    }
+    // Only bytes right before the marker count.
+    auto appended = appendedProgram("RUN\n[tandrel: enable database]\nNER" + M + "a\r\n");
+    ASSERT_TRUE(appended);
+    EXPECT_FALSE(appended->databaseEnabled);
+}
+
 TEST(BundledProgram, RefusesARunnerThatCarriesAScript) {
     EXPECT_FALSE(bundledProgram("RUN" + M + "old\r\n", "new\r\n"));
 }

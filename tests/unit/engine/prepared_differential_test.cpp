@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "core/state.h"
+#include "engine_test.h"
+#include "exec_failure.h"
 
 namespace tandrel::testing {
 namespace {
@@ -158,6 +164,42 @@ TEST_P(PreparedDifferential, AgreesWithTheTextPath) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, PreparedDifferential, ::testing::ValuesIn(programCases()),
                          [](const auto& entry) { return std::string(entry.param.name); });
+
+// Loops that never end, of the kinds the prepared layer runs: each ends at its time limit and
+// when the host interrupts it, with prepared execution on as with the text path alone.
+const std::vector<std::vector<Text>> kEndlessLoops = {
+    {u"i% << 0", u"while‹1› (1)", u"i%++", u"loop‹1›"},
+    {u"i% << 0", u"while‹1› (i%>-1)", u"i% << i%+1", u"j% << i%|7", u"loop‹1›"},
+    {u"t$ << \"x\"", u"while‹1› (ƒ1£String.length(t$)ƒ1£>0)", u"s$ << t$",
+     u"n% << ƒ1£String.length(s$)ƒ1£", u"loop‹1›"},
+};
+
+TEST(PreparedLoops, EndAtTheirTimeLimit) {
+    for (bool prepared : {true, false}) {
+        for (const auto& loop : kEndlessLoops) {
+            EngineOnPlatform e;
+            stateOf(e.engine).preparedExecution = prepared;
+            e.engine.setLimits({std::nullopt, std::chrono::milliseconds(30)});
+            EXPECT_EQ(execFailure(e.engine, loop), "time limit: the run took longer than 0.03 s")
+                << "prepared " << prepared << ", " << toUtf8(loop[1]);
+        }
+    }
+}
+
+TEST(PreparedLoops, EndWhenTheHostInterrupts) {
+    for (bool prepared : {true, false}) {
+        for (const auto& loop : kEndlessLoops) {
+            EngineOnPlatform e;
+            stateOf(e.engine).preparedExecution = prepared;
+            std::string failure;
+            std::thread run([&] { failure = execFailure(e.engine, loop); });
+            // A run that has not started yet refuses the request; ask until it is taken.
+            while (!e.engine.interrupt()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            run.join();
+            EXPECT_EQ(failure, "interrupted") << "prepared " << prepared << ", " << toUtf8(loop[1]);
+        }
+    }
+}
 
 // The harness itself: a run records what the comparison needs to see.
 

@@ -229,7 +229,7 @@ bool isJoinValue(std::u16string_view text, bool fromCall) {
 std::optional<Value> joinedValue(EngineState& state, const PreparedCalls& prepared,
                                  const PreparedCalls::Results& results) {
     const std::vector<JoinPiece>& form = prepared.joinPieces();
-    if (form.empty() || results.expanded || prepared.joinMisses().givenUp()) return std::nullopt;
+    if (form.empty() || results.expanded) return std::nullopt;
     NamedStore& store = *state.varTable;
     std::vector<Text> pieces;
     pieces.reserve(2 * form.size() - 1);
@@ -241,27 +241,55 @@ std::optional<Value> joinedValue(EngineState& state, const PreparedCalls& prepar
             text = piece.text;
         } else if (piece.kind == JoinPiece::Kind::call) {
             text = results.byCall[piece.call];
-            if (!isJoinValue(text, true)) {
-                prepared.joinMisses().missed();
-                return std::nullopt;
-            }
+            if (!isJoinValue(text, true)) return std::nullopt;
         } else {
             store.requireRoom("variable");
             std::optional<std::size_t> at = store.position(piece.text);
-            if (!at || !(store.plainLiteralAt(*at) || store.wholeNumberAt(*at))) {
-                prepared.joinMisses().missed();
+            if (!at || !(store.plainLiteralAt(*at) || store.wholeNumberAt(*at)))
                 return std::nullopt;
-            }
             text = store.textAt(*at);
         }
         working += text.size();
         pieces.emplace_back(text);
     }
     requireShortText(working, "the expression after variable substitution");
-    prepared.joinMisses().covered();
     Text result;
     joinPieces(result, pieces);
     return Value(std::move(result));
+}
+
+// Mirrors the rest of Eval2 (`evaluateExpanded`) on the expanded line of a formula whose calls
+// give whole numbers (see `PreparedCalls::formulaPlan`): with such numbers in the calls'
+// places, the working text is the one the plan's formula has with them in its slots, and the
+// plan gives what Eval2 gives for it, or nothing.
+std::optional<Value> formulaOfCalls(EngineState& state, const PreparedCalls& prepared,
+                                    const PreparedCalls::Results& results) {
+    NumericPlan* plan = prepared.formulaPlan();
+    if (!plan || results.expanded) return std::nullopt;
+    std::vector<double>& values = prepared.slotValues();
+    for (std::size_t call = 0; call < values.size(); ++call) {
+        auto value = wholeNumberFormValue(results.byCall[call]);
+        if (!value) return std::nullopt;
+        values[call] = *value;
+    }
+    auto result = plan->run(*state.varTable, values);
+    if (!result) return std::nullopt;
+    return Value(FormulaProgram::textOf(*result));
+}
+
+// The value of a line with prepared calls from its calls' results, as a join or as a formula;
+// nothing when neither covers this pass. One that keeps missing is given up.
+std::optional<Value> valueOfCalls(EngineState& state, const PreparedCalls& prepared,
+                                  const PreparedCalls::Results& results) {
+    MissBalance& misses = prepared.valueMisses();
+    if (misses.givenUp()) return std::nullopt;
+    std::optional<Value> value = joinedValue(state, prepared, results);
+    if (!value) value = formulaOfCalls(state, prepared, results);
+    if (value)
+        misses.covered();
+    else
+        misses.missed();
+    return value;
 }
 
 // Eval2 after the expansion of calls and properties.
@@ -293,7 +321,7 @@ Value evaluate(EngineState& state, const Text& expr) {
         Text expanded;
         if (prepared) {
             PreparedCalls::Results results = prepared->run(state);
-            if (auto joined = joinedValue(state, *prepared, results)) return std::move(*joined);
+            if (auto value = valueOfCalls(state, *prepared, results)) return std::move(*value);
             expanded = prepared->expandedLine(std::move(results));
         } else {
             expanded = expandCallsAsText(state, expr).textForm();

@@ -14,6 +14,7 @@
 // compares numbers instead of texts, and a sweep whose operator no token is does nothing.
 #include "eval/formula.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -576,6 +577,21 @@ void FormulaProgram::trace() {
                 !std::isfinite(tokens_[operand - 1].value))
                 return;
     traced_ = true;
+}
+
+bool FormulaProgram::takesTheSameSteps(const FormulaProgram& other) const {
+    auto sameToken = [](const Token& a, const Token& b) {
+        return a.op == b.op && a.source == b.source && a.index == b.index &&
+               (a.source != Token::Source::fixed || a.value == b.value);
+    };
+    auto sameStep = [](const TracedStep& a, const TracedStep& b) {
+        return a.apply == b.apply && a.left == b.left && a.right == b.right;
+    };
+    return traced_ && other.traced_ && resultNumber_ == other.resultNumber_ &&
+           std::equal(tokens_.begin(), tokens_.end(), other.tokens_.begin(), other.tokens_.end(),
+                      sameToken) &&
+           std::equal(steps_.begin(), steps_.end(), other.steps_.begin(), other.steps_.end(),
+                      sameStep);
 }
 
 std::optional<ProgramResult> FormulaProgram::run(std::span<const double> holeValues) const {

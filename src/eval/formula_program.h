@@ -64,7 +64,6 @@ public:
         double value;       // the number a fixed token reads as
     };
 
-private:
     /// One operator of the sweeps as traced: its function on two numbers, each a token's
     /// number (numbered from 1 in the tokens' order), an earlier step's result (numbered on
     /// after the tokens) or 0 (number 0, the operand an operator does not read).
@@ -76,6 +75,16 @@ private:
     /// No number is the result: the sweeps leave no token, or fail whatever the numbers.
     static constexpr std::uint16_t kNoResult = 0xFFFF;
 
+    /// The traced steps, in the sweeps' order (see `traced`), for a plan that joins the steps
+    /// of several formulas; the tokens they number; the number of the result.
+    const std::vector<TracedStep>& tracedSteps() const { return steps_; }
+    const std::vector<Token>& tokens() const { return tokens_; }
+    std::uint16_t resultNumber() const { return resultNumber_; }
+    /// Whether both are traced and take the same steps on the same tokens: then the other
+    /// signs they were compiled for make no difference to a pass.
+    bool takesTheSameSteps(const FormulaProgram& other) const;
+
+private:
     void trace();
     std::optional<ProgramResult> runSweeps(std::span<const double> holeValues) const;
     std::optional<ProgramResult> runTraced(std::span<const double> holeValues) const;

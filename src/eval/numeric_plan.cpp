@@ -11,12 +11,16 @@
 #include "eval/numeric_plan.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
 #include <string_view>
 
 #include "core/numbers.h"
 #include "eval/scan_rules.h"
 #include "store/named_store.h"
 #include "store/type_code.h"
+#include "tandrel/failure.h"
 
 namespace tandrel {
 namespace {
@@ -85,7 +89,8 @@ bool variablesStandApart(const std::vector<Part>& parts) {
 
 }  // namespace
 
-std::optional<NumericPlan> NumericPlan::of(const Text& expression) {
+std::optional<NumericPlan> NumericPlan::of(const Text& expression,
+                                           std::span<const Text> slotNames) {
     if (expression.size() > kLongestPlannedExpression) return std::nullopt;
     std::vector<Text> names;
     auto parts = workingParts(expression, names);
@@ -95,7 +100,11 @@ std::optional<NumericPlan> NumericPlan::of(const Text& expression) {
         const Part& part = (*parts)[k];
         if (!part.text.empty()) continue;
         bool afterMinus = k > 0 && (*parts)[k - 1].text.back() == u'-';
-        plan.variables_.push_back(Variable{names[part.variable], afterMinus});
+        const Text& name = names[part.variable];
+        auto slot = std::find(slotNames.begin(), slotNames.end(), name);
+        plan.variables_.push_back(Variable{name, afterMinus});
+        if (slot != slotNames.end())
+            plan.variables_.back().slot = static_cast<std::size_t>(slot - slotNames.begin());
     }
     // The groups: Resolve pairs each "(" with its ")", and a group's value goes back as text
     // between the characters around its parentheses, which must not be digits or a variable.
@@ -140,7 +149,10 @@ std::optional<NumericPlan> NumericPlan::of(const Text& expression) {
         }
     }
     if (open.size() != 1 || building[0].elements.empty()) return std::nullopt;
-    order.push_back(0);
+    // A line that is one group, as every condition is, has that group's value: its formula is
+    // the one number put back, which EvalEQ gives as it is. Its last group is the line then.
+    const std::vector<Element>& line = building[0].elements;
+    if (line.size() != 1 || line[0].kind != Element::Kind::group) order.push_back(0);
     // Renumber the groups in post-order, so that every inner group comes before its own.
     std::vector<std::size_t> renumbered(building.size());
     for (std::size_t n = 0; n < order.size(); ++n) renumbered[order[n]] = n;
@@ -156,6 +168,7 @@ std::optional<NumericPlan> NumericPlan::of(const Text& expression) {
         mostHoles = std::max(mostHoles, group.holes.size());
         plan.groups_.push_back(std::move(group));
     }
+    plan.lineIsOneGroup_ = order.back() != 0;
     plan.values_.resize(plan.variables_.size());
     plan.groupValues_.resize(plan.groups_.size());
     plan.holeValues_.resize(mostHoles);
@@ -196,6 +209,7 @@ const FormulaProgram* NumericPlan::programFor(Group& group, std::uint64_t signs)
 bool NumericPlan::lookUp(const NamedStore& variables) {
     if (variables.resetStamp() == lookedUpAt_) return true;
     for (Variable& variable : variables_) {
+        if (variable.slot) continue;
         auto at = variables.position(variable.name);
         if (!at) return false;
         variable.position = *at;
@@ -204,14 +218,29 @@ bool NumericPlan::lookUp(const NamedStore& variables) {
     return true;
 }
 
-std::optional<ProgramResult> NumericPlan::run(const NamedStore& variables) {
+std::optional<ProgramResult> NumericPlan::run(const NamedStore& variables,
+                                              std::span<const double> slotValues) {
     // A full store makes every lookup fail, which the text path reports.
     if (variables.size() > kMaxStoreEntries || !lookUp(variables)) return std::nullopt;
     for (std::size_t k = 0; k < variables_.size(); ++k) {
-        auto value = variables.wholeNumberAt(variables_[k].position);
+        const Variable& variable = variables_[k];
+        auto value = variable.slot ? std::optional<double>(slotValues[*variable.slot])
+                                   : variables.wholeNumberAt(variable.position);
         if (!value || (*value < 0 && variables_[k].afterMinus)) return std::nullopt;
         values_[k] = *value;
     }
+    if (joined_) {
+        bool decided = true;
+        std::optional<ProgramResult> result = runJoined(decided);
+        if (decided) return result;
+    }
+    std::optional<ProgramResult> result = runGroups();
+    if (result && joinings_ < kMostJoinings) join();
+    return result;
+}
+
+// The formulas of each group for the signs of its holes, one after the other.
+std::optional<ProgramResult> NumericPlan::runGroups() {
     for (std::size_t g = 0; g < groups_.size(); ++g) {
         Group& group = groups_[g];
         std::uint64_t signs = 0;
@@ -221,16 +250,151 @@ std::optional<ProgramResult> NumericPlan::run(const NamedStore& variables) {
             if (value < 0) signs |= std::uint64_t{1} << h;
             holeValues_[h] = value;
         }
-        const FormulaProgram* program = programFor(group, signs);
-        if (!program) return std::nullopt;
+        const FormulaProgram* program = nullptr;
+        if (group.lastProgram < group.programs.size() &&
+            group.programs[group.lastProgram].first == signs &&
+            group.programs[group.lastProgram].second)
+            program = &*group.programs[group.lastProgram].second;
+        else if (!(program = programFor(group, signs)))
+            return std::nullopt;
         auto result = program->run(std::span<const double>(holeValues_.data(), group.holes.size()));
         if (!result) return std::nullopt;
-        if (g + 1 == groups_.size()) return result;
+        bool last = g + 1 == groups_.size();
+        if (last && !lineIsOneGroup_) return result;
         // A group's value that is not a number form would be read as other tokens.
         if (result->fixedText || result->minusZero) return std::nullopt;
+        if (last) return result;
         groupValues_[g] = result->value;
     }
     return std::nullopt;
+}
+
+// For each group, the holes whose other sign would take other steps than the formula the last
+// pass took: those signs are tested before the joined steps. A formula of the other sign is
+// compiled to find out, as a pass of that sign would compile it.
+std::vector<std::uint64_t> NumericPlan::signsThatMatter() {
+    std::vector<std::uint64_t> guarded(groups_.size(), 0);
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+        Group& group = groups_[g];
+        const std::size_t taken = group.lastProgram;
+        const std::uint64_t signs = group.programs[taken].first;
+        for (std::size_t h = 0; h < group.holes.size(); ++h) {
+            const FormulaProgram* other = programFor(group, signs ^ (std::uint64_t{1} << h));
+            if (!other || !group.programs[taken].second->takesTheSameSteps(*other))
+                guarded[g] |= std::uint64_t{1} << h;
+        }
+        group.lastProgram = taken;
+    }
+    return guarded;
+}
+
+namespace {
+
+// A fixed token other than 0 (every operator reads as 0, as a number does not begin with its
+// symbol) takes a number of its own among the joined numbers; the others are number 0.
+bool needsANumber(const FormulaProgram::Token& token) {
+    return token.source == FormulaProgram::Token::Source::fixed &&
+           (token.value != 0 || std::signbit(token.value));
+}
+
+}  // namespace
+
+// Joins the formulas the last pass took (each group's `lastProgram`), which covered it.
+void NumericPlan::join() {
+    ++joinings_;
+    joined_.reset();
+    Joined joined;
+    joined.numbers.assign(1 + variables_.size(), 0);
+    // The fixed numbers come before the results, which the steps number in their order.
+    std::size_t fixed = 0;
+    for (const Group& group : groups_) {
+        const auto& program = group.programs[group.lastProgram].second;
+        if (!program || !program->traced()) return;
+        for (const FormulaProgram::Token& token : program->tokens())
+            if (needsANumber(token)) ++fixed;
+    }
+    if (joined.numbers.size() + fixed > kMostJoinedNumbers) return;
+    std::vector<std::uint64_t> guarded = signsThatMatter();
+    std::uint16_t nextResult = static_cast<std::uint16_t>(joined.numbers.size() + fixed);
+    std::vector<std::uint16_t> groupResults(groups_.size());
+    std::vector<std::uint16_t> local;  // a formula's numbers as joined numbers
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+        const Group& group = groups_[g];
+        const auto& [signs, program] = group.programs[group.lastProgram];
+        // The signs the formula was made for, tested before its steps.
+        std::vector<std::uint16_t> holes;
+        for (std::size_t h = 0; h < group.holes.size(); ++h) {
+            const Hole& hole = group.holes[h];
+            holes.push_back(hole.group ? groupResults[hole.index]
+                                       : static_cast<std::uint16_t>(1 + hole.index));
+            if ((guarded[g] >> h) & 1)
+                joined.steps.push_back(FormulaProgram::TracedStep{
+                    nullptr, holes.back(), static_cast<std::uint16_t>((signs >> h) & 1)});
+        }
+        const std::vector<FormulaProgram::Token>& tokens = program->tokens();
+        local.assign(1, 0);
+        for (const FormulaProgram::Token& token : tokens) {
+            using Source = FormulaProgram::Token::Source;
+            if (token.source == Source::hole) {
+                local.push_back(holes[token.index]);
+            } else if (token.source == Source::fixed) {
+                local.push_back(needsANumber(token)
+                                    ? static_cast<std::uint16_t>(joined.numbers.size())
+                                    : std::uint16_t{0});
+                if (needsANumber(token)) joined.numbers.push_back(token.value);
+            } else {
+                return;  // a "-" joined to a hole: its sign is the formula's own
+            }
+        }
+        for (const FormulaProgram::TracedStep& step : program->tracedSteps()) {
+            joined.steps.push_back(
+                FormulaProgram::TracedStep{step.apply, local[step.left], local[step.right]});
+            local.push_back(nextResult++);
+        }
+        std::uint16_t result = program->resultNumber();
+        // A fixed token's text is the result of no join: "==" as a whole line, say.
+        if (result == FormulaProgram::kNoResult ||
+            (result <= tokens.size() &&
+             tokens[result - 1].source == FormulaProgram::Token::Source::fixed))
+            return;
+        groupResults[g] = local[result];
+        if (nextResult > kMostJoinedNumbers) return;
+    }
+    joined.result = groupResults.back();
+    joined_ = std::move(joined);
+}
+
+// Mirrors `runGroups` on the joined steps: the same steps with the same checks, so a pass of
+// the signs they were joined for has the same result, or none as there.
+std::optional<ProgramResult> NumericPlan::runJoined(bool& decided) const {
+    const Joined& joined = *joined_;
+    std::array<double, kMostJoinedNumbers> numbers;
+    std::copy(joined.numbers.begin(), joined.numbers.end(), numbers.begin());
+    std::copy(values_.begin(), values_.end(), numbers.begin() + 1);
+    std::size_t next = joined.numbers.size();
+    try {
+        for (const FormulaProgram::TracedStep& step : joined.steps) {
+            if (!step.apply) {
+                if ((numbers[step.left] < 0) != (step.right != 0)) {
+                    decided = false;
+                    return std::nullopt;
+                }
+                continue;
+            }
+            double value = step.apply(numbers[step.left], numbers[step.right]);
+            // Not finite, a fraction or 10^15 and more: the text path writes its number form.
+            if (!(std::fabs(value) < kExactWholeLimit) ||
+                value != static_cast<double>(static_cast<std::int64_t>(value)))
+                return std::nullopt;
+            numbers[next++] = value == 0 ? 0.0 : value;
+        }
+    } catch (const Failure&) {
+        // A pass that fails (a division by zero, an overflow) fails on the text path too.
+        return std::nullopt;
+    }
+    ProgramResult result;
+    result.value = numbers[joined.result];
+    return result;
 }
 
 std::optional<ProgramResult> PlannedExpression::run(const Text& expression,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -25,14 +26,31 @@ class NamedStore;
 /// evaluation from the text: the plan has done nothing that can be seen by then.
 class NumericPlan {
 public:
-    /// The plan of `expression`; empty when the expression is of any other kind, or could
-    /// join the variables' texts with the characters around them into other tokens.
-    static std::optional<NumericPlan> of(const Text& expression);
+    /// The most numbers the joined steps work on: they are kept on the stack while they run.
+    static constexpr std::size_t kMostJoinedNumbers = 256;
+    /// Joined steps are made again for other signs at most this often: a loop whose values
+    /// change their signs pass after pass keeps to the formulas of each group.
+    static constexpr std::uint8_t kMostJoinings = 8;
+    /// Formulas compiled for this many sign patterns are enough for any loop; more are not
+    /// kept.
+    static constexpr std::size_t kMostProgramsPerFormula = 8;
 
-    /// What `Eval2` gives for the expression with the values in `variables` (its text is
-    /// `FormulaProgram::textOf` of it); empty when this pass is not one the plan covers. A
+    /// The plan of `expression`; empty when the expression is of any other kind, or could
+    /// join the variables' texts with the characters around them into other tokens. A name of
+    /// `slotNames` stands for no stored variable but for the number handed to `run` at its
+    /// index: what a library call puts in its place, written as the number form writes it.
+    static std::optional<NumericPlan> of(const Text& expression,
+                                         std::span<const Text> slotNames = {});
+
+    /// What `Eval2` gives for the expression with the values in `variables` and the slots'
+    /// numbers in `slotValues` (whole numbers below 10^15, no -0); its text is
+    /// `FormulaProgram::textOf` of it. Empty when this pass is not one the plan covers. A
     /// fixed text it points to lives as long as the plan.
-    std::optional<ProgramResult> run(const NamedStore& variables);
+    std::optional<ProgramResult> run(const NamedStore& variables,
+                                     std::span<const double> slotValues = {});
+
+    /// Whether a covered pass has joined the steps of the plan's groups into one list.
+    bool joined() const { return joined_.has_value(); }
 
 private:
     /// A part of a group's formula: fixed characters, a variable, or an inner group's value.
@@ -60,21 +78,39 @@ private:
         Text name;
         bool afterMinus;  // a "-" stands right before it: with a "-" of its own, "--"
         std::size_t position = 0;
+        std::optional<std::size_t> slot;  // the index of its number in `run`'s slot values
     };
-
-    /// Formulas compiled for this many sign patterns are enough for any loop; more are not
-    /// kept.
-    static constexpr std::size_t kMostProgramsPerFormula = 8;
 
     const FormulaProgram* programFor(Group& group, std::uint64_t signs);
     bool lookUp(const NamedStore& variables);
+    std::optional<ProgramResult> runGroups();
+
+    /// The traced steps of every group's formula joined into one list, for the signs of one
+    /// pass: numbered as one formula's are, with the variables' values from number 1 on, then
+    /// the fixed numbers, then the results. A step without a function is a guard: the sign of
+    /// number `left` is negative exactly when `right` is 1; a pass of other signs takes the
+    /// formulas of its own signs group by group.
+    struct Joined {
+        std::vector<FormulaProgram::TracedStep> steps;
+        std::vector<double> numbers;  // 0, room for the variables, the fixed numbers
+        std::uint16_t result = 0;
+    };
+
+    std::vector<std::uint64_t> signsThatMatter();
+    void join();
+    /// The result of the joined steps; `decided` false when a guard sends the pass to the
+    /// formulas of its own signs.
+    std::optional<ProgramResult> runJoined(bool& decided) const;
 
     std::vector<Variable> variables_;
     std::vector<Group> groups_;     // inner groups before the groups that hold them; last the line
+    bool lineIsOneGroup_ = false;   // the line is its last group in parentheses
     std::uint64_t lookedUpAt_ = 0;  // the store's reset stamp when the positions were found
     std::vector<double> values_;
     std::vector<double> groupValues_;
     std::vector<double> holeValues_;
+    std::optional<Joined> joined_;
+    std::uint8_t joinings_ = 0;
 };
 
 /// How a prepared operation fares on its passes. One that missed `kMissesBeforeGivingUp` times

@@ -1,6 +1,8 @@
 // The memory of call texts read against library tables.
 #include "lib/call_readings.h"
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "core/limits.h"
@@ -8,6 +10,15 @@
 #include "lib/prepared_calls.h"
 
 namespace tandrel {
+namespace {
+
+// Equality of two texts as one comparison of their bytes.
+bool sameCharacters(const Text& a, const Text& b) {
+    return a.size() == b.size() &&
+           std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
+}  // namespace
 
 std::shared_ptr<CallReading> CallReadings::read(std::span<const LibraryEntry> entries,
                                                 const Text& callText) {
@@ -29,19 +40,31 @@ std::shared_ptr<CallReading> CallReadings::read(std::span<const LibraryEntry> en
     return reading;
 }
 
-std::shared_ptr<const PreparedCalls> CallReadings::prepared(const Text& line) {
+CallReadings::Line& CallReadings::lineOf(const Text& line) {
+    Recent& recent =
+        recent_[(reinterpret_cast<std::uintptr_t>(&line) / sizeof(Text)) % kRecentLines];
+    if (recent.text == &line && sameCharacters(*recent.key, line)) return *recent.line;
     auto known = lines_.find(line);
     if (known == lines_.end()) {
         if (lines_.size() >= kMaxPreparedLines ||
             lineCharacters_ + line.size() > kMaxPreparedLineCharacters) {
             lines_.clear();
             lineCharacters_ = 0;
+            recent_ = {};
         }
         lineCharacters_ += line.size();
-        lines_.emplace(line, Line{});
+        known = lines_.emplace(line, Line{}).first;
+    }
+    recent = Recent{&line, &known->first, &known->second};
+    return known->second;
+}
+
+std::shared_ptr<const PreparedCalls> CallReadings::prepared(const Text& line) {
+    Line& remembered = lineOf(line);
+    if (!remembered.seen) {
+        remembered.seen = true;
         return nullptr;
     }
-    Line& remembered = known->second;
     if (!remembered.prepared) {
         remembered.prepared = true;
         if (auto calls = PreparedCalls::of(line, *this))

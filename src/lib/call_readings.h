@@ -1,6 +1,7 @@
 // Call texts read against a library's table once and remembered for the calls that follow.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,11 @@ namespace tandrel {
 struct LibraryEntry;
 class PreparedCalls;
 
+/// What evaluating an argument text comes to, known from the text alone: one text literal
+/// without markers, one variable name (whose stored text may be such a literal), or anything
+/// else, which is evaluated.
+enum class ArgumentForm : std::uint8_t { literal, variable, evaluated };
+
 /// What a call text is to one library's table: the entry it matches (none when no entry does)
 /// and, for a prefix entry, its argument texts as `get_args` splits them and their count,
 /// with a plan for each argument, made when the call runs for the second time.
@@ -24,6 +30,7 @@ struct CallReading {
     ArgList args;
     int16_t count = 0;
     std::vector<PlannedExpression> argumentPlans;
+    std::vector<ArgumentForm> argumentForms;
 };
 
 /// The reading of a call text against a table is a function of the two alone, so a call that
@@ -52,11 +59,26 @@ public:
 
 private:
     struct Line {
+        bool seen = false;
         bool prepared = false;
         std::shared_ptr<const PreparedCalls> calls;
     };
+    /// A line found lately, by the address of the text it was found with: a loop passes the
+    /// same text object on every pass, so comparing its characters with the key spares
+    /// hashing them. The key and the line stay where they are until the memory starts afresh.
+    struct Recent {
+        const Text* text = nullptr;
+        const Text* key = nullptr;
+        Line* line = nullptr;
+    };
+    /// Recent lines kept, by address: more than the lines with calls of a loop's body.
+    static constexpr std::size_t kRecentLines = 16;
+
+    Line& lineOf(const Text& line);
+
     std::unordered_map<Text, Line> lines_;
     std::size_t lineCharacters_ = 0;
+    std::array<Recent, kRecentLines> recent_{};
 
     struct Remembered {
         const LibraryEntry* table;

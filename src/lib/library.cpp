@@ -91,16 +91,25 @@ std::optional<std::u16string_view> takenLiteral(std::u16string_view working, boo
     return working;
 }
 
+// A literal argument must hold no marker, which the expansions before the substitution would
+// read even inside it.
+ArgumentForm formOf(const Text& arg) {
+    if (scan::holdsMarkers(arg)) return ArgumentForm::evaluated;
+    if (scan::isOneVariableName(arg)) return ArgumentForm::variable;
+    return takenLiteral(arg, isPlainLiteral(arg)) ? ArgumentForm::literal : ArgumentForm::evaluated;
+}
+
 // Mirrors Eval2 of an argument that is one literal or one variable holding one literal: the
 // substitution gives that literal as the working text, which is its one piece and the value.
-// A literal argument must hold no marker, which the expansions before the substitution would
-// read even inside it; a stored text is put in after them. Empty for any other argument or
-// store (a store that is full, a variable that is missing: the text path reports them).
+// A stored text is put in after the expansions, so it may hold markers. Empty for any other
+// argument or store (a store that is full, a variable that is missing: the text path reports them).
 std::optional<std::u16string_view> literalWithoutEvaluation(const LibraryCall& call,
                                                             std::size_t index) {
     const Text& arg = call.args.at(index);
-    if (!call.state.preparedExecution || scan::holdsMarkers(arg)) return std::nullopt;
-    if (!scan::isOneVariableName(arg)) return takenLiteral(arg, isPlainLiteral(arg));
+    if (!call.state.preparedExecution) return std::nullopt;
+    ArgumentForm form = call.argumentForms[index];
+    if (form == ArgumentForm::literal) return arg;
+    if (form == ArgumentForm::evaluated) return std::nullopt;
     const NamedStore& store = *call.state.varTable;
     if (store.size() > kMaxStoreEntries) return std::nullopt;
     std::optional<std::size_t> at = store.position(arg);
@@ -187,6 +196,7 @@ CallReading readCall(std::span<const LibraryEntry> entries, const Text& callText
             std::size_t open = std::u16string_view(entry.text).size() - 1;
             reading.count = splitArguments(callText.substr(open), reading.args);
             reading.argumentPlans.resize(reading.args.size());
+            for (const Text& arg : reading.args) reading.argumentForms.push_back(formOf(arg));
         }
         break;
     }
@@ -212,8 +222,8 @@ Value runReading(EngineState& state, CallReading& reading, const Text& callText,
                      BoxIcon::Error);
         return entry->wrongCount();
     }
-    return entry->routine(
-        LibraryCall{state, callText, reading.args, instance, reading.argumentPlans});
+    return entry->routine(LibraryCall{state, callText, reading.args, instance,
+                                      reading.argumentPlans, reading.argumentForms});
 }
 
 }  // namespace tandrel

@@ -25,6 +25,8 @@ struct LibraryCall {
     const ArgList& args;
     int16_t instance;
     std::vector<PlannedExpression>& argumentPlans;
+    /// The forms of the arguments, one for each.
+    std::span<const ArgumentForm> argumentForms;
 };
 
 /// One function of a library. An exact entry matches only the whole call text; a prefix

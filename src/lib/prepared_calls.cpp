@@ -109,6 +109,7 @@ std::optional<PreparedCalls> PreparedCalls::of(const Text& line, CallReadings& r
         prepared.calls_.push_back(std::move(call));
     }
     prepared.findJoinPieces();
+    prepared.findFormula();
     return prepared;
 }
 
@@ -209,6 +210,35 @@ void PreparedCalls::findJoinPieces() {
         if (at == line_.size()) return;
     }
     joinPieces_ = std::move(pieces);
+}
+
+// Each call's place is written as a name of its own, which no variable of the line can have:
+// it holds the call marker's opening character, which stands nowhere else in the line. The
+// substitution scan reads a whole number put in a call's place as part of the run of
+// characters around it, and trims that run only at its ends: so the characters beside a
+// call's place must not be blanks, which would be trimmed beside a variable's text but kept
+// beside the number.
+void PreparedCalls::findFormula() {
+    std::vector<Text> names;
+    for (std::size_t call = 0; call < calls_.size(); ++call)
+        names.push_back(u"_" + Text(1, kCallMarker.open) +
+                        decimalText(static_cast<long long>(call)) + u"%");
+    Text formula;
+    std::size_t from = 0;
+    for (const Pair& pair : pairs_) {
+        std::size_t end = pair.from + pair.size;
+        if ((pair.from > 0 && line_[pair.from - 1] == u' ') ||
+            (end < line_.size() && line_[end] == u' '))
+            return;
+        formula.append(line_, from, pair.from - from);
+        formula += names[pair.call];
+        from = end;
+    }
+    formula.append(line_, from, Text::npos);
+    if (auto plan = NumericPlan::of(formula, names)) {
+        formula_ = std::make_unique<NumericPlan>(std::move(*plan));
+        slotValues_.resize(calls_.size());
+    }
 }
 
 }  // namespace tandrel

@@ -56,8 +56,15 @@ public:
     /// them, each a call, a text literal (a quote at each end and none between) or one
     /// variable name, and no property marker outside its calls. Empty for any other line.
     const std::vector<JoinPiece>& joinPieces() const { return joinPieces_; }
-    /// How evaluating the line as a join of its pieces fares.
-    MissBalance& joinMisses() const { return joinMisses_; }
+    /// The plan of a line that is a formula (see `NumericPlan`) once each call's place holds
+    /// a whole number: the slot numbers it takes are the calls' results, by call. Null for any
+    /// other line.
+    NumericPlan* formulaPlan() const { return formula_.get(); }
+    /// The calls' results as numbers, for `formulaPlan`'s run.
+    std::vector<double>& slotValues() const { return slotValues_; }
+
+    /// How evaluating the line from its calls' results (as a join or as a formula) fares.
+    MissBalance& valueMisses() const { return valueMisses_; }
 
     /// The characters of the line.
     std::size_t characters() const { return line_.size(); }
@@ -86,6 +93,7 @@ private:
     Text runCall(EngineState& state, Value& latest, std::size_t call) const;
     Text lineWithResults(const std::vector<Text>& results, int upToNumber) const;
     void findJoinPieces();
+    void findFormula();
 
     Text line_;
     std::vector<Call> calls_;
@@ -95,7 +103,9 @@ private:
     /// left.
     std::vector<std::size_t> order_;
     std::vector<JoinPiece> joinPieces_;
-    mutable MissBalance joinMisses_;
+    std::unique_ptr<NumericPlan> formula_;
+    mutable std::vector<double> slotValues_;
+    mutable MissBalance valueMisses_;
 };
 
 }  // namespace tandrel

@@ -132,31 +132,87 @@ TEST_F(NumericPlans, TracedFormulasUpToTheirLimit) {
     }
 }
 
+// The groups' steps are joined while they work on at most kMostJoinedNumbers numbers: the 0
+// (which operators read as), the variables, the other fixed numbers and the results; past that
+// the groups run one by one.
+// Either way a pass gives Eval2's value.
+TEST_F(NumericPlans, JoinedStepsUpToTheirLimit) {
+    engine.add_var(u"a%", u"5");
+    auto nested = [](int groups) {  // each group adds one fixed number and one result
+        Text expression = Text(static_cast<std::size_t>(groups), u'(') + u"a%";
+        for (int g = 0; g < groups; ++g) expression += u"+1)";
+        return expression;
+    };
+    static_assert(NumericPlan::kMostJoinedNumbers == 256);
+    const std::pair<int, bool> cases[] = {{127, true}, {128, false}, {1, true}};
+    for (auto [groups, joined] : cases) {
+        Text expression = nested(groups);
+        auto plan = NumericPlan::of(expression);
+        ASSERT_TRUE(plan) << groups;
+        EXPECT_TRUE(compare(expression)) << groups;
+        EXPECT_EQ(textOf(plan->run(*stateOf(engine).varTable)),
+                  Text(fromUtf8(std::to_string(5 + groups))));
+        EXPECT_EQ(plan->joined(), joined) << groups;
+        EXPECT_EQ(textOf(plan->run(*stateOf(engine).varTable)),
+                  Text(fromUtf8(std::to_string(5 + groups))));
+    }
+}
+
 // Random expressions over variables of random whole numbers, numbers, operators, parentheses
 // and spaces.
-TEST_F(NumericPlans, AgreeWithTheTextPathOnRandomExpressions) {
-    std::mt19937 random(20261223);
-    const std::u16string_view names[] = {u"a%", u"b%", u"c%", u"d"};
-    const std::u16string_view pieces[] = {u"a%", u"b%", u"c%", u"d", u"0", u"1",  u"7", u"12",
-                                          u"-",  u"-",  u"+",  u"*", u"/", u"\\", u"|", u"^",
-                                          u"!",  u"==", u"!=", u"<", u">", u"<=", u"=", u"++",
-                                          u"--", u"(",  u"(",  u")", u")", u" ",  u"."};
-    int planned = 0;
-    for (int round = 0; round < 40000; ++round) {
+class RandomPlans : public NumericPlans {
+protected:
+    void storeRandomValues() {
         stateOf(engine).varTable->reset();
-        for (std::u16string_view name : names) {
+        for (std::u16string_view name : {u"a%", u"b%", u"c%", u"d"}) {
             // Mostly small numbers, some near the 32-bit and the 15-digit limits.
             const long long scales[] = {20, 20, 20, 2147483648LL, 999999999999999LL};
             long long scale = scales[random() % std::size(scales)];
             long long value = std::uniform_int_distribution<long long>(-scale, scale)(random);
             engine.add_var(Text(name), fromUtf8(std::to_string(value)));
         }
+    }
+    Text randomExpression() {
+        const std::u16string_view pieces[] = {u"a%", u"b%", u"c%", u"d", u"0", u"1",  u"7", u"12",
+                                              u"-",  u"-",  u"+",  u"*", u"/", u"\\", u"|", u"^",
+                                              u"!",  u"==", u"!=", u"<", u">", u"<=", u"=", u"++",
+                                              u"--", u"(",  u"(",  u")", u")", u" ",  u"."};
         Text expression;
         std::size_t length = 1 + random() % 9;
         for (std::size_t k = 0; k < length; ++k) expression += pieces[random() % std::size(pieces)];
-        if (compare(expression)) ++planned;
+        return expression;
+    }
+    std::mt19937 random{20261223};
+};
+
+TEST_F(RandomPlans, AgreeWithTheTextPath) {
+    int planned = 0;
+    for (int round = 0; round < 40000; ++round) {
+        storeRandomValues();
+        if (compare(randomExpression())) ++planned;
     }
     EXPECT_GT(planned, 4000);  // the comparison reached the compiled path often enough
+}
+
+// One plan over passes whose values change, their signs too: the steps joined on one pass
+// give the text path's value on the next ones, or leave them to the formulas of their signs.
+TEST_F(RandomPlans, AgreeWithTheTextPathPassAfterPass) {
+    int covered = 0;
+    for (int round = 0; round < 20000; ++round) {
+        Text expression = randomExpression();
+        auto plan = NumericPlan::of(expression);
+        if (!plan) continue;
+        for (int pass = 0; pass < 6; ++pass) {
+            storeRandomValues();
+            auto planned = textOf(plan->run(*stateOf(engine).varTable));
+            if (!planned) continue;
+            bool boxed = false;
+            EXPECT_EQ(planned, textPath(expression, boxed)) << toUtf8(expression);
+            EXPECT_FALSE(boxed) << toUtf8(expression);
+            ++covered;
+        }
+    }
+    EXPECT_GT(covered, 12000);
 }
 
 // A plan that misses more often than it covers is given up after its misses; one that covers

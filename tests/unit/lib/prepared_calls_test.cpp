@@ -224,6 +224,52 @@ TEST(PreparedCalls, JoinsAgreeWithTheTextPath) {
                 << u8(line) << " pass " << pass;
 }
 
+// Lines that are formulas once their calls' places hold whole numbers are evaluated by a plan
+// while every result is a whole number in the number form and the plan covers the pass; any
+// other result or value is left to the text path, which must give the same.
+TEST(PreparedCalls, FormulasAgreeWithTheTextPath) {
+    const Text length = marked(2, u"String.length(t$)");
+    auto number = [](const char16_t* text) {
+        return marked(1, u"String.toNumeric(\"" + Text(text) + u"\")");
+    };
+    const std::vector<Text> lines = {
+        u"n%+" + length,
+        u"(" + length + u"<10)",
+        length + u"*" + length,
+        u"2*(" + length + u"+1)-n%",
+        u"i%*" + length + u"-n%",
+        length + u"==3",
+        u"n%-" + number(u"-3"),
+        u"n%+" + number(u"-3"),
+        number(u"999999999999999") + u"+1",
+        number(u"1.5") + u"+1",
+        number(u"007") + u"+1",
+        number(u"-0") + u"+1",
+        number(u"5") + u"/" + number(u"0"),
+        number(u"7") + u"\\2|" + length,
+        u"n%+" + marked(1, u"Application.f()"),
+        u"n% + " + length,
+        u"n%+" + length + u" ",
+        u"5" + length,
+        length + u"5",
+        u"x" + length,
+        length + u"x%",
+        u"not " + length,
+        u"(" + length + u")" + u"(" + length + u")",
+        u"-" + length + u"--" + length,
+        length + u"++",
+    };
+    for (Text n : {u"-12", u"0", u"5", u"2.5", u"\"x\"", u"1E+20"}) {
+        Side prepared(true);
+        Side textPath(false);
+        for (Side* side : {&prepared, &textPath}) side->engine.add_var(u"n%", n);
+        for (const Text& line : lines)
+            for (int pass = 0; pass < 4; ++pass)
+                EXPECT_EQ(prepared.run(true, line), textPath.run(true, line))
+                    << u8(line) << " n% " << u8(n) << " pass " << pass;
+    }
+}
+
 // A join that keeps meeting results it does not cover is given up, still with the text
 // path's results.
 TEST(PreparedCalls, JoinsThatKeepMissingAreGivenUp) {
@@ -235,7 +281,7 @@ TEST(PreparedCalls, JoinsThatKeepMissingAreGivenUp) {
         EXPECT_EQ(prepared.run(true, line), textPath.run(true, line)) << pass;
     auto calls = stateOf(prepared.engine).callReadings->prepared(line);
     ASSERT_NE(calls, nullptr);
-    EXPECT_TRUE(calls->joinMisses().givenUp());
+    EXPECT_TRUE(calls->valueMisses().givenUp());
 }
 
 // The line after each call is held to the 16-bit length: a text of 32,766 characters is
@@ -269,6 +315,24 @@ TEST(PreparedCalls, AreMadeTheSecondTimeALineRuns) {
     EXPECT_EQ(readings.prepared(nested), nullptr);
     EXPECT_EQ(readings.prepared(nested), nullptr);
     EXPECT_EQ(readings.preparedLines(), 2u);
+}
+
+// A loop hands the same text object over on every pass; a text object whose characters
+// changed is another line.
+TEST(PreparedCalls, AreFoundByTheLineNotByWhereItIsHeld) {
+    CallReadings readings;
+    Side side(true);
+    Text line = kLength;
+    readings.prepared(line);
+    ASSERT_NE(readings.prepared(line), nullptr);
+    EXPECT_EQ(readings.prepared(line)->expand(stateOf(side.engine)), u"3");
+    line = marked(1, u"String.length(\"abcd\")");
+    EXPECT_EQ(readings.prepared(line), nullptr);
+    ASSERT_NE(readings.prepared(line), nullptr);
+    EXPECT_EQ(readings.prepared(line)->expand(stateOf(side.engine)), u"4");
+    Text copy = kLength;
+    ASSERT_NE(readings.prepared(copy), nullptr);
+    EXPECT_EQ(readings.prepared(copy)->expand(stateOf(side.engine)), u"3");
 }
 
 TEST(PreparedCalls, StartAfreshPastTheirLimit) {

@@ -11,6 +11,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -65,7 +67,7 @@ struct OptionsFreer {
 };
 using ConnectionPtr = std::unique_ptr<PGconn, ConnectionCloser>;
 using ResultPtr = std::unique_ptr<PGresult, ResultClearer>;
-using CancelPtr = std::unique_ptr<PGcancel, CancelFreer>;
+using CancelPtr = std::shared_ptr<PGcancel>;
 using OptionsPtr = std::unique_ptr<PQconninfoOption, OptionsFreer>;
 
 /// A failure in the server's or libpq's words.
@@ -348,7 +350,7 @@ private:
             polling = PQconnectPoll(connection_.get());
         }
         if (PQsetnonblocking(connection_.get(), 1) != 0) failConnection("cannot connect");
-        cancel_.reset(PQgetCancel(connection_.get()));
+        cancel_.reset(PQgetCancel(connection_.get()), CancelFreer());
     }
 
     void requireOpen() const {
@@ -423,10 +425,20 @@ private:
         }
     }
 
+    /// Sends the cancel request from a thread of its own, which holds the request's data for
+    /// as long as it runs: PQcancel waits without a bound for the server to close the request's
+    /// connection, and a server that never does must not hold the run, whose wait for the
+    /// statement's end keeps its own bound (kCancelGrace). A cancel that cannot be sent leaves
+    /// that bound to end the wait.
     void cancelStatement() const {
-        std::array<char, kCancelErrorSize> error{};
-        // A cancel that cannot be sent leaves the grace time to end the wait.
-        if (cancel_) PQcancel(cancel_.get(), error.data(), kCancelErrorSize);
+        if (!cancel_) return;
+        try {
+            std::thread([cancel = cancel_] {
+                std::array<char, kCancelErrorSize> error{};
+                PQcancel(cancel.get(), error.data(), kCancelErrorSize);
+            }).detach();
+        } catch (const std::system_error&) {
+        }
     }
 
     static bool succeeded(const PGresult* result) {

@@ -3,7 +3,8 @@
 
 Expressions come from the Eval2/FormatEval/EvalEQ/Resolve requests of the fixtures and from the
 right-hand sides of compiled script lines; exec seeds are the compiled scripts (lines split at
-LF), precompiler and check seed the source scripts, json seeds the request lines, plan seeds the
+LF; database seeds those that call the Database or Recordset library), precompiler and check
+seed the source scripts, json seeds the request lines, plan seeds the
 expressions followed by values of the plan fuzzer's variables, prepared seeds the choices its
 program builder reads (fixed pseudo-random bytes: every byte is a choice, so any bytes make a
 program). At most LIMIT files per harness, smallest first.
@@ -118,7 +119,9 @@ def main():
     write("eval", expressions())
     write("formula", expressions())
     write("text_utils", text_utils())
-    write("exec", (p.read_bytes().replace(b"\r\n", b"\n") for p in fixture_files("*.wj")))
+    compiled = [p.read_bytes().replace(b"\r\n", b"\n") for p in fixture_files("*.wj")]
+    write("exec", compiled)
+    write("database", (c for c in compiled if b"Database." in c or b"Recordset." in c))
     write("precompiler", (p.read_bytes() for p in fixture_files("*.wccj")))
     write("check", (p.read_bytes() for p in fixture_files("*.wccj")))
     write("json", request_lines())

@@ -69,7 +69,9 @@ def timed(command, env=None, cwd=None):
 
 def instructions(command, env=None, cwd=None):
     """The instructions `command` executes, counted by callgrind (steadier than any time on a
-    shared machine)."""
+    shared machine). python3 randomizes its hashes at every start, which moves its count by
+    some millions of instructions from run to run; a fixed seed makes the count repeat."""
+    env = dict(env if env is not None else os.environ, PYTHONHASHSEED="0")
     done = subprocess.run([VALGRIND, "--tool=callgrind", "--callgrind-out-file=/dev/null"]
                           + command, capture_output=True, text=True, stdin=subprocess.DEVNULL,
                           env=env, cwd=cwd)

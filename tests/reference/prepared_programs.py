@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Random compiled programs run with prepared execution on and with the text path alone.
 
-The programs come from two sources: the statement and block cases of the reference models'
-generator (differential_test.py), and a wider vocabulary of the kinds the prepared layer
+The programs come from three sources: the statement and block cases of the reference models'
+generator (differential_test.py), its source scripts compiled by the precompiler model, and a
+wider vocabulary of the kinds the prepared layer
 covers and their edges: numbers near 10^15, negative values and negative zero, fractions and
 the 15-digit rounding, texts near 32,766 characters, joins onto themselves and copies, the
 String and Numeric routines with literal and variable arguments, calls inside conditions,
@@ -27,6 +28,7 @@ import sys
 import tempfile
 
 import differential_test
+import precompiler
 
 DEFAULT_PROGRAMS = 2000
 # The step limit of every run that sets none of its own, so that a loop that never ends is
@@ -211,11 +213,27 @@ def reference_program(rng):
     return ['x% << 0', 'y% << 0'] + body
 
 
+def compiled_source_program(rng):
+    """A source script of the reference models' precompiler suite, compiled by the model
+    (declarations, constants, one-line ifs, library calls and properties as a user writes
+    them); another draw when the model refuses it."""
+    while True:
+        result, compiled, _ = precompiler.precompile(differential_test.source_script(rng))
+        if result:
+            return compiled.split('\r\n')
+
+
 NUMBER_FORMATS = [{}, {'decimal': ',', 'thousands': '.'}, {'decimal': ',', 'leadingZero': False}]
 
 
 def program(rng):
-    lines = reference_program(rng) if rng.random() < 0.3 else wide_program(rng)
+    draw = rng.random()
+    if draw < 0.2:
+        lines = reference_program(rng)
+    elif draw < 0.3:
+        lines = compiled_source_program(rng)
+    else:
+        lines = wide_program(rng)
     entry = {'lines': lines, 'maxSteps': STEP_LIMIT,
              'buttons': [rng.choice([1, 2, 6, 7]) for _ in range(rng.randint(0, 3))],
              'inputs': [rng.choice(['', 'abc', '12', '1,5', '-0', '"q"', '2.5'])

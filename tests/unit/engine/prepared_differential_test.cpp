@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "core/state.h"
+#include "engine_test.h"
+#include "exec_failure.h"
 
 namespace tandrel::testing {
 namespace {
@@ -138,6 +144,37 @@ std::vector<ProgramCase> programCases() {
          {u"i% << 0", u"while‹1› (i%<3)", u"i%++", u"a% << ƒ1£String.length(®1©p®1©)ƒ1£",
           u"®1©p®1© << ®1©p®1© & \"x\"", u"ƒ1£Form.¢1¤.open()ƒ1£",
           u"®1©Form.¢1¤.caption®1© << \"x\" & i%", u"loop‹1›"}},
+        {"call_results_in_formulas_while_the_argument_changes",
+         {u"ƒ1£Numeric.rnd(-1)ƒ1£",
+          u"i% << 0",
+          u"t$ << \"a\"",
+          u"while‹1› (i%<12)",
+          u"i%++",
+          u"if‹1› (i%|4==0)",
+          u"t$ << \"\"",
+          u"else‹1›",
+          u"t$ << t$ & \"b\"",
+          u"endif‹1›",
+          u"if‹1› (i%==7)",
+          u"t$ << \"999999999999999\"",
+          u"endif‹1›",
+          u"if‹1› (i%==9)",
+          u"t$ << \"-0\"",
+          u"endif‹1›",
+          u"a% << ƒ1£String.length(t$)ƒ1£ + 1",
+          u"b% << ƒ1£Numeric.sqr(i%)ƒ1£ * 2",
+          u"c% << ƒ1£String.toNumeric(t$)ƒ1£+1",
+          u"d% << 0-ƒ1£String.toNumeric(t$)ƒ1£",
+          u"e% << ƒ1£String.find(t$ æ,Ø \"b\")ƒ1£*ƒ2£String.length(t$)ƒ2£",
+          u"f% << ƒ1£String.isEmpty(t$)ƒ1£*i%",
+          u"g% ~ ƒ1£String.toNumeric(t$)ƒ1£/3",
+          u"h% << ƒ1£Numeric.rnd()ƒ1£*0+i%",
+          u"j% << ƒ1£String.length(t$ æ,Ø 1)ƒ1£+1",
+          u"if‹1› (ƒ1£String.compare(t$ æ,Ø \"b\")ƒ1£ - 1 < 0)",
+          u"k%++",
+          u"endif‹1›",
+          u"loop‹1›"},
+         kDecimalComma},
         {"every_type_character",
          {u"a$ << \"1\"", u"b% << a$", u"c@ << b%>0", u"d << 1", u"e@ << \"x\"", u"f% << c@",
           u"g$ << c@ & b%"}},
@@ -158,6 +195,42 @@ TEST_P(PreparedDifferential, AgreesWithTheTextPath) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, PreparedDifferential, ::testing::ValuesIn(programCases()),
                          [](const auto& entry) { return std::string(entry.param.name); });
+
+// Loops that never end, of the kinds the prepared layer runs: each ends at its time limit and
+// when the host interrupts it, with prepared execution on as with the text path alone.
+const std::vector<std::vector<Text>> kEndlessLoops = {
+    {u"i% << 0", u"while‹1› (1)", u"i%++", u"loop‹1›"},
+    {u"i% << 0", u"while‹1› (i%>-1)", u"i% << i%+1", u"j% << i%|7", u"loop‹1›"},
+    {u"t$ << \"x\"", u"while‹1› (ƒ1£String.length(t$)ƒ1£>0)", u"s$ << t$",
+     u"n% << ƒ1£String.length(s$)ƒ1£", u"loop‹1›"},
+};
+
+TEST(PreparedLoops, EndAtTheirTimeLimit) {
+    for (bool prepared : {true, false}) {
+        for (const auto& loop : kEndlessLoops) {
+            EngineOnPlatform e;
+            stateOf(e.engine).preparedExecution = prepared;
+            e.engine.setLimits({std::nullopt, std::chrono::milliseconds(30)});
+            EXPECT_EQ(execFailure(e.engine, loop), "time limit: the run took longer than 0.03 s")
+                << "prepared " << prepared << ", " << toUtf8(loop[1]);
+        }
+    }
+}
+
+TEST(PreparedLoops, EndWhenTheHostInterrupts) {
+    for (bool prepared : {true, false}) {
+        for (const auto& loop : kEndlessLoops) {
+            EngineOnPlatform e;
+            stateOf(e.engine).preparedExecution = prepared;
+            std::string failure;
+            std::thread run([&] { failure = execFailure(e.engine, loop); });
+            // A run that has not started yet refuses the request; ask until it is taken.
+            while (!e.engine.interrupt()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            run.join();
+            EXPECT_EQ(failure, "interrupted") << "prepared " << prepared << ", " << toUtf8(loop[1]);
+        }
+    }
+}
 
 // The harness itself: a run records what the comparison needs to see.
 

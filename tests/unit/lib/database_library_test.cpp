@@ -86,6 +86,16 @@ TEST(DatabaseLibraryOff, TheSettingsTurnThemOn) {
     }
 }
 
+// A host that gives no driver keeps the libraries off whatever the user's settings say.
+TEST(DatabaseLibraryOff, TheSettingsLeaveAnEngineWithoutDriversAsItWas) {
+    EngineOnPlatform fresh;
+    fresh.platform.settings.emplace_back("Libraries/Database", u"on");
+    EXPECT_FALSE(databaseLibrariesOn(fresh.engine));
+    EXPECT_EQ(u8(fresh.engine.EvalFunc(marked(u"Database.open(\"sqlite::memory:\")")).textForm()),
+              "");
+    expectNoBox(fresh.platform);
+}
+
 TEST_F(DatabaseLibrary, OpeningWithoutADriverIsTheHostsFailure) {
     turnOn({});
     checkFailures({{u"Database.open(\"sqlite::memory:\")", "no database driver"}},
@@ -183,6 +193,10 @@ TEST_F(DatabaseLibrary, ProblemsShowTheirBoxAndStayInLastError) {
         {u"Recordset.field(\"b\")", u"", u"the recordset has no field named b"},
         {u"Recordset.field(2)", u"", u"the recordset has no field 2 (it has 1)"},
         {u"Recordset.fieldName(0)", u"", u"the recordset has no field 0 (it has 1)"},
+        {u"Database.execute(\"select 1" + Text(1, u'\0') + u"; drop table t\")", u"0",
+         u"the statement holds the character 0"},
+        {u"Recordset.open(\"select $1\"" + kSep + u"\"a" + Text(1, u'\0') + u"b\")", u"0",
+         u"a parameter holds the character 0"},
         {u"Database.open(\"postgresql://nowhere/db\")", u"0",
          u"no database driver takes this connection text"},
     };

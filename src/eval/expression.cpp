@@ -232,10 +232,12 @@ std::optional<Value> joinedValue(EngineState& state, const PreparedCalls& prepar
     if (form.empty() || results.expanded) return std::nullopt;
     NamedStore& store = *state.varTable;
     std::vector<std::u16string_view>& pieces = prepared.joinViews();
+    std::vector<Text>& digits = prepared.joinDigits();
     pieces.clear();
     std::size_t working = form.size() - 1;
     for (const JoinPiece& piece : form) {
         std::u16string_view text;
+        Text& written = digits[pieces.size()];
         if (piece.kind == JoinPiece::Kind::literal) {
             text = piece.text;
         } else if (piece.kind == JoinPiece::Kind::call) {
@@ -244,9 +246,17 @@ std::optional<Value> joinedValue(EngineState& state, const PreparedCalls& prepar
         } else {
             store.requireRoom("variable");
             std::optional<std::size_t> at = store.position(piece.text);
-            if (!at || !(store.plainLiteralAt(*at) || store.wholeNumberAt(*at)))
+            if (!at) return std::nullopt;
+            // A whole number's stored text is its number form: its digits, written here
+            // without asking the store for the text of a number it holds as a number.
+            if (std::optional<double> number = store.wholeNumberAt(*at)) {
+                writeWholeNumberForm(*number, written);
+                text = written;
+            } else if (store.plainLiteralAt(*at)) {
+                text = store.textAt(*at);
+            } else {
                 return std::nullopt;
-            text = store.textAt(*at);
+            }
         }
         working += text.size();
         pieces.push_back(text);
@@ -280,6 +290,12 @@ std::optional<Value> formulaOfCalls(EngineState& state, const PreparedCalls& pre
     }
     auto result = plan->run(*state.varTable, values);
     if (!result) return std::nullopt;
+    // `FormulaProgram::textOf` of an exact whole number is its digits.
+    if (!result->fixedText && !result->minusZero && isExactWholeNumber(result->value)) {
+        Text text;
+        writeWholeNumberForm(result->value, text);
+        return Value(std::move(text));
+    }
     return Value(FormulaProgram::textOf(*result));
 }
 

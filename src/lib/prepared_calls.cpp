@@ -217,6 +217,7 @@ void PreparedCalls::findJoinPieces() {
         at += kSpacedJoin.size();
         if (at == line_.size()) return;
     }
+    joinDigits_.resize(pieces.size());
     joinPieces_ = std::move(pieces);
 }
 

@@ -63,6 +63,8 @@ public:
     NumericPlan* formulaPlan() const { return formula_.get(); }
     /// Room for the texts of the join's pieces while it is evaluated.
     std::vector<std::u16string_view>& joinViews() const { return joinViews_; }
+    /// Room for the digits of the join's whole-number pieces, one for each piece.
+    std::vector<Text>& joinDigits() const { return joinDigits_; }
     /// The calls' results as numbers, for `formulaPlan`'s run.
     std::vector<double>& slotValues() const { return slotValues_; }
 
@@ -109,6 +111,7 @@ private:
     std::unique_ptr<NumericPlan> formula_;
     mutable std::vector<double> slotValues_;
     mutable std::vector<std::u16string_view> joinViews_;
+    mutable std::vector<Text> joinDigits_;
     mutable MissBalance valueMisses_;
 };
 

@@ -225,27 +225,12 @@ std::optional<double> wholeNumberFormValue(std::u16string_view text) {
 }
 
 std::size_t wholeNumberFormLength(double value) {
-    constexpr std::uint64_t kPowersOfTen[] = {1,
-                                              10,
-                                              100,
-                                              1000,
-                                              10000,
-                                              100000,
-                                              1000000,
-                                              10000000,
-                                              100000000,
-                                              1000000000,
-                                              10000000000,
-                                              100000000000,
-                                              1000000000000,
-                                              10000000000000,
-                                              100000000000000,
-                                              1000000000000000};
     // 0 has one digit, as 1 has; or-ing in 1 never changes the count of the other numbers.
     auto magnitude = static_cast<std::uint64_t>(std::fabs(value)) | 1;
     // 1233 / 4096 is just above log10(2): the estimate is the digit count or one less.
     auto estimate = static_cast<std::size_t>((std::bit_width(magnitude) * 1233) >> 12);
-    std::size_t digits = estimate + (magnitude >= kPowersOfTen[estimate] ? 1 : 0);
+    std::size_t digits =
+        estimate + (static_cast<double>(magnitude) >= kPowersOfTen[estimate] ? 1 : 0);
     return digits + (value < 0 ? 1 : 0);
 }
 

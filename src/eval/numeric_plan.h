@@ -138,12 +138,13 @@ public:
 
 private:
     /// The misses less the covered passes is held no lower than this: an operation that
-    /// covered so many more passes than it missed is as good as one that never missed.
-    static constexpr std::int32_t kLowestMissBalance = -(1 << 30);
+    /// covered so many more passes than it missed is as good as one that never missed. Two
+    /// bytes hold it, so that a balance takes four bytes in each prepared line.
+    static constexpr std::int16_t kLowestMissBalance = -(1 << 14);
 
     std::uint8_t misses_ = 0;  // counted up to kMissesBeforeGivingUp
     bool givenUp_ = false;
-    std::int32_t missesOverCovered_ = 0;  // the misses less the covered passes
+    std::int16_t missesOverCovered_ = 0;  // the misses less the covered passes
 };
 
 /// The plan of one expression that is evaluated again and again (a line's expression, a

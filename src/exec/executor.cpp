@@ -62,16 +62,18 @@ LinePlan planLine(const Text& line) {
     if (plan.textAssignment) {
         const Assignment& a = *plan.textAssignment;
         if (auto append = TextAppend::of(a.target, a.expression))
-            plan.prepared.storedTextAssignment = std::move(*append);
+            plan.prepared.operation = std::move(*append);
         else if (auto copy = TextCopy::of(a.target, a.expression))
-            plan.prepared.storedTextAssignment = std::move(*copy);
-        else
-            plan.prepared.numberTarget = exec::PreparedNumberTarget::of(a.target);
+            plan.prepared.operation = std::move(*copy);
+        else if (auto target = exec::PreparedNumberTarget::of(a.target))
+            plan.prepared.operation = *target;
     }
     plan.step = exec::stepAction(line);
     if (plan.step) {
         plan.stepName = exec::stepVariable(line);
-        plan.prepared.step = exec::PreparedStep::of(plan.stepName, *plan.step);
+        if (std::holds_alternative<std::monostate>(plan.prepared.operation))
+            if (auto step = exec::PreparedStep::of(plan.stepName, *plan.step))
+                plan.prepared.operation = *step;
     }
     plan.isIf = exec::startsWith(line, exec::kIfPrefix);
     plan.isWhile = exec::startsWith(line, exec::kWhilePrefix);
@@ -170,9 +172,9 @@ private:
                 return observeStored(a.target);
             if (auto result =
                     plan.prepared.textAssignmentPlan.run(a.expression, *state_.varTable)) {
-                if (plan.prepared.numberTarget && !result->fixedText && !result->minusZero &&
-                    plan.prepared.numberTarget->store(*state_.varTable, a.target, result->value) ==
-                        Outcome::done)
+                exec::PreparedNumberTarget* target = exec::numberTargetOf(plan.prepared);
+                if (target && !result->fixedText && !result->minusZero &&
+                    target->store(*state_.varTable, a.target, result->value) == Outcome::done)
                     return observeStored(a.target);
                 return store(a.target, FormulaProgram::textOf(*result));
             }
@@ -199,8 +201,9 @@ private:
     }
 
     void step(LinePlan& plan) {
-        if (state_.preparedExecution && plan.prepared.step &&
-            plan.prepared.step->run(*state_.varTable, plan.stepName) == Outcome::done)
+        exec::PreparedStep* prepared = exec::stepOf(plan.prepared);
+        if (state_.preparedExecution && prepared &&
+            prepared->run(*state_.varTable, plan.stepName) == Outcome::done)
             return observeStored(plan.stepName);
         Text s = variableValue(state_, plan.stepName).textForm();
         if (*plan.step != StepAction::storeUnchanged)

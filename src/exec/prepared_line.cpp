@@ -31,7 +31,7 @@ std::optional<std::size_t> VariableSlot::find(const NamedStore& store, const Tex
 
 std::optional<PreparedStep> PreparedStep::of(const Text& name, StepAction action) {
     if (action == StepAction::storeUnchanged || !storesNumberFormAsIs(name)) return std::nullopt;
-    return PreparedStep(action == StepAction::increment ? 1 : -1);
+    return PreparedStep(action == StepAction::increment ? std::int8_t{1} : std::int8_t{-1});
 }
 
 // The text path reads the variable with get_var (whose lookup fails on a full store) and the
@@ -69,12 +69,13 @@ Outcome PreparedNumberTarget::store(NamedStore& variables, const Text& name, dou
 
 Outcome runStoredTextAssignment(PreparedLine& line, EngineState& state) {
     auto run = [&state](auto& assignment) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(assignment)>, std::monostate>)
-            return false;
-        else
+        using Kind = std::decay_t<decltype(assignment)>;
+        if constexpr (std::is_same_v<Kind, TextAppend> || std::is_same_v<Kind, TextCopy>)
             return assignment.run(state);
+        else
+            return false;
     };
-    return std::visit(run, line.storedTextAssignment) ? Outcome::done : Outcome::notCovered;
+    return std::visit(run, line.operation) ? Outcome::done : Outcome::notCovered;
 }
 
 }  // namespace tandrel::exec

@@ -52,11 +52,11 @@ public:
     Outcome run(NamedStore& variables, const Text& name);
 
 private:
-    explicit PreparedStep(double delta) : delta_(delta) {}
+    explicit PreparedStep(std::int8_t delta) : delta_(delta) {}
 
-    double delta_;
     VariableSlot slot_;
     MissBalance misses_;
+    std::int8_t delta_;  // 1 or -1
 };
 
 /// A text assignment ("x% << expression") whose target is a number or untyped variable.
@@ -82,19 +82,28 @@ private:
 /// The prepared operations of one compiled line, beside what its text says. Each covers one
 /// of the line's tests and is tried before the text path of that test.
 struct PreparedLine {
-    /// " << " onto its own target, in place, or of one variable, into the target's room.
-    std::variant<std::monostate, TextAppend, TextCopy> storedTextAssignment;
-    /// " << " onto a number or untyped variable.
-    std::optional<PreparedNumberTarget> numberTarget;
+    /// The operation on the line's store: a " << " onto its own target, in place, or of one
+    /// variable, into the target's room, or onto a number or untyped variable; or else a step.
+    /// They share room: a line that is both a text assignment and a step line (a literal
+    /// holding "++") keeps its text assignment's, and its step takes the text path.
+    std::variant<std::monostate, TextAppend, TextCopy, PreparedNumberTarget, PreparedStep>
+        operation;
     /// The whole-number plans of the "~" and " << " expressions and of a block's condition.
     PlannedExpression assignmentPlan;
     PlannedExpression textAssignmentPlan;
     PlannedExpression conditionPlan;
-    std::optional<PreparedStep> step;
 };
 
 /// Carries out the stored-text assignment of `line` (see `TextAppend`, `TextCopy`).
 Outcome runStoredTextAssignment(PreparedLine& line, EngineState& state);
+/// The number target of `line`'s text assignment, or null.
+inline PreparedNumberTarget* numberTargetOf(PreparedLine& line) {
+    return std::get_if<PreparedNumberTarget>(&line.operation);
+}
+/// The step of `line`, or null.
+inline PreparedStep* stepOf(PreparedLine& line) {
+    return std::get_if<PreparedStep>(&line.operation);
+}
 
 }  // namespace exec
 }  // namespace tandrel

@@ -150,12 +150,13 @@ enum class Resume { run, stepIn, stepOver, stepOut };
 
 class DebugAdapter : public ExecutionObserver {
 public:
-    DebugAdapter(FramedMessageQueue& input, std::unique_ptr<Platform> platform)
+    DebugAdapter(FramedMessageQueue& input, std::unique_ptr<Platform> platform,
+                 bool databaseEnabled)
         : input_(input),
           platform_(std::move(platform),
                     [this](const std::string& text) { output("stdout", text); }),
           engine_(platform_) {
-        prepareToolEngine(engine_);
+        prepareToolEngine(engine_, kEditorSourceReading, databaseEnabled);
     }
 
     /// Serves the client until it disconnects or its input ends; the exit status.
@@ -713,7 +714,7 @@ int dapCommand(const Invocation& inv) {
     FramedMessageQueue input(STDIN_FILENO, maxBytes, [&adapter](const FramedMessage& message) {
         if (DebugAdapter* serving = adapter.load()) serving->arrived(message);
     });
-    DebugAdapter debugger(input, std::move(platform));
+    DebugAdapter debugger(input, std::move(platform), inv.databaseEnabled);
     adapter = &debugger;
     int status = debugger.serve();
     input.stopArrivals();

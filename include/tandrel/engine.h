@@ -44,8 +44,9 @@ struct RunLimits {
 /// What the Database and Recordset libraries may do in an engine.
 struct DatabaseLibraries {
     /// Whether their calls run. Off (the default), a call of either library runs nothing and
-    /// takes the value of the call before it in its line, as it always has. The setting
-    /// Database=on in section Libraries of the application "Tandrel" turns them on as well.
+    /// takes the value of the call before it in its line, as it always has. In an engine given
+    /// drivers, the setting Database=on in section Libraries of the application "Tandrel"
+    /// turns them on as well.
     bool enabled = false;
     /// The drivers databases are opened with, tried in order (database/drivers.h has this
     /// build's). Without one, every open fails.

@@ -342,9 +342,12 @@ constexpr LibraryEntry kRecordsetEntries[] = {
 
 }  // namespace
 
+// The setting speaks only for hosts that offer databases: an engine given no driver stays as
+// it always was, whatever the user's settings say.
 bool databaseLibrariesOn(EngineState& state) {
     DatabaseSession& session = *state.database;
     if (session.options.enabled) return true;
+    if (session.options.drivers.empty()) return false;
     if (!session.onInSettings) {
         const Text setting = state.platform.setting(u"Tandrel", u"Libraries", u"Database", u"");
         session.onInSettings = withSmallAsciiLetters(setting) == u"on";

@@ -32,8 +32,9 @@ struct DatabaseSession {
     std::int64_t rowsChanged = 0;
 };
 
-/// Whether the Database and Recordset libraries serve their calls: turned on by the host or
-/// by the setting Database=on in section Libraries of the settings.
+/// Whether the Database and Recordset libraries serve their calls: turned on by the host, or
+/// by the setting Database=on in section Libraries of the settings in an engine that the host
+/// gave drivers.
 bool databaseLibrariesOn(EngineState& state);
 
 /// Closes the recordset and the database, rolling back a transaction left open; for the end

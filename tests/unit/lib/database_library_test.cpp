@@ -86,6 +86,16 @@ TEST(DatabaseLibraryOff, TheSettingsTurnThemOn) {
     }
 }
 
+// A host that gives no driver keeps the libraries off whatever the user's settings say.
+TEST(DatabaseLibraryOff, TheSettingsLeaveAnEngineWithoutDriversAsItWas) {
+    EngineOnPlatform fresh;
+    fresh.platform.settings.emplace_back("Libraries/Database", u"on");
+    EXPECT_FALSE(databaseLibrariesOn(fresh.engine));
+    EXPECT_EQ(u8(fresh.engine.EvalFunc(marked(u"Database.open(\"sqlite::memory:\")")).textForm()),
+              "");
+    expectNoBox(fresh.platform);
+}
+
 TEST_F(DatabaseLibrary, OpeningWithoutADriverIsTheHostsFailure) {
     turnOn({});
     checkFailures({{u"Database.open(\"sqlite::memory:\")", "no database driver"}},

@@ -231,11 +231,10 @@ std::optional<Value> joinedValue(EngineState& state, const PreparedCalls& prepar
     const std::vector<JoinPiece>& form = prepared.joinPieces();
     if (form.empty() || results.expanded) return std::nullopt;
     NamedStore& store = *state.varTable;
-    std::vector<Text> pieces;
-    pieces.reserve(2 * form.size() - 1);
+    std::vector<std::u16string_view>& pieces = prepared.joinViews();
+    pieces.clear();
     std::size_t working = form.size() - 1;
     for (const JoinPiece& piece : form) {
-        if (!pieces.empty()) pieces.emplace_back(1, kJoin);
         std::u16string_view text;
         if (piece.kind == JoinPiece::Kind::literal) {
             text = piece.text;
@@ -250,11 +249,18 @@ std::optional<Value> joinedValue(EngineState& state, const PreparedCalls& prepar
             text = store.textAt(*at);
         }
         working += text.size();
-        pieces.emplace_back(text);
+        pieces.push_back(text);
     }
     requireShortText(working, "the expression after variable substitution");
+    if (pieces.size() == 1) return Value(Text(pieces.front()));
+    // `joinText` of pieces that hold no quote but a literal's own two: each join leaves one
+    // literal, so the result is a quote, every piece without its quotes, and a quote.
     Text result;
-    joinPieces(result, pieces);
+    result.reserve(working + 2);
+    result += kQuote;
+    for (std::u16string_view piece : pieces)
+        result += piece.front() == kQuote ? piece.substr(1, piece.size() - 2) : piece;
+    result += kQuote;
     return Value(std::move(result));
 }
 

@@ -1,7 +1,6 @@
 // The memory of call texts read against library tables.
 #include "lib/call_readings.h"
 
-#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -41,9 +40,8 @@ std::shared_ptr<CallReading> CallReadings::read(std::span<const LibraryEntry> en
 }
 
 CallReadings::Line& CallReadings::lineOf(const Text& line) {
-    Recent& recent =
-        recent_[(reinterpret_cast<std::uintptr_t>(&line) / sizeof(Text)) % kRecentLines];
-    if (recent.text == &line && sameCharacters(*recent.key, line)) return *recent.line;
+    for (const Recent& recent : recent_)
+        if (recent.text == &line && sameCharacters(*recent.key, line)) return *recent.line;
     auto known = lines_.find(line);
     if (known == lines_.end()) {
         if (lines_.size() >= kMaxPreparedLines ||
@@ -55,7 +53,8 @@ CallReadings::Line& CallReadings::lineOf(const Text& line) {
         lineCharacters_ += line.size();
         known = lines_.emplace(line, Line{}).first;
     }
-    recent = Recent{&line, &known->first, &known->second};
+    recent_[nextRecent_] = Recent{&line, &known->first, &known->second};
+    nextRecent_ = (nextRecent_ + 1) % kRecentLines;
     return known->second;
 }
 

@@ -79,6 +79,8 @@ private:
     std::unordered_map<Text, Line> lines_;
     std::size_t lineCharacters_ = 0;
     std::array<Recent, kRecentLines> recent_{};
+    /// The entry of `recent_` that the next line found takes: the oldest.
+    std::size_t nextRecent_ = 0;
 
     struct Remembered {
         const LibraryEntry* table;

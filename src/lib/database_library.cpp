@@ -114,6 +114,19 @@ std::vector<DatabaseValue> statementParameters(const LibraryCall& call) {
     return parameters;
 }
 
+/// The statement for the driver, its parameters checked. The character 0 ends a text for some
+/// client libraries, which would then run or store less than the script wrote, so a statement
+/// or a text parameter that holds one is refused.
+std::string statementText(const Text& statement, std::span<const DatabaseValue> parameters) {
+    if (statement.find(u'\0') != Text::npos)
+        throw DatabaseProblem{"the statement holds the character 0"};
+    for (const DatabaseValue& parameter : parameters)
+        if (parameter.kind == DatabaseValue::Kind::text &&
+            parameter.text.find('\0') != std::string::npos)
+            throw DatabaseProblem{"a parameter holds the character 0"};
+    return toUtf8(statement);
+}
+
 /// Whether `bytes` are UTF-8 text throughout.
 bool isUtf8(std::string_view bytes) {
     for (std::size_t at = 0; at < bytes.size();) {
@@ -217,9 +230,10 @@ Value execute(const LibraryCall& call) {
     const std::vector<DatabaseValue> parameters = statementParameters(call);
     return reporting(call, falseResult, [&](DatabaseSession& session) {
         DatabaseConnection& connection = openConnection(session);
+        const std::string text = statementText(statement, parameters);
         session.rowsChanged = 0;
-        session.rowsChanged = throughDriver(
-            call.state, [&] { return connection.execute(toUtf8(statement), parameters); });
+        session.rowsChanged =
+            throughDriver(call.state, [&] { return connection.execute(text, parameters); });
         return truth(true);
     });
 }
@@ -249,10 +263,10 @@ Value query(const LibraryCall& call) {
     const std::vector<DatabaseValue> parameters = statementParameters(call);
     return reporting(call, falseResult, [&](DatabaseSession& session) {
         DatabaseConnection& connection = openConnection(session);
+        const std::string text = statementText(statement, parameters);
         session.rows.reset();
         session.onRow = false;
-        auto rows = throughDriver(call.state,
-                                  [&] { return connection.query(toUtf8(statement), parameters); });
+        auto rows = throughDriver(call.state, [&] { return connection.query(text, parameters); });
         session.onRow = throughDriver(call.state, [&] { return rows->next(); });
         session.rows = std::move(rows);
         return truth(true);

@@ -107,7 +107,8 @@ std::optional<std::u16string_view> literalWithoutEvaluation(const LibraryCall& c
                                                             std::size_t index) {
     const Text& arg = call.args.at(index);
     if (!call.state.preparedExecution) return std::nullopt;
-    ArgumentForm form = call.argumentForms[index];
+    // A call made without its reading's forms (a tool's, a test's) finds them from the text.
+    ArgumentForm form = index < call.argumentForms.size() ? call.argumentForms[index] : formOf(arg);
     if (form == ArgumentForm::literal) return arg;
     if (form == ArgumentForm::evaluated) return std::nullopt;
     const NamedStore& store = *call.state.varTable;

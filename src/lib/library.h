@@ -25,7 +25,8 @@ struct LibraryCall {
     const ArgList& args;
     int16_t instance;
     std::vector<PlannedExpression>& argumentPlans;
-    /// The forms of the arguments, one for each.
+    /// The forms of the arguments, one for each, or none (they are then found from the
+    /// texts).
     std::span<const ArgumentForm> argumentForms;
 };
 

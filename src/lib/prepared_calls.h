@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "eval/numeric_plan.h"
@@ -60,6 +61,8 @@ public:
     /// a whole number: the slot numbers it takes are the calls' results, by call. Null for any
     /// other line.
     NumericPlan* formulaPlan() const { return formula_.get(); }
+    /// Room for the texts of the join's pieces while it is evaluated.
+    std::vector<std::u16string_view>& joinViews() const { return joinViews_; }
     /// The calls' results as numbers, for `formulaPlan`'s run.
     std::vector<double>& slotValues() const { return slotValues_; }
 
@@ -105,6 +108,7 @@ private:
     std::vector<JoinPiece> joinPieces_;
     std::unique_ptr<NumericPlan> formula_;
     mutable std::vector<double> slotValues_;
+    mutable std::vector<std::u16string_view> joinViews_;
     mutable MissBalance valueMisses_;
 };
 

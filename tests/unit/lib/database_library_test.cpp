@@ -193,6 +193,10 @@ TEST_F(DatabaseLibrary, ProblemsShowTheirBoxAndStayInLastError) {
         {u"Recordset.field(\"b\")", u"", u"the recordset has no field named b"},
         {u"Recordset.field(2)", u"", u"the recordset has no field 2 (it has 1)"},
         {u"Recordset.fieldName(0)", u"", u"the recordset has no field 0 (it has 1)"},
+        {u"Database.execute(\"select 1" + Text(1, u'\0') + u"; drop table t\")", u"0",
+         u"the statement holds the character 0"},
+        {u"Recordset.open(\"select $1\"" + kSep + u"\"a" + Text(1, u'\0') + u"b\")", u"0",
+         u"a parameter holds the character 0"},
         {u"Database.open(\"postgresql://nowhere/db\")", u"0",
          u"no database driver takes this connection text"},
     };

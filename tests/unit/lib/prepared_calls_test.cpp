@@ -11,6 +11,7 @@
 #include "core/text_ops.h"
 #include "engine_test.h"
 #include "lib/call_readings.h"
+#include "lib/library.h"
 #include "library_test_support.h"
 #include "tandrel/engine.h"
 
@@ -282,6 +283,20 @@ TEST(PreparedCalls, JoinsThatKeepMissingAreGivenUp) {
     auto calls = stateOf(prepared.engine).callReadings->prepared(line);
     ASSERT_NE(calls, nullptr);
     EXPECT_TRUE(calls->valueMisses().givenUp());
+}
+
+// A call put together without its reading's argument forms (as a tool or a test does) reads
+// its arguments as one made from a reading.
+TEST(PreparedCalls, ArgumentsWithoutTheirFormsAreReadFromTheirTexts) {
+    Side side(true);
+    const Text callText = u"String.find(a$" + kSep + u"\"cd\"" + kSep + u"1+1)";
+    ArgList args{u"a$", u"\"cd\"", u"1+1"};
+    std::vector<PlannedExpression> plans(args.size());
+    LibraryCall call{stateOf(side.engine), callText, args, 1, plans};
+    Text held;
+    EXPECT_EQ(argumentTextView(call, 0, held), u"abcdef");
+    EXPECT_EQ(argumentTextView(call, 1, held), u"cd");
+    EXPECT_EQ(argumentTextView(call, 2, held), u"2");
 }
 
 // The line after each call is held to the 16-bit length: a text of 32,766 characters is

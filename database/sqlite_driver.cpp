@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::string_view kSqlitePrefix = "sqlite:";
 constexpr std::string_view kMemoryDatabase = ":memory:";
+constexpr std::string_view kUriScheme = "file:";
 /// How many virtual machine steps SQLite takes between two polls of the stop test: a few
 /// thousand steps take well under a millisecond.
 constexpr int kStepsBetweenStopPolls = 1000;
@@ -283,7 +284,10 @@ public:
     std::unique_ptr<DatabaseConnection> open(std::string_view connection,
                                              const DatabaseWaits& waits) override {
         if (connection.starts_with(kSqlitePrefix)) connection.remove_prefix(kSqlitePrefix.size());
-        const std::string path(connection);
+        std::string path(connection);
+        // The system's SQLite reads a name that begins with "file:" as a URI, whose options
+        // could choose another file, mode or VFS; the connection text names a file, always.
+        if (path.starts_with(kUriScheme)) path = "./" + path;
         if (path.empty()) throw Failure("the connection text names no database file");
         if (path.find('\0') != std::string::npos)
             throw Failure("the database file name holds a NUL");

@@ -134,6 +134,20 @@ TEST_F(SqliteDriverTest, TransactionsCommitAndRollBack) {
     EXPECT_EQ(rows->field(0).text, "1");
 }
 
+// A name that SQLite would read as a URI is a file of that name in the current folder.
+TEST_F(SqliteDriverTest, ANameLikeAUriIsAFileName) {
+    struct InFolder {
+        explicit InFolder(const fs::path& folder) { fs::current_path(folder); }
+        ~InFolder() { fs::current_path(before); }
+        fs::path before = fs::current_path();
+    } inFolder(dir.path);
+    driver->open("sqlite:file:book.db?mode=memory", waits)
+        ->execute("create table t(n integer)", {});
+    // The table went into that file, not into a database in memory.
+    EXPECT_GT(fs::file_size(dir.path / "file:book.db?mode=memory"), 0u);
+    EXPECT_FALSE(fs::exists(dir.path / "book.db"));
+}
+
 TEST_F(SqliteDriverTest, NewDatabaseFilesAreTheOwnersAlone) {
     openFile("private.db");
     struct stat status {};

@@ -206,6 +206,11 @@ double roundHalfEven(double value) { return std::nearbyint(value); }
 /// `value` rounded half to even as an `Int`; a run-time failure naming `what` when out of range.
 template <typename Int>
 Int roundedInteger(double value, const char* what) {
+    // A whole number in range is its own rounding: the common case skips the rounding call.
+    if (value >= std::numeric_limits<Int>::min() && value <= std::numeric_limits<Int>::max()) {
+        auto whole = static_cast<Int>(value);
+        if (whole == value) return whole;
+    }
     double r = roundHalfEven(value);
     if (!(r >= std::numeric_limits<Int>::min() && r <= std::numeric_limits<Int>::max()))
         throw Failure("Overflow: " + sixDecimals(value) + " does not fit a " + what);

@@ -20,8 +20,7 @@ bool storesNumberFormAsIs(const Text& name) {
 
 }  // namespace
 
-std::optional<std::size_t> VariableSlot::find(const NamedStore& store, const Text& name) {
-    if (foundAt_ == store.resetStamp()) return position_;
+std::optional<std::size_t> VariableSlot::lookUp(const NamedStore& store, const Text& name) {
     std::optional<std::size_t> found = store.position(name);
     if (!found) return std::nullopt;
     position_ = *found;

@@ -10,11 +10,11 @@
 #include "eval/numeric_plan.h"
 #include "eval/text_append.h"
 #include "exec/line_kinds.h"
+#include "store/named_store.h"
 #include "tandrel/value.h"
 
 namespace tandrel {
 
-class NamedStore;
 struct EngineState;
 
 namespace exec {
@@ -28,9 +28,14 @@ enum class Outcome : std::uint8_t { done, notCovered };
 class VariableSlot {
 public:
     /// The position of `name` in `store`, or empty when it is not stored.
-    std::optional<std::size_t> find(const NamedStore& store, const Text& name);
+    std::optional<std::size_t> find(const NamedStore& store, const Text& name) {
+        if (foundAt_ == store.resetStamp()) return position_;
+        return lookUp(store, name);
+    }
 
 private:
+    std::optional<std::size_t> lookUp(const NamedStore& store, const Text& name);
+
     std::uint64_t foundAt_ = 0;  // the store's reset stamp when `position_` was found; 0: none
     std::size_t position_ = 0;
 };

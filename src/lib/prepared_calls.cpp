@@ -7,6 +7,7 @@
 
 #include "core/compiled_format.h"
 #include "core/limits.h"
+#include "core/numbers.h"
 #include "core/state.h"
 #include "core/text_ops.h"
 #include "eval/scan_rules.h"
@@ -127,6 +128,13 @@ Text PreparedCalls::runCall(EngineState& state, Value& latest, std::size_t index
         call.reading ? runReading(state, *call.reading, target.callText, target.window)
                      : runLibraryCall(state, *target.library, target.callText, target.window);
     if (result) latest = std::move(*result);
+    // The number form of an exact whole number is its digits, written without the general
+    // formatting `Value::textForm` goes through.
+    if (latest.isNumber() && isExactWholeNumber(latest.numberValue())) {
+        Text digits;
+        writeWholeNumberForm(latest.numberValue(), digits);
+        return digits;
+    }
     return latest.textForm();
 }
 

@@ -44,6 +44,16 @@ Text markerText(const MarkerKind& kind, int number) {
     return marker;
 }
 
+bool holdsNumberedMarker(std::u16string_view text, const MarkerKind& kind) {
+    for (std::size_t open = text.find(kind.open); open != std::u16string_view::npos;
+         open = text.find(kind.open, open + 1)) {
+        std::size_t end = open + 1;
+        while (end < text.size() && text[end] >= u'0' && text[end] <= u'9') ++end;
+        if (end > open + 1 && end < text.size() && text[end] == kind.close) return true;
+    }
+    return false;
+}
+
 Text blockLine(std::u16string_view keyword, int number) {
     return Text(keyword) + markerText(kBlockMarker, number);
 }

@@ -58,6 +58,10 @@ inline constexpr char16_t kErrorValue[] = u"\"#ERROR#\"";
 /// The marker of `number`: the opening character, the decimal digits, the closing character.
 Text markerText(const MarkerKind& kind, int number);
 
+/// Whether `text` holds a marker of `kind` anywhere: its opening character, one or more
+/// decimal digits and its closing character.
+bool holdsNumberedMarker(std::u16string_view text, const MarkerKind& kind);
+
 /// A block line without its condition, or a closing or branch line of block `number`:
 /// keyword, opening marker, decimal number, closing marker (for example endif‹2›).
 Text blockLine(std::u16string_view keyword, int number);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/boxes.h"
+#include "core/compiled_format.h"
 #include "core/limits.h"
 #include "core/numbers.h"
 #include "core/state.h"
@@ -58,8 +59,9 @@ auto throughDriver(EngineState& state, Work&& work) {
 
 /// Runs `routine`: a problem shows the box "Database error: " and its description, is kept
 /// for `Database.lastError()` and gives `fallback`; success empties the latest error. The
-/// kept description has its double quotes made single ones, since a text literal cannot hold
-/// a double quote.
+/// kept description (which may quote the database's data) has its double quotes made single
+/// ones and the first characters of the markers made "?", so that as a text literal it is
+/// read as nothing but itself.
 template <typename Routine>
 Value reporting(const LibraryCall& call, Value (*fallback)(), Routine&& routine) {
     DatabaseSession& session = sessionOf(call);
@@ -73,6 +75,9 @@ Value reporting(const LibraryCall& call, Value (*fallback)(), Routine&& routine)
                      BoxIcon::Error);
         session.lastError = description;
         std::replace(session.lastError.begin(), session.lastError.end(), u'"', u'\'');
+        for (char16_t marker : {kCallMarker.open, kPropertyMarker.open, kInstanceMarker.open,
+                                kArgumentSeparator.front()})
+            std::replace(session.lastError.begin(), session.lastError.end(), marker, u'?');
         return fallback();
     }
 }
@@ -137,6 +142,28 @@ bool isUtf8(std::string_view bytes) {
     return true;
 }
 
+/// Whether `text`, put into a line as a text literal, would be read as more than that text: a
+/// double quote ends the literal, the markers of calls and properties are found inside
+/// literals too (so a stored "ƒ1£System.delete(...)ƒ1£" would run), an instance marker pair
+/// chooses the window of the call around it, and the argument separator splits its arguments.
+bool readAsMoreThanText(std::u16string_view text) {
+    return text.find(u'"') != std::u16string_view::npos || holdsNumberedMarker(text, kCallMarker) ||
+           holdsNumberedMarker(text, kPropertyMarker) ||
+           (text.find(kInstanceMarker.open) != std::u16string_view::npos &&
+            text.find(kInstanceMarker.close) != std::u16string_view::npos) ||
+           text.find(kArgumentSeparator) != std::u16string_view::npos;
+}
+
+/// `text` from the database as a text of the engine; one the engine cannot hold as a text
+/// literal is refused, never changed.
+Text scriptText(const Text& text, const std::string& what) {
+    if (readAsMoreThanText(text))
+        throw DatabaseProblem{what +
+                              " holds a double quote or characters the engine reads as markers "
+                              "(ƒ…£, ®…©, ¢ and ¤, æ,Ø), which no text in a line can hold"};
+    return text;
+}
+
 /// A field as a text: NULL as the empty text, whole numbers with all their digits, other
 /// numbers in the engine's number form, everything else as the database writes it.
 Text fieldText(const DatabaseValue& value, const std::string& fieldName) {
@@ -148,7 +175,7 @@ Text fieldText(const DatabaseValue& value, const std::string& fieldName) {
     }
     if (!isUtf8(value.text))
         throw DatabaseProblem{"the field " + fieldName + " holds bytes that are no UTF-8 text"};
-    Text text = fromUtf8(value.text);
+    Text text = scriptText(fromUtf8(value.text), "the field " + fieldName);
     if (text.size() > kMaxFieldCharacters)
         throw Failure("Overflow: the field " + fieldName + " holds " + std::to_string(text.size()) +
                       " characters, more than the " + std::to_string(kMaxFieldCharacters) +
@@ -316,8 +343,9 @@ Value fieldName(const LibraryCall& call) {
     return reporting(call, emptyResult, [&](DatabaseSession& session) {
         DatabaseRows& rows = openRows(session);
         const int index = fieldIndex(call, rows, 0);
+        const std::string name = throughDriver(call.state, [&] { return rows.fieldName(index); });
         return literalOf(
-            fromUtf8(throughDriver(call.state, [&] { return rows.fieldName(index); })));
+            scriptText(fromUtf8(name), "the name of field " + std::to_string(index + 1)));
     });
 }
 

@@ -122,10 +122,13 @@ def expression(rng):
 
 
 def condition(rng):
-    a = numeric_operand(rng)
+    # A variable never stored or without a type character is no truth value: those come
+    # with the rare conditions.
+    a = rng.choice(NUMERIC_VARIABLES * 3 + [number(rng)])
     if rng.random() < RARE_SHARE:
         # Conditions that end most runs with a failure: texts and properties as truth values.
-        return rng.choice(['t$=="abc"', 's$', '®1©p®1©', 'not c@', f'{call(rng, 1)}'])
+        return rng.choice(['t$=="abc"', 's$', '®1©p®1©', 'not c@', f'{call(rng, 1)}',
+                           numeric_operand(rng), NEVER_STORED, 'n'])
     return rng.choice([
         f'{a}<{rng.choice(["3", "5", "8", "0.5", "-1"])}', f'({a}|3)==0', 'c@', f'{a}',
         f'{call(rng, 1)}<{rng.choice(["3", "20", "40"])}', f'{a}!={numeric_operand(rng)}',

@@ -45,6 +45,21 @@ TEST(CompiledFormat, MarkerTexts) {
     EXPECT_EQ(blockLine(kLoopKeyword, -1), u"loop\u2039-1\u203A");
 }
 
+TEST(CompiledFormat, HoldsNumberedMarkerNeedsOpeningDigitsAndClosing) {
+    const struct {
+        std::u16string_view text;
+        bool holds;
+    } cases[] = {
+        {u"a\u01921\u00A3b", true},     {u"\u0192123\u00A3", true}, {u"\u0192\u00A3", false},
+        {u"\u0192x\u00A3", false},      {u"\u01921", false},        {u"1\u00A3", false},
+        {u"\u0192\u01927\u00A3", true}, {u"\u00A31\u0192", false},  {u"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(holdsNumberedMarker(c.text, kCallMarker), c.holds) << toUtf8(c.text);
+    EXPECT_TRUE(holdsNumberedMarker(u"\u00AE2\u00A9", kPropertyMarker));
+    EXPECT_FALSE(holdsNumberedMarker(u"\u00AE2\u00A9", kCallMarker));
+}
+
 TEST(CompiledFormat, MarkerNumbersUpToThePositionLimit) {
     Text atLimit = markerText(kPropertyMarker, kMaxMarkerNumber);
     auto range = markerRange(u"x" + atLimit + u"y" + atLimit, kPropertyMarker);

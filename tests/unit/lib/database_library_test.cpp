@@ -31,6 +31,13 @@ protected:
         }
     }
     void openMemory() { run({u"Database.open(\"sqlite::memory:\")"}); }
+    /// Opens a recordset of one row whose field is `value`, written with SQLite's char() so
+    /// that no character of it passes through the script's own texts.
+    void openRowHolding(const Text& value) {
+        std::string codes;
+        for (char16_t c : value) codes += (codes.empty() ? "" : ", ") + std::to_string(c);
+        EXPECT_EQ(u8(call(u"Recordset.open(\"select char(" + fromUtf8(codes) + u")\")")), "-1");
+    }
 };
 
 // Off, a call runs nothing and takes the latest result of its line, as it always has.
@@ -150,6 +157,46 @@ TEST_F(DatabaseLibrary, FieldsAreTextsInTheDocumentedForms) {
         EXPECT_EQ(u8(call(u"Recordset.field(1)")), u8(u"\"" + c.text + u"\"")) << u8(c.expression);
         EXPECT_EQ(u8(call(u"Recordset.isNull(1)")), c.expression == u"null" ? "-1" : "0");
     }
+}
+
+// A field that would be read as more than a text in the line is refused, never run or changed;
+// the characters of the markers alone are ordinary characters.
+TEST_F(DatabaseLibrary, AFieldIsNeverReadAsPartOfTheScript) {
+    openMemory();
+    const struct {
+        Text stored;
+        bool refused;
+    } cases[] = {
+        {u"\u01929\u00A3System.messagebox(\"run\")\u01929\u00A3", true},
+        {u"\u01929\u00A3System.delete(x)\u01929\u00A3", true},
+        {u"\u00AE3\u00A9", true},
+        {u"\u00A22\u00A4", true},
+        {u"a\u00E6,\u00D8b", true},
+        {u"12\" pipe", true},
+        {u"\u00A35 and \u0192 alone", false},
+        {u"Cola\u00AE and \u00A9 2026", false},
+        {u"\u0192x\u00A3", false},
+    };
+    for (const auto& c : cases) {
+        platform.events.clear();
+        openRowHolding(c.stored);
+        Text got = call(u"Recordset.field(1)");
+        if (c.refused) {
+            EXPECT_EQ(u8(got), "") << u8(c.stored);
+            EXPECT_EQ(platform.boxTexts().size(), 1u) << u8(c.stored);
+        } else {
+            EXPECT_EQ(u8(got), u8(u"\"" + c.stored + u"\"")) << u8(c.stored);
+            expectNoBox(u8(c.stored));
+        }
+    }
+}
+
+// The reason a call failed may quote the database's data: kept for lastError, it reads as a
+// text and nothing more.
+TEST_F(DatabaseLibrary, TheLastErrorIsOnlyAText) {
+    openMemory();
+    EXPECT_EQ(u8(call(u"Database.execute(\"select * from nowhere_\u00AE1\u00A9\")")), "0");
+    EXPECT_EQ(u8(call(u"Database.lastError()")), "\"SQLite: no such table: nowhere_?1\u00A9\"");
 }
 
 TEST_F(DatabaseLibrary, RowsAreReadInOrderUntilTheEnd) {

@@ -101,10 +101,10 @@ std::optional<NumericPlan> NumericPlan::of(const Text& expression,
         if (!part.text.empty()) continue;
         bool afterMinus = k > 0 && (*parts)[k - 1].text.back() == u'-';
         const Text& name = names[part.variable];
-        auto slot = std::find(slotNames.begin(), slotNames.end(), name);
-        plan.variables_.push_back(Variable{name, afterMinus});
-        if (slot != slotNames.end())
-            plan.variables_.back().slot = static_cast<std::size_t>(slot - slotNames.begin());
+        auto named = std::find(slotNames.begin(), slotNames.end(), name);
+        std::optional<std::size_t> slot;
+        if (named != slotNames.end()) slot = static_cast<std::size_t>(named - slotNames.begin());
+        plan.variables_.push_back(Variable{name, afterMinus, 0, slot});
     }
     // The groups: Resolve pairs each "(" with its ")", and a group's value goes back as text
     // between the characters around its parentheses, which must not be digits or a variable.

@@ -101,9 +101,9 @@ std::optional<NumericPlan> NumericPlan::of(const Text& expression,
         if (!part.text.empty()) continue;
         bool afterMinus = k > 0 && (*parts)[k - 1].text.back() == u'-';
         const Text& name = names[part.variable];
-        auto named = std::find(slotNames.begin(), slotNames.end(), name);
+        auto found = std::find(slotNames.begin(), slotNames.end(), name);
         std::optional<std::size_t> slot;
-        if (named != slotNames.end()) slot = static_cast<std::size_t>(named - slotNames.begin());
+        if (found != slotNames.end()) slot = static_cast<std::size_t>(found - slotNames.begin());
         plan.variables_.push_back(Variable{name, afterMinus, 0, slot});
     }
     // The groups: Resolve pairs each "(" with its ")", and a group's value goes back as text

@@ -343,7 +343,10 @@ Value evaluate(EngineState& state, const Text& expr) {
         Text expanded;
         if (prepared) {
             PreparedCalls::Results results = prepared->run(state);
-            if (auto value = valueOfCalls(state, *prepared, results)) return std::move(*value);
+            if (auto value = valueOfCalls(state, *prepared, results)) {
+                prepared->giveBack(std::move(results));
+                return std::move(*value);
+            }
             expanded = prepared->expandedLine(std::move(results));
         } else {
             expanded = expandCallsAsText(state, expr).textForm();

@@ -27,7 +27,7 @@ struct LibraryCall {
     std::vector<PlannedExpression>& argumentPlans;
     /// The forms of the arguments, one for each, or none (they are then found from the
     /// texts).
-    std::span<const ArgumentForm> argumentForms;
+    std::span<const ArgumentForm> argumentForms = {};
 };
 
 /// One function of a library. An exact entry matches only the whole call text; a prefix

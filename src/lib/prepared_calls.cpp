@@ -156,7 +156,10 @@ Text PreparedCalls::lineWithResults(const std::vector<Text>& results, int upToNu
 // character would be read by the later passes: after the pass that gave it, the rest of the
 // expansion is the text path's, on the same line and with the same latest result.
 PreparedCalls::Results PreparedCalls::run(EngineState& state) const {
-    Results results{std::vector<Text>(calls_.size()), std::nullopt};
+    // The texts of the last run, when they were given back, keep their buffers for this one;
+    // a run inside a run (none is known) finds none and makes its own.
+    Results results{std::move(spareResults_), std::nullopt};
+    results.byCall.resize(calls_.size());
     std::vector<Text>& byCall = results.byCall;
     Value latest;
     std::size_t length = line_.size();
@@ -182,8 +185,12 @@ PreparedCalls::Results PreparedCalls::run(EngineState& state) const {
 
 Text PreparedCalls::expandedLine(Results results) const {
     if (results.expanded) return std::move(*results.expanded);
-    return lineWithResults(results.byCall, INT_MAX);
+    Text line = lineWithResults(results.byCall, INT_MAX);
+    giveBack(std::move(results));
+    return line;
 }
+
+void PreparedCalls::giveBack(Results results) const { spareResults_ = std::move(results.byCall); }
 
 // A join's pieces as the substitution scan and the piece scan read them: a literal is copied
 // up to its closing quote and is one piece, a variable name is a word ended by its type

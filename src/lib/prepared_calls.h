@@ -50,6 +50,9 @@ public:
     Results run(EngineState& state) const;
     /// The expanded line of `results`: the text `expandCalls` gives.
     Text expandedLine(Results results) const;
+    /// Hands the results of a run back when they are no longer needed, so that the next run
+    /// writes into the same texts.
+    void giveBack(Results results) const;
     /// `expandedLine` of `run`.
     Text expand(EngineState& state) const { return expandedLine(run(state)); }
 
@@ -112,6 +115,7 @@ private:
     mutable std::vector<double> slotValues_;
     mutable std::vector<std::u16string_view> joinViews_;
     mutable std::vector<Text> joinDigits_;
+    mutable std::vector<Text> spareResults_;
     mutable MissBalance valueMisses_;
 };
 

@@ -1,4 +1,4 @@
-// Where the tool finds the files that come with it: the stand-alone runner and the desktop plugin.
+// Where the tool finds the files that come with it: the stand-alone runner and the plugins.
 #include "companion_files.h"
 
 #include <system_error>
@@ -25,6 +25,10 @@ std::optional<fs::path> companionFile(const std::string& name) {
         if (fs::is_regular_file(folder / name, ec)) return folder / name;
     }
     return std::nullopt;
+}
+
+std::string companionMissing(const std::string& name) {
+    return name + " was not found next to the program or in " + TANDREL_COMPANION_DIR_INSTALLED;
 }
 
 }  // namespace tandrel::cli

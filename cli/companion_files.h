@@ -1,4 +1,4 @@
-// Where the tool finds the files that come with it: the stand-alone runner and the desktop plugin.
+// Where the tool finds the files that come with it: the stand-alone runner and the plugins.
 #pragma once
 
 #include <filesystem>
@@ -15,5 +15,8 @@ std::vector<std::filesystem::path> companionFolders();
 
 /// The first `name` found in the companion folders; empty when none holds it.
 std::optional<std::filesystem::path> companionFile(const std::string& name);
+
+/// Why `name` cannot be had: "NAME was not found next to the program or in FOLDER".
+std::string companionMissing(const std::string& name);
 
 }  // namespace tandrel::cli

@@ -35,9 +35,8 @@ DesktopPlatformFunction desktopPlugin() {
     static DesktopPlatformFunction entry = []() -> DesktopPlatformFunction {
         auto file = companionFile(kDesktopPluginFile);
         if (!file) {
-            desktopProblem = std::string("the desktop backend is not installed (") +
-                             kDesktopPluginFile + " was not found next to the program or in " +
-                             TANDREL_COMPANION_DIR_INSTALLED + ")";
+            desktopProblem = "the desktop backend is not installed (" +
+                             companionMissing(kDesktopPluginFile) + ")";
             return nullptr;
         }
         void* plugin = ::dlopen(file->c_str(), RTLD_NOW | RTLD_LOCAL);

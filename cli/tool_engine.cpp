@@ -10,8 +10,11 @@
 #include <optional>
 
 #include "commands.h"
+#include "companion_files.h"
 #include "database/drivers.h"
+#include "database/postgresql_plugin.h"
 #include "posix_file.h"
+#include "tandrel/failure.h"
 
 namespace tandrel::cli {
 namespace {
@@ -113,7 +116,15 @@ void prepareToolEngine(MainT& engine, const SourceReading& reading, bool databas
 }
 
 void giveDatabaseDrivers(MainT& engine, bool enabled) {
-    engine.setDatabaseLibraries({.enabled = enabled, .drivers = standardDatabaseDrivers()});
+    const PluginLocator locatePostgresql = [] {
+        auto file = companionFile(kPostgresqlPluginFile);
+        if (!file)
+            throw Failure("the PostgreSQL driver is not installed (" +
+                          companionMissing(kPostgresqlPluginFile) + ")");
+        return *file;
+    };
+    engine.setDatabaseLibraries(
+        {.enabled = enabled, .drivers = standardDatabaseDrivers(locatePostgresql)});
 }
 
 bool takeEnableOption(std::vector<std::string>& args, bool& databaseEnabled) {

@@ -3,6 +3,8 @@
 
 namespace tandrel {
 
-DatabaseDrivers standardDatabaseDrivers() { return {postgresqlDriver(), sqliteDriver()}; }
+DatabaseDrivers standardDatabaseDrivers(const PluginLocator& locatePostgresql) {
+    return {postgresqlPluginDriver(locatePostgresql), sqliteDriver()};
+}
 
 }  // namespace tandrel

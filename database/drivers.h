@@ -1,7 +1,10 @@
 // The database drivers this build holds, for hosts that turn on the Database libraries.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 #include "tandrel/database.h"
 
@@ -12,12 +15,24 @@ namespace tandrel {
 /// readable and writable by its owner only.
 std::shared_ptr<DatabaseDriver> sqliteDriver();
 
-/// The PostgreSQL driver, through libpq: a connection text "postgresql://…", "postgres://…"
-/// or libpq's keyword=value pairs ("host=/run/postgresql dbname=shop user=ana"). Parameters go
-/// to the server as texts whose types it infers from the statement.
-std::shared_ptr<DatabaseDriver> postgresqlDriver();
+/// Whether `connection` is a PostgreSQL connection text: a URI "postgresql://…" or
+/// "postgres://…", or keyword=value pairs (a text with an "=" and no "/" before it, as a file
+/// path has its "/" first) that is no URI of another kind and not marked as SQLite's.
+bool isPostgresqlConnection(std::string_view connection);
 
-/// Every driver of this build, in the order to try them.
-DatabaseDrivers standardDatabaseDrivers();
+/// The PostgreSQL driver, through libpq: a connection text `isPostgresqlConnection` takes.
+/// Parameters go to the server as texts whose types it infers from the statement. It lives in
+/// the target tandrel_postgresql_driver, which links libpq, and in the plugin built from it.
+std::unique_ptr<DatabaseDriver> postgresqlDriver();
+
+/// Where the PostgreSQL plugin is; a `Failure` that says why when it cannot be found.
+using PluginLocator = std::function<std::filesystem::path()>;
+
+/// The PostgreSQL driver of the plugin `locate` finds, loaded when a database is first opened:
+/// a plugin that is missing or cannot be loaded makes that opening a `Failure` that says so.
+std::shared_ptr<DatabaseDriver> postgresqlPluginDriver(PluginLocator locate);
+
+/// Every driver of this build, in the order to try them, PostgreSQL's through its plugin.
+DatabaseDrivers standardDatabaseDrivers(const PluginLocator& locatePostgresql);
 
 }  // namespace tandrel

@@ -476,23 +476,11 @@ private:
     CancelPtr cancel_;
 };
 
-constexpr std::string_view kUriPrefixes[] = {"postgresql://", "postgres://"};
-constexpr std::string_view kSqlitePrefix = "sqlite:";
-
 class PostgresqlDriver : public DatabaseDriver {
 public:
     std::string_view name() const override { return "PostgreSQL"; }
-    /// A URI, or keyword=value pairs: a text with an "=" and no "/" before it (a file path has
-    /// its "/" first), that is no URI of another kind and not marked as SQLite's.
     bool accepts(std::string_view connection) const override {
-        for (std::string_view prefix : kUriPrefixes)
-            if (connection.starts_with(prefix)) return true;
-        if (connection.starts_with(kSqlitePrefix) ||
-            connection.find("://") != std::string_view::npos)
-            return false;
-        std::size_t equals = connection.find('=');
-        return equals != std::string_view::npos &&
-               connection.substr(0, equals).find('/') == std::string_view::npos;
+        return isPostgresqlConnection(connection);
     }
     std::unique_ptr<DatabaseConnection> open(std::string_view connection,
                                              const DatabaseWaits& waits) override {
@@ -502,6 +490,6 @@ public:
 
 }  // namespace
 
-std::shared_ptr<DatabaseDriver> postgresqlDriver() { return std::make_shared<PostgresqlDriver>(); }
+std::unique_ptr<DatabaseDriver> postgresqlDriver() { return std::make_unique<PostgresqlDriver>(); }
 
 }  // namespace tandrel

@@ -12,6 +12,7 @@ import argparse
 import glob
 import json
 import os
+import re
 import resource
 import shutil
 import signal
@@ -546,6 +547,31 @@ class StandaloneTest(unittest.TestCase):
             done = self.run_program(self.folder.path("prog"))
             self.assertEqual(self.folder.boxes(), boxes, options)
             self.assertEqual(os.path.exists(self.folder.path("book.db")), created, options)
+
+    def test_a_program_loads_the_postgresql_driver_from_beside_it(self):
+        # Away from the tool's folder the plugin is looked for beside the program, then in the
+        # installed folder; without it, opening a PostgreSQL database is the usual error box.
+        self.write("pg.wccj", script_bytes('Database.open("host=/nonexistent-folder dbname=shop")\r\n'))
+        done = self.tool("bundle", "pg.wccj", "-o", "prog", "--enable", "database")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        plugin = os.path.join(os.path.dirname(TANDREL), "tandrel-postgresql.so")
+        missing = re.compile(r"Database error: the PostgreSQL driver is not installed "
+                             r"\(tandrel-postgresql\.so was not found next to the program or in "
+                             r"(/.+/tandrel)\)")
+        connecting = "Database error: PostgreSQL: cannot connect: connection to server on socket"
+        done = self.run_program(self.folder.path("prog"))
+        self.assertEqual((done.returncode, done.stderr), (4, ""))  # an error box was shown
+        [box] = self.folder.boxes()
+        if not box.startswith(connecting):
+            installed = missing.fullmatch(box)
+            self.assertIsNotNone(installed, box)
+            self.assertFalse(os.path.exists(os.path.join(installed.group(1), "tandrel-postgresql.so")))
+        os.remove(self.folder.path("ui.log"))
+        shutil.copy(plugin, self.folder.path("tandrel-postgresql.so"))
+        done = self.run_program(self.folder.path("prog"))
+        self.assertEqual((done.returncode, done.stderr), (4, ""))  # an error box was shown
+        [box] = self.folder.boxes()
+        self.assertTrue(box.startswith(connecting), box)
 
     def test_bundle_refused_source_script(self):
         self.write("bad.wccj", script_bytes("if (1 == 1)\r\n"))

@@ -36,6 +36,7 @@ ARCH_DIR = "usr/lib/" + subprocess.run(["dpkg-architecture", "-qDEB_HOST_MULTIAR
 # Each package: its Section and files it must hold (shell patterns, from the root).
 PACKAGES = {
     "tandrel": ("interpreters", ["usr/bin/tandrel", ARCH_DIR + "/tandrel/tandrel-runner",
+                                 ARCH_DIR + "/tandrel/tandrel-postgresql.so",
                                  "usr/share/man/man1/tandrel.1.gz",
                                  "usr/share/man/man7/tandrel-language.7.gz",
                                  "usr/share/doc/tandrel/examples/hello.wccj",

@@ -1,0 +1,9 @@
+// The entry point of the PostgreSQL plugin, which a program loads only when it opens a
+// PostgreSQL database.
+#include "database/postgresql_plugin.h"
+
+#include "database/drivers.h"
+
+extern "C" tandrel::DatabaseDriver* tandrel_postgresql_driver() {
+    return tandrel::postgresqlDriver().release();
+}

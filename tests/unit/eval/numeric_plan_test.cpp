@@ -127,7 +127,9 @@ TEST_F(NumericPlans, TracedFormulasUpToTheirLimit) {
         bool boxed = false;
         std::optional<Text> expected = textPath(c.formula, boxed);
         std::optional<Text> given = textOf(program->run({}));
-        if (given) EXPECT_EQ(given, expected) << toUtf8(c.formula);
+        if (given) {
+            EXPECT_EQ(given, expected) << toUtf8(c.formula);
+        }
         EXPECT_EQ(!given, boxed || !expected) << toUtf8(c.formula);
     }
 }

@@ -97,7 +97,9 @@ void expectSameBothWays(const Case& c, const NumberFormat& format) {
         Observed text = runLines(c.lines, false, traced, format);
         Observed prepared = runLines(c.lines, true, traced, format);
         EXPECT_EQ(prepared, text) << c.what << (traced ? " (traced)" : "");
-        if (!c.expected.empty()) EXPECT_EQ(text.variables, c.expected) << c.what;
+        if (!c.expected.empty()) {
+            EXPECT_EQ(text.variables, c.expected) << c.what;
+        }
     }
 }
 

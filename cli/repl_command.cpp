@@ -101,7 +101,10 @@ const LineEditor* loadLineEditor() {
 
 class Repl {
 public:
-    explicit Repl(MainT& engine) : engine_(engine) {}
+    explicit Repl(MainT& engine) : engine_(engine) {
+        // The entries are joined where the tool joins every script, never in its own folder.
+        compiler_.setIntermediateDir(userIntermediateFolder());
+    }
 
     int run() {
         if (atTerminal_) editor_ = loadLineEditor();

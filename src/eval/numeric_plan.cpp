@@ -218,21 +218,38 @@ bool NumericPlan::lookUp(const NamedStore& variables) {
     return true;
 }
 
+bool NumericPlan::readValues(const NamedStore& variables, std::span<const double> slotValues,
+                             double* into) const {
+    for (const Variable& variable : variables_) {
+        auto value = variable.slot ? std::optional<double>(slotValues[*variable.slot])
+                                   : variables.wholeNumberAt(variable.position);
+        if (!value || (*value < 0 && variable.afterMinus)) return false;
+        *into++ = *value;
+    }
+    return true;
+}
+
 std::optional<ProgramResult> NumericPlan::run(const NamedStore& variables,
                                               std::span<const double> slotValues) {
     // A full store makes every lookup fail, which the text path reports.
     if (variables.size() > kMaxStoreEntries || !lookUp(variables)) return std::nullopt;
-    for (std::size_t k = 0; k < variables_.size(); ++k) {
-        const Variable& variable = variables_[k];
-        auto value = variable.slot ? std::optional<double>(slotValues[*variable.slot])
-                                   : variables.wholeNumberAt(variable.position);
-        if (!value || (*value < 0 && variables_[k].afterMinus)) return std::nullopt;
-        values_[k] = *value;
-    }
+    double* values = joined_ ? joined_->numbers.data() + 1 : values_.data();
+    if (!readValues(variables, slotValues, values)) return std::nullopt;
     if (joined_) {
-        bool decided = true;
-        std::optional<ProgramResult> result = runJoined(decided);
-        if (decided) return result;
+        // The same steps with the same checks as `runGroups`, so a pass of the signs they were
+        // joined for has the same result, or none as there. The variables' values are exact
+        // whole numbers, and so is every result.
+        double* numbers = joined_->numbers.data();
+        auto end =
+            joined_->wholeFixedNumbers
+                ? FormulaProgram::runSteps<true>(joined_->steps, numbers, joined_->firstResult)
+                : FormulaProgram::runSteps<false>(joined_->steps, numbers, joined_->firstResult);
+        switch (end) {
+            case FormulaProgram::StepsEnd::done: return ProgramResult{numbers[joined_->result]};
+            case FormulaProgram::StepsEnd::notCovered: return std::nullopt;
+            case FormulaProgram::StepsEnd::otherSigns: break;
+        }
+        std::copy(values, values + variables_.size(), values_.begin());
     }
     std::optional<ProgramResult> result = runGroups();
     if (result && joinings_ < kMostJoinings) join();
@@ -328,8 +345,9 @@ void NumericPlan::join() {
             holes.push_back(hole.group ? groupResults[hole.index]
                                        : static_cast<std::uint16_t>(1 + hole.index));
             if ((guarded[g] >> h) & 1)
-                joined.steps.push_back(FormulaProgram::TracedStep{
-                    nullptr, holes.back(), static_cast<std::uint16_t>((signs >> h) & 1)});
+                joined.steps.push_back(
+                    FormulaProgram::TracedStep{FormulaProgram::kSignGuard, holes.back(),
+                                               static_cast<std::uint16_t>((signs >> h) & 1)});
         }
         const std::vector<FormulaProgram::Token>& tokens = program->tokens();
         local.assign(1, 0);
@@ -341,14 +359,18 @@ void NumericPlan::join() {
                 local.push_back(needsANumber(token)
                                     ? static_cast<std::uint16_t>(joined.numbers.size())
                                     : std::uint16_t{0});
-                if (needsANumber(token)) joined.numbers.push_back(token.value);
+                if (needsANumber(token)) {
+                    joined.numbers.push_back(token.value);
+                    joined.wholeFixedNumbers =
+                        joined.wholeFixedNumbers && isExactWholeNumber(token.value);
+                }
             } else {
                 return;  // a "-" joined to a hole: its sign is the formula's own
             }
         }
         for (const FormulaProgram::TracedStep& step : program->tracedSteps()) {
             joined.steps.push_back(
-                FormulaProgram::TracedStep{step.apply, local[step.left], local[step.right]});
+                FormulaProgram::TracedStep{step.op, local[step.left], local[step.right]});
             local.push_back(nextResult++);
         }
         std::uint16_t result = program->resultNumber();
@@ -360,41 +382,10 @@ void NumericPlan::join() {
         groupResults[g] = local[result];
         if (nextResult > kMostJoinedNumbers) return;
     }
+    joined.firstResult = static_cast<std::uint16_t>(joined.numbers.size());
+    joined.numbers.resize(nextResult);
     joined.result = groupResults.back();
     joined_ = std::move(joined);
-}
-
-// Mirrors `runGroups` on the joined steps: the same steps with the same checks, so a pass of
-// the signs they were joined for has the same result, or none as there.
-std::optional<ProgramResult> NumericPlan::runJoined(bool& decided) const {
-    const Joined& joined = *joined_;
-    std::array<double, kMostJoinedNumbers> numbers;
-    std::copy(joined.numbers.begin(), joined.numbers.end(), numbers.begin());
-    std::copy(values_.begin(), values_.end(), numbers.begin() + 1);
-    std::size_t next = joined.numbers.size();
-    try {
-        for (const FormulaProgram::TracedStep& step : joined.steps) {
-            if (!step.apply) {
-                if ((numbers[step.left] < 0) != (step.right != 0)) {
-                    decided = false;
-                    return std::nullopt;
-                }
-                continue;
-            }
-            double value = step.apply(numbers[step.left], numbers[step.right]);
-            // Not finite, a fraction or 10^15 and more: the text path writes its number form.
-            if (!(std::fabs(value) < kExactWholeLimit) ||
-                value != static_cast<double>(static_cast<std::int64_t>(value)))
-                return std::nullopt;
-            numbers[next++] = value == 0 ? 0.0 : value;
-        }
-    } catch (const Failure&) {
-        // A pass that fails (a division by zero, an overflow) fails on the text path too.
-        return std::nullopt;
-    }
-    ProgramResult result;
-    result.value = numbers[joined.result];
-    return result;
 }
 
 std::optional<ProgramResult> PlannedExpression::run(const Text& expression,

@@ -87,20 +87,24 @@ private:
 
     /// The traced steps of every group's formula joined into one list, for the signs of one
     /// pass: numbered as one formula's are, with the variables' values from number 1 on, then
-    /// the fixed numbers, then the results. A step without a function is a guard: the sign of
-    /// number `left` is negative exactly when `right` is 1; a pass of other signs takes the
-    /// formulas of its own signs group by group.
+    /// the fixed numbers, then the results. A sign guard among them sends a pass of other signs
+    /// to the formulas of its own signs group by group.
     struct Joined {
         std::vector<FormulaProgram::TracedStep> steps;
-        std::vector<double> numbers;  // 0, room for the variables, the fixed numbers
+        // 0, room for the variables, the fixed numbers, room for the results: a pass writes
+        // the variables' values and the results in place.
+        std::vector<double> numbers;
+        std::uint16_t firstResult = 0;
         std::uint16_t result = 0;
+        bool wholeFixedNumbers = true;  // every fixed number is an exact whole number
     };
 
     std::vector<std::uint64_t> signsThatMatter();
     void join();
-    /// The result of the joined steps; `decided` false when a guard sends the pass to the
-    /// formulas of its own signs.
-    std::optional<ProgramResult> runJoined(bool& decided) const;
+    /// Writes the variables' values from `into` on; false when a pass of these values is not
+    /// one the plan covers.
+    bool readValues(const NamedStore& variables, std::span<const double> slotValues,
+                    double* into) const;
 
     std::vector<Variable> variables_;
     std::vector<Group> groups_;     // inner groups before the groups that hold them; last the line

@@ -160,6 +160,15 @@ class StandaloneTest(unittest.TestCase):
             with open(executable, "rb") as f:
                 self.assertNotIn(MARKER, f.read())
 
+    def test_executables_link_none_of_the_libraries_their_plugins_bring(self):
+        # Qt, libedit and the database client libraries are loaded with the plugin that needs
+        # them, when it is first needed, so that a script that needs none starts without them.
+        for executable in (TANDREL, RUNNER):
+            libraries = subprocess.run(["ldd", executable], check=True, capture_output=True,
+                                       text=True).stdout
+            for library in ("libQt", "libedit", "libsqlite3", "libpq"):
+                self.assertNotIn(library, libraries, executable)
+
     def test_plain_tool_behaves_as_the_command_line_tool(self):
         tool = shutil.copy2(TANDREL, self.folder.path("tandrel"))
         before = sorted(os.listdir(self.folder.root))

@@ -37,6 +37,7 @@ ARCH_DIR = "usr/lib/" + subprocess.run(["dpkg-architecture", "-qDEB_HOST_MULTIAR
 # Each package: its Section and files it must hold (shell patterns, from the root).
 PACKAGES = {
     "tandrel": ("interpreters", ["usr/bin/tandrel", ARCH_DIR + "/tandrel/tandrel-runner",
+                                 ARCH_DIR + "/tandrel/tandrel-line-editor.so",
                                  ARCH_DIR + "/tandrel/tandrel-sqlite.so",
                                  ARCH_DIR + "/tandrel/tandrel-postgresql.so",
                                  "usr/share/man/man1/tandrel.1.gz",
@@ -221,6 +222,11 @@ class DebianPackages(WorkFolderTest):
         with open(log) as f:
             self.assertEqual(f.read().count('"text":"Hello, world!"'), 2)
         self.use_the_installed_database_drivers(env)
+        # The repl on a terminal (script's pseudo-terminal) finds its line editor.
+        repl = debian(["script", "-qec", "tandrel --ui headless repl", "/dev/null"],
+                      input="6*7\n:quit\n", cwd=self.work, env=env)
+        self.assertIn("42", repl.stdout)
+        self.assertNotIn("line editing is off", repl.stdout)
 
         example = "/usr/share/doc/libtandrel-dev/examples/embedding"
         flags = debian(["pkg-config", "--cflags", "--libs", "tandrel"]).stdout.split()

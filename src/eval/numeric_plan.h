@@ -85,6 +85,9 @@ private:
         std::optional<std::size_t> slot;  // the index of its number in `run`'s slot values
     };
 
+    /// `run` of any pass; `run` itself takes the common one.
+    [[gnu::noinline]] std::optional<ProgramResult> runInFull(const NamedStore& variables,
+                                                             std::span<const double> slotValues);
     const FormulaProgram* programFor(Group& group, std::uint64_t signs);
     bool lookUp(const NamedStore& variables);
     std::optional<ProgramResult> runGroups();
@@ -100,7 +103,8 @@ private:
         std::vector<double> numbers;
         std::uint16_t firstResult = 0;
         std::uint16_t result = 0;
-        bool wholeFixedNumbers = true;  // every fixed number is an exact whole number
+        bool wholeFixedNumbers = true;     // every fixed number is an exact whole number
+        bool storedWholeOperands = false;  // and every variable is read from the store
     };
 
     std::vector<std::uint64_t> signsThatMatter();

@@ -1,5 +1,8 @@
-// Where the tool finds the files that come with it: the stand-alone runner and the plugins.
+// Where the tool finds the files that come with it, the stand-alone runner and the plugins, and
+// how it loads a plugin.
 #include "companion_files.h"
+
+#include <dlfcn.h>
 
 #include <system_error>
 
@@ -29,6 +32,18 @@ std::optional<fs::path> companionFile(const std::string& name) {
 
 std::string companionMissing(const std::string& name) {
     return name + " was not found next to the program or in " + TANDREL_COMPANION_DIR_INSTALLED;
+}
+
+PluginEntry loadPluginEntry(const std::string& file, const char* function,
+                            const std::string& what) {
+    const std::optional<fs::path> found = companionFile(file);
+    if (!found)
+        return {nullptr, "the " + what + " is not installed (" + companionMissing(file) + ")"};
+    void* plugin = ::dlopen(found->c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!plugin) return {nullptr, "the " + what + " cannot be loaded: " + ::dlerror()};
+    void* entry = ::dlsym(plugin, function);
+    if (!entry) return {nullptr, "the " + what + " " + found->string() + " is damaged"};
+    return {entry, {}};
 }
 
 }  // namespace tandrel::cli

@@ -1,9 +1,9 @@
 // Choice of the platform backend from --ui or TANDREL_UI, or from what the session offers.
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 #include "commands.h"
 #include "companion_files.h"
@@ -32,22 +32,11 @@ bool displayAvailable() {
 /// installed or cannot be loaded (for example without Qt on this machine). The plugin stays
 /// loaded until the process ends: the toolkit cannot be unloaded.
 DesktopPlatformFunction desktopPlugin() {
-    static DesktopPlatformFunction entry = []() -> DesktopPlatformFunction {
-        auto file = companionFile(kDesktopPluginFile);
-        if (!file) {
-            desktopProblem = "the desktop backend is not installed (" +
-                             companionMissing(kDesktopPluginFile) + ")";
-            return nullptr;
-        }
-        void* plugin = ::dlopen(file->c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!plugin) {
-            desktopProblem = std::string("the desktop backend cannot be loaded: ") + ::dlerror();
-            return nullptr;
-        }
-        auto function =
-            reinterpret_cast<DesktopPlatformFunction>(::dlsym(plugin, kDesktopPlatformFunction));
-        if (!function) desktopProblem = "the desktop backend " + file->string() + " is damaged";
-        return function;
+    static DesktopPlatformFunction entry = [] {
+        PluginEntry loaded =
+            loadPluginEntry(kDesktopPluginFile, kDesktopPlatformFunction, "desktop backend");
+        desktopProblem = std::move(loaded.problem);
+        return reinterpret_cast<DesktopPlatformFunction>(loaded.function);
     }();
     return entry;
 }

@@ -1,10 +1,8 @@
 // The repl command: statements typed with line editing and history, each precompiled as a
 // source of its own and run on one engine whose variables persist.
-#include <editline/readline.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -12,6 +10,8 @@
 #include <vector>
 
 #include "commands.h"
+#include "companion_files.h"
+#include "line_editor.h"
 #include "platform/headless_platform.h"
 #include "posix_file.h"
 #include "request_lines.h"
@@ -88,14 +88,27 @@ struct EntryLine {
     bool tooLong = false;  // not kept: longer than an entry line may be
 };
 
+/// The line editor's plugin, loaded for a repl at a terminal; null, after a note on standard
+/// error, when it cannot be had: the lines are then read as from a pipe, without editing.
+const LineEditor* loadLineEditor() {
+    PluginEntry loaded = loadPluginEntry(kLineEditorPluginFile, kLineEditorFunction, "line editor");
+    if (!loaded.function) {
+        std::cerr << "tandrel: line editing is off: " << loaded.problem << "\n";
+        return nullptr;
+    }
+    return reinterpret_cast<LineEditorFunction>(loaded.function)();
+}
+
 class Repl {
 public:
-    explicit Repl(MainT& engine) : engine_(engine) {}
+    explicit Repl(MainT& engine) : engine_(engine) {
+        // The entries are joined where the tool joins every script, never in its own folder.
+        compiler_.setIntermediateDir(userIntermediateFolder());
+    }
 
     int run() {
-        using_history();
-        // libedit leaves SIGINT to the program: the handler above.
-        rl_catch_signals = 0;
+        if (atTerminal_) editor_ = loadLineEditor();
+        if (editor_) editor_->start();
         PromptInterrupts prompt;
         std::cout << "Tandrel " << toUtf8(engine_.GetVersion())
                   << ": type :help for help, :quit to leave.\n";
@@ -119,7 +132,7 @@ public:
             }
             const std::string& line = read->text;
             std::string trimmed = trimmedBlanks(line);
-            if (!trimmed.empty()) add_history(line.c_str());
+            if (editor_ && !trimmed.empty()) editor_->remember(line.c_str());
             if (entry.empty() && trimmed.empty()) continue;
             // No statement begins with ":", so a command is one also inside a block.
             if (!trimmed.empty() && trimmed.front() == ':') {
@@ -147,13 +160,14 @@ private:
     /// anything else is read through a bounded reader, so that a line of megabytes is passed
     /// over rather than held.
     std::optional<EntryLine> readLine(const char* prompt) {
-        if (::isatty(STDIN_FILENO)) {
-            char* raw = readline(prompt);
+        if (editor_) {
+            char* raw = editor_->readLine(prompt);
             if (!raw) return std::nullopt;
             EntryLine line{raw};
-            std::free(raw);
+            editor_->release(raw);
             return line;
         }
+        if (atTerminal_) std::cout << prompt << std::flush;
         std::optional<RequestLine> next = input_.next();
         if (!next) return std::nullopt;
         return EntryLine{std::move(next->text), next->tooLong || next->outOfMemory};
@@ -268,6 +282,9 @@ private:
     }
 
     MainT& engine_;
+    const bool atTerminal_ = ::isatty(STDIN_FILENO) != 0;
+    /// The line editor at a terminal; null elsewhere, or where its plugin cannot be had.
+    const LineEditor* editor_ = nullptr;
     RequestLineReader input_{STDIN_FILENO, kMaxEntryLineBytes};
     HeadlessPlatform quiet_{HeadlessPlatform::Log::nowhere};
     MainT compiler_{quiet_};

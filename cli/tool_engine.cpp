@@ -12,7 +12,6 @@
 #include "commands.h"
 #include "companion_files.h"
 #include "database/drivers.h"
-#include "database/postgresql_plugin.h"
 #include "posix_file.h"
 #include "tandrel/failure.h"
 
@@ -116,15 +115,14 @@ void prepareToolEngine(MainT& engine, const SourceReading& reading, bool databas
 }
 
 void giveDatabaseDrivers(MainT& engine, bool enabled) {
-    const PluginLocator locatePostgresql = [] {
-        auto file = companionFile(kPostgresqlPluginFile);
+    const PluginLocator locate = [](const DriverPlugin& plugin) {
+        auto file = companionFile(plugin.file);
         if (!file)
-            throw Failure("the PostgreSQL driver is not installed (" +
-                          companionMissing(kPostgresqlPluginFile) + ")");
+            throw Failure("the " + std::string(plugin.driverName) + " driver is not installed (" +
+                          companionMissing(plugin.file) + ")");
         return *file;
     };
-    engine.setDatabaseLibraries(
-        {.enabled = enabled, .drivers = standardDatabaseDrivers(locatePostgresql)});
+    engine.setDatabaseLibraries({.enabled = enabled, .drivers = standardDatabaseDrivers(locate)});
 }
 
 bool takeEnableOption(std::vector<std::string>& args, bool& databaseEnabled) {

@@ -3,8 +3,8 @@
 
 namespace tandrel {
 
-DatabaseDrivers standardDatabaseDrivers(const PluginLocator& locatePostgresql) {
-    return {postgresqlPluginDriver(locatePostgresql), sqliteDriver()};
+DatabaseDrivers standardDatabaseDrivers(const PluginLocator& locate) {
+    return {pluginDriver(kPostgresqlPlugin, locate), pluginDriver(kSqlitePlugin, locate)};
 }
 
 }  // namespace tandrel

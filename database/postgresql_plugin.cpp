@@ -1,9 +1,8 @@
 // The entry point of the PostgreSQL plugin, which a program loads only when it opens a
 // PostgreSQL database.
-#include "database/postgresql_plugin.h"
-
+#include "database/driver_plugin.h"
 #include "database/drivers.h"
 
-extern "C" tandrel::DatabaseDriver* tandrel_postgresql_driver() {
+extern "C" tandrel::DatabaseDriver* tandrel_database_driver() {
     return tandrel::postgresqlDriver().release();
 }

@@ -16,7 +16,6 @@
 namespace tandrel {
 namespace {
 
-constexpr std::string_view kSqlitePrefix = "sqlite:";
 constexpr std::string_view kMemoryDatabase = ":memory:";
 constexpr std::string_view kUriScheme = "file:";
 /// How many virtual machine steps SQLite takes between two polls of the stop test: a few
@@ -275,15 +274,12 @@ class SqliteDriver : public DatabaseDriver {
 public:
     std::string_view name() const override { return "SQLite"; }
     bool accepts(std::string_view connection) const override {
-        if (connection.starts_with(kSqlitePrefix)) return true;
-        if (connection.find("://") != std::string_view::npos) return false;
-        const auto equals = connection.find('=');
-        return equals == std::string_view::npos ||
-               connection.substr(0, equals).find('/') != std::string_view::npos;
+        return isSqliteConnection(connection);
     }
     std::unique_ptr<DatabaseConnection> open(std::string_view connection,
                                              const DatabaseWaits& waits) override {
-        if (connection.starts_with(kSqlitePrefix)) connection.remove_prefix(kSqlitePrefix.size());
+        if (connection.starts_with(kSqliteConnectionPrefix))
+            connection.remove_prefix(kSqliteConnectionPrefix.size());
         std::string path(connection);
         // The system's SQLite reads a name that begins with "file:" as a URI, whose options
         // could choose another file, mode or VFS; the connection text names a file, always.
@@ -313,6 +309,6 @@ public:
 
 }  // namespace
 
-std::shared_ptr<DatabaseDriver> sqliteDriver() { return std::make_shared<SqliteDriver>(); }
+std::unique_ptr<DatabaseDriver> sqliteDriver() { return std::make_unique<SqliteDriver>(); }
 
 }  // namespace tandrel

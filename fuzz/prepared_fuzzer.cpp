@@ -34,6 +34,9 @@ public:
     /// A choice below `count` (at least 1).
     std::size_t below(std::size_t count) { return at_ < size_ ? data_[at_++] % count : 0; }
     bool flag() { return below(2) == 1; }
+    /// One time in `count`, and never once the input is used up: the costly shapes (long
+    /// formulas, nested calls) are rare, and the end of a short input adds only cheap lines.
+    bool rarely(std::size_t count) { return below(count) == count - 1; }
     template <typename Entry, std::size_t N>
     const Entry& of(const Entry (&entries)[N]) {
         return entries[below(N)];
@@ -84,6 +87,30 @@ const char16_t* const kOperators[] = {u"+",  u"-",   u"*",     u"/",    u"|",   
                                       u"^",  u"==",  u"<",     u">",    u"<=",   u">=",
                                       u"!=", u" & ", u" and ", u" or ", u" xor "};
 const char16_t* const kBoundedCounters[] = {u"a%", u"b%"};
+/// Where a counted loop stops: small bounds, fractions, and bounds either side of 10^15, where
+/// a whole number stops being written with all its digits.
+const char16_t* const kLoopBounds[] = {u"3",   u"7",    u"12",   u"0.5",
+                                       u"-1",  u"-0",   u"2.5",  u"30",
+                                       u"1/3", u"b%+2", u"f%-1", u"1000000000000002"};
+/// Starting values of the counters: small, negative, fractional, just below 10^15.
+const char16_t* const kCounterStarts[] = {
+    u"0", u"-3", u"0.5", u"-0", u"2.5", u"1/3", u"999999999999997", u"-999999999999998"};
+/// The divisors of remainders in conditions, and what the remainder is compared with.
+const char16_t* const kDivisors[] = {u"3", u"5", u"2", u"7", u"-2", u"0.5", u"1"};
+const char16_t* const kRemainders[] = {u"0", u"1", u"2", u"-1", u"0.5"};
+const char16_t* const kComparisons[] = {u"==", u"<", u">", u"<=", u">=", u"!="};
+const char16_t* const kLogicalOperators[] = {u" and ", u" or ", u" xor "};
+/// Lines that end a run or show a box in the middle of a loop body: steps of a text, of a
+/// variable never stored, a two-decimal assignment of a text, a division by zero, a failing
+/// routine, a target without a type character.
+const char16_t* const kFailingLines[] = {u"t$++",
+                                         u"q%++",
+                                         u"a%~t$",
+                                         u"b% << a%/0",
+                                         u"ƒ1£Numeric.sqr(0-1-a%)ƒ1£",
+                                         u"n << a%",
+                                         u"ƒ1£Numeric.sqr(t$)ƒ1£",
+                                         u"f% << q%+1"};
 
 /// A routine and how many arguments it takes; the last entries have a wrong count or name.
 struct Routine {
@@ -138,6 +165,17 @@ public:
     /// A String routine's text argument: now and then a number variable or a number.
     Text textArgument() { return c_.below(4) == 0 ? numericOperand() : textOperand(); }
 
+    /// A routine's number argument: a number, a variable, a position computed from a counter
+    /// (as loops over the characters of a text compute it), or any expression.
+    Text numberArgument() {
+        switch (c_.below(6)) {
+            case 1: return u"(" + Text(c_.of(kBoundedCounters)) + u"|" + c_.of(kDivisors) + u")+1";
+            case 2: return Text(c_.of(kBoundedCounters)) + u"+1";
+            case 3: return expression(1);
+            default: return numericOperand();
+        }
+    }
+
     Text call(int marker) {
         const Routine& r = c_.of(kRoutines);
         Text arguments;
@@ -146,11 +184,10 @@ public:
             arguments += argument;
         };
         for (int i = 0; i < r.textArguments; ++i)
-            add(c_.below(4) == 0 ? expression(1) : textArgument());
-        for (int i = 0; i < r.numberArguments; ++i)
-            add(c_.below(3) == 0 ? expression(1) : numericOperand());
+            add(c_.rarely(4) ? expression(1) : textArgument());
+        for (int i = 0; i < r.numberArguments; ++i) add(numberArgument());
         Text inner = Text(r.name) + u"(" + arguments + u")";
-        if (marker > 1 && c_.below(4) == 0) inner = u"String.length(" + call(marker - 1) + u")";
+        if (marker > 1 && c_.rarely(4)) inner = u"String.length(" + call(marker - 1) + u")";
         Text m = u"ƒ" + Text(1, static_cast<char16_t>(u'0' + marker)) + u"£";
         return m + inner + m;
     }
@@ -170,18 +207,57 @@ public:
         Text text = operand(depth);
         // Now and then a formula around the most numbers a compiled formula program follows,
         // of plain operands so that nesting cannot multiply its length.
-        bool isLong = c_.below(16) == 0;
+        bool isLong = c_.rarely(16);
         std::size_t more = isLong ? kLongFormulaNumbers - 4 + c_.below(8) : c_.below(3);
         for (std::size_t n = more; n > 0; --n)
             text += Text(c_.of(kOperators)) + operand(isLong ? 0 : depth);
-        if (c_.below(8) == 0) text = u"not " + text;
+        if (c_.rarely(8)) text = u"not " + text;
+        return text;
+    }
+
+    /// One comparison of a condition: a remainder against what it may leave, a value against
+    /// another or a bound, a call's result against a number or a text.
+    Text comparison() {
+        Text a = c_.of(kNumericVariables);
+        // Written with spaces now and then, as a user who wrote them keeps them.
+        Text gap = c_.rarely(3) ? u" " : u"";
+        switch (c_.below(6)) {
+            case 0: return a + c_.of(kComparisons) + numericOperand();
+            case 1:
+                return a + gap + u"|" + gap + c_.of(kDivisors) + gap + c_.of(kComparisons) + gap +
+                       c_.of(kRemainders);
+            case 2: return u"(" + a + u"|" + c_.of(kDivisors) + u")" + c_.of(kComparisons) + u"0";
+            case 3: return call(1) + c_.of(kComparisons) + numericOperand();
+            case 4: return textOperand() + u"==" + textOperand();
+            default: return a + c_.of(kComparisons) + c_.of(kLoopBounds);
+        }
+    }
+
+    /// The condition of an if or while line: comparisons joined by logical operators, now and
+    /// then negated or grouped, or any expression.
+    Text condition() {
+        if (c_.rarely(6)) return expression(2);
+        Text text = comparison();
+        for (std::size_t n = c_.below(3); n > 0; --n) {
+            Text next = c_.flag() ? u"(" + comparison() + u")" : comparison();
+            text += Text(c_.of(kLogicalOperators)) + next;
+        }
+        if (c_.rarely(6)) text = u"not (" + text + u")";
         return text;
     }
 
     Text plainLine() {
         Text target = c_.of(kTargets);
         Text text = c_.of(kTextVariables);
-        switch (c_.below(16)) {
+        Text number = c_.of(kNumericVariables);
+        switch (c_.below(24)) {
+            case 16: return number + u" << " + number + c_.of(kOperators) + numericOperand();
+            case 17: return number + u" << " + number + u" + " + call(1);
+            case 18: return text + u" << " + call(1) + u" & \"-\" & " + number;
+            case 19: return text + u" << " + call(1) + u" & " + call(2);
+            case 20: return number + u" ~ " + number + u"/" + c_.of(kDivisors);
+            case 21: return c_.of(kFailingLines);
+            case 22: return text + u" << " + text + u" & " + call(1);
             case 0: return target + u"~" + expression(2);
             case 1: return target + u" ~ " + expression(2);
             case 2: return Text(c_.of(kNumericVariables)) + u"++";
@@ -197,35 +273,71 @@ public:
             case 10: return u"®1©p®1© << " + expression(2);
             case 11: return u"®1©p®1©~" + expression(1);
             case 12: return c_.flag() ? u"exit" : u"exitx% << 1";
-            case 13: return text + u" << " + longLiteral();
+            case 13: return c_.rarely(2) ? text + u" << " + longLiteral() : call(1);
             default: return target + u" << " + expression(2);
         }
+    }
+
+    static Text blockNumber(int depth) { return Text(1, static_cast<char16_t>(u'1' + depth)); }
+
+    /// An if block at `ifDepth`, with an else branch now and then; an else branch may hold
+    /// the next if of a chain (`else if`, as the source writes it).
+    void ifBlock(std::vector<Text>& lines, int ifDepth, int whileDepth) {
+        Text number = blockNumber(ifDepth);
+        lines.push_back(u"if‹" + number + u"› (" + condition() + u")");
+        statements(lines, ifDepth + 1, whileDepth);
+        if (c_.flag()) {
+            lines.push_back(u"else‹" + number + u"›");
+            if (c_.flag() && ifDepth + whileDepth + 1 < kDeepestBlocks)
+                ifBlock(lines, ifDepth + 1, whileDepth);
+            else
+                statements(lines, ifDepth + 1, whileDepth);
+        }
+        lines.push_back(u"endif‹" + number + u"›");
+    }
+
+    /// A while block: mostly a counter stepped towards its bound (up or down, its step first
+    /// or last in the body), else any condition; its body may leave it by an exit under a
+    /// condition.
+    void whileBlock(std::vector<Text>& lines, int ifDepth, int whileDepth) {
+        Text number = blockNumber(whileDepth);
+        Text counter = c_.of(kBoundedCounters);
+        bool down = c_.rarely(3);
+        Text stepLine = counter + (down ? u"--" : u"++");
+        Text condition;
+        switch (c_.below(4)) {
+            case 0: condition = counter + (down ? u">" : u"<") + c_.of(kLoopBounds); break;
+            case 1: condition = counter + (down ? u">" : u"<") + numericOperand(); break;
+            case 2:
+                condition = counter + (down ? u">" : u"<") + c_.of(kLoopBounds) +
+                            c_.of(kLogicalOperators) + comparison();
+                break;
+            default: condition = this->condition(); break;
+        }
+        lines.push_back(u"while‹" + number + u"› (" + condition + u")");
+        bool stepLast = c_.rarely(3);
+        if (!stepLast && !c_.rarely(4)) lines.push_back(stepLine);
+        statements(lines, ifDepth, whileDepth + 1);
+        if (c_.rarely(4) && ifDepth + whileDepth + 1 < kDeepestBlocks) {
+            Text exitNumber = blockNumber(ifDepth);
+            lines.push_back(u"if‹" + exitNumber + u"› (" + comparison() + u")");
+            lines.push_back(c_.rarely(4) ? u"exitx% << a%" : u"exit");
+            lines.push_back(u"endif‹" + exitNumber + u"›");
+        }
+        if (stepLast) lines.push_back(stepLine);
+        lines.push_back(u"loop‹" + number + u"›");
     }
 
     void statements(std::vector<Text>& lines, int ifDepth, int whileDepth) {
         for (std::size_t n = 1 + c_.below(kMostStatements); n > 0; --n) {
             std::size_t kind = c_.below(10);
             bool nested = ifDepth + whileDepth < kDeepestBlocks;
-            if (kind < 6 || !nested) {
+            if (kind < 6 || !nested)
                 lines.push_back(plainLine());
-            } else if (kind < 8) {
-                Text number = Text(1, static_cast<char16_t>(u'1' + ifDepth));
-                lines.push_back(u"if‹" + number + u"› (" + expression(2) + u")");
-                statements(lines, ifDepth + 1, whileDepth);
-                if (c_.flag()) {
-                    lines.push_back(u"else‹" + number + u"›");
-                    statements(lines, ifDepth + 1, whileDepth);
-                }
-                lines.push_back(u"endif‹" + number + u"›");
-            } else {
-                Text number = Text(1, static_cast<char16_t>(u'1' + whileDepth));
-                Text counter = c_.of(kBoundedCounters);
-                Text condition = c_.flag() ? counter + u"<" + numericOperand() : expression(2);
-                lines.push_back(u"while‹" + number + u"› (" + condition + u")");
-                if (c_.flag()) lines.push_back(counter + u"++");
-                statements(lines, ifDepth, whileDepth + 1);
-                lines.push_back(u"loop‹" + number + u"›");
-            }
+            else if (kind < 8)
+                ifBlock(lines, ifDepth, whileDepth);
+            else
+                whileBlock(lines, ifDepth, whileDepth);
         }
     }
 
@@ -247,7 +359,7 @@ DifferentialProgram programOf(const uint8_t* data, std::size_t size) {
         program.inputAnswers.push_back(choices.of(kAnswers));
     // The random sequence belongs to the whole process: a program only reads one it restarted.
     program.lines = {u"ƒ1£Numeric.rnd(-1)ƒ1£",
-                     u"a% << 0",
+                     u"a% << " + Text(choices.of(kCounterStarts)),
                      u"b% << " + builder.numericOperand(),
                      u"f% << " + builder.numericOperand(),
                      u"t$ << " + builder.textOperand(),
@@ -260,6 +372,10 @@ DifferentialProgram programOf(const uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     DifferentialProgram program = programOf(data, size);
+    // Set when a slow or failing input is looked at by hand: its program is shown first.
+    static const bool kShowProgram = std::getenv("TANDREL_FUZZ_SHOW_PROGRAM") != nullptr;
+    if (kShowProgram)
+        std::fprintf(stderr, "%s", tandrel::testing::describeProgram(program).c_str());
     if (auto difference = tandrel::testing::preparedDifference(program)) {
         std::fprintf(stderr, "prepared execution differs from the text path, %s\n%s",
                      difference->c_str(), tandrel::testing::describeProgram(program).c_str());

@@ -160,6 +160,15 @@ class StandaloneTest(unittest.TestCase):
             with open(executable, "rb") as f:
                 self.assertNotIn(MARKER, f.read())
 
+    def test_executables_link_none_of_the_libraries_their_plugins_bring(self):
+        # Qt, libedit and the database client libraries are loaded with the plugin that needs
+        # them, when it is first needed, so that a script that needs none starts without them.
+        for executable in (TANDREL, RUNNER):
+            libraries = subprocess.run(["ldd", executable], check=True, capture_output=True,
+                                       text=True).stdout
+            for library in ("libQt", "libedit", "libsqlite3", "libpq"):
+                self.assertNotIn(library, libraries, executable)
+
     def test_plain_tool_behaves_as_the_command_line_tool(self):
         tool = shutil.copy2(TANDREL, self.folder.path("tandrel"))
         before = sorted(os.listdir(self.folder.root))
@@ -536,6 +545,8 @@ class StandaloneTest(unittest.TestCase):
         script = script_bytes('System.messagebox(String.length("ab") & "|" & '
                               'Database.open("book.db"))\r\n')
         self.write("db.wccj", script)
+        # The SQLite driver's plugin goes beside the program, as a bundle ships it.
+        shutil.copy(os.path.join(os.path.dirname(TANDREL), "tandrel-sqlite.so"), self.folder.root)
         # Off, the call takes the length computed before it, as it always has.
         for options, boxes, created in ((["--enable", "database"], ["2|-1"], True),
                                         ([], ["2|2"], False)):
@@ -548,30 +559,38 @@ class StandaloneTest(unittest.TestCase):
             self.assertEqual(self.folder.boxes(), boxes, options)
             self.assertEqual(os.path.exists(self.folder.path("book.db")), created, options)
 
-    def test_a_program_loads_the_postgresql_driver_from_beside_it(self):
-        # Away from the tool's folder the plugin is looked for beside the program, then in the
-        # installed folder; without it, opening a PostgreSQL database is the usual error box.
-        self.write("pg.wccj", script_bytes('Database.open("host=/nonexistent-folder dbname=shop")\r\n'))
-        done = self.tool("bundle", "pg.wccj", "-o", "prog", "--enable", "database")
-        self.assertEqual(done.returncode, 0, done.stderr)
-        plugin = os.path.join(os.path.dirname(TANDREL), "tandrel-postgresql.so")
-        missing = re.compile(r"Database error: the PostgreSQL driver is not installed "
-                             r"\(tandrel-postgresql\.so was not found next to the program or in "
-                             r"(/.+/tandrel)\)")
-        connecting = "Database error: PostgreSQL: cannot connect: connection to server on socket"
-        done = self.run_program(self.folder.path("prog"))
-        self.assertEqual((done.returncode, done.stderr), (4, ""))  # an error box was shown
-        [box] = self.folder.boxes()
-        if not box.startswith(connecting):
-            installed = missing.fullmatch(box)
-            self.assertIsNotNone(installed, box)
-            self.assertFalse(os.path.exists(os.path.join(installed.group(1), "tandrel-postgresql.so")))
-        os.remove(self.folder.path("ui.log"))
-        shutil.copy(plugin, self.folder.path("tandrel-postgresql.so"))
-        done = self.run_program(self.folder.path("prog"))
-        self.assertEqual((done.returncode, done.stderr), (4, ""))  # an error box was shown
-        [box] = self.folder.boxes()
-        self.assertTrue(box.startswith(connecting), box)
+    def test_a_program_loads_each_database_driver_from_beside_it(self):
+        # Away from the tool's folder a driver's plugin is looked for beside the program, then
+        # in the installed folder; without it, opening such a database is the usual error box.
+        drivers = (
+            ("PostgreSQL", "tandrel-postgresql.so", "host=/nonexistent-folder dbname=shop",
+             "Database error: PostgreSQL: cannot connect: connection to server on socket"),
+            ("SQLite", "tandrel-sqlite.so", "sqlite:missing-folder/book.db",
+             "Database error: the database file missing-folder/book.db cannot be created"),
+        )
+        for name, plugin, connection, opening in drivers:
+            with self.subTest(driver=name):
+                self.write("db.wccj", script_bytes('Database.open("%s")\r\n' % connection))
+                done = self.tool("bundle", "db.wccj", "-o", "prog", "--force",
+                                 "--enable", "database")
+                self.assertEqual(done.returncode, 0, done.stderr)
+                missing = re.compile(r"Database error: the %s driver is not installed "
+                                     r"\(%s was not found next to the program or in "
+                                     r"(/.+/tandrel)\)" % (name, re.escape(plugin)))
+                done = self.run_program(self.folder.path("prog"))
+                self.assertEqual((done.returncode, done.stderr), (4, ""))  # an error box shown
+                [box] = self.folder.boxes()
+                if not box.startswith(opening):
+                    installed = missing.fullmatch(box)
+                    self.assertIsNotNone(installed, box)
+                    self.assertFalse(os.path.exists(os.path.join(installed.group(1), plugin)))
+                os.remove(self.folder.path("ui.log"))
+                shutil.copy(os.path.join(os.path.dirname(TANDREL), plugin), self.folder.root)
+                done = self.run_program(self.folder.path("prog"))
+                self.assertEqual((done.returncode, done.stderr), (4, ""))  # an error box shown
+                [box] = self.folder.boxes()
+                self.assertTrue(box.startswith(opening), box)
+                os.remove(self.folder.path("ui.log"))
 
     def test_bundle_refused_source_script(self):
         self.write("bad.wccj", script_bytes("if (1 == 1)\r\n"))

@@ -152,6 +152,18 @@ class ToolFilesTest(unittest.TestCase):
                 self.assertEqual(self.read("precious"), b"precious")
         self.assertEqual(self.leftovers(), [])
 
+    def test_the_repl_joins_its_entries_in_the_per_user_folder(self):
+        # Never in the tool's own folder, which may be writable (root's /usr/bin, a build tree).
+        app = self.folder.path("app")
+        os.mkdir(app)
+        tool = shutil.copy2(TANDREL, os.path.join(app, "tandrel"))
+        done = self.tool("repl", tool=tool, input="x% = 6 * 7\nx%\n")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertTrue(done.stdout.endswith("\n42\n\n"), done.stdout)
+        self.assertEqual(os.listdir(app), ["tandrel"])
+        self.assertEqual(self.read("cache/tandrel/swap.wccj"), b"\r\nx%\r\n\r\n")
+        self.assertEqual(self.mode("cache/tandrel/swap.wccj"), 0o600)
+
     # -- a script as a program of its own ----------------------------------------------------
 
     def test_script_with_an_interpreter_line_runs_as_a_program(self):

@@ -35,14 +35,24 @@ std::optional<double> wholeNumberFormValue(std::u16string_view text);
 /// written with.
 inline constexpr double kExactWholeLimit = 1e15;
 
+/// Whether `value` is a whole number below kExactWholeLimit in magnitude, a negative zero
+/// included: a computed value whose number form ("0" for a negative zero) reads back as it.
+inline bool isWholeBelowExactLimit(double value) {
+    // Below the limit the value fits a 64-bit integer, which a fraction does not equal; a value
+    // that is not finite fails the first test.
+    return std::fabs(value) < kExactWholeLimit &&
+           value == static_cast<double>(static_cast<std::int64_t>(value));
+}
 /// Whether `value` is a whole number below kExactWholeLimit in magnitude and not a negative
 /// zero: a number whose number form is "0" or its digits after an optional "-", which
 /// `wholeNumberFormValue` reads back as the same number.
 inline bool isExactWholeNumber(double value) {
-    // Below the limit the value fits a 64-bit integer, which a fraction does not equal.
-    return std::fabs(value) < kExactWholeLimit &&
-           value == static_cast<double>(static_cast<std::int64_t>(value)) &&
-           !(value == 0 && std::signbit(value));
+    return isWholeBelowExactLimit(value) && !(value == 0 && std::signbit(value));
+}
+/// Whether `value` is a whole number in the 32-bit range: `toInt32` gives it as it is.
+inline bool isExactInt32(double value) {
+    return value >= INT32_MIN && value <= INT32_MAX &&
+           static_cast<double>(static_cast<std::int32_t>(value)) == value;
 }
 /// The length of the number form of `value`, an exact whole number (see `isExactWholeNumber`).
 std::size_t wholeNumberFormLength(double value);

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -304,6 +305,42 @@ constexpr Sweep kSweeps[] = {
 constexpr int kSweepCount = static_cast<int>(std::size(kSweeps));
 static_assert(kSweepCount <= 32, "the operators present are kept as bits of 32");
 
+// The sweeps' indices in kSweeps, by which a traced step names its operator.
+enum SweepIndex : std::uint8_t {
+    kFactorial,
+    kPower,
+    kProduct,
+    kQuotient,
+    kIntegerQuotient,
+    kRemainder,
+    kDifference,
+    kSum,
+    kEqual,
+    kNotEqual,
+    kLess,
+    kGreater,
+    kLessOrEqual,
+    kGreaterOrEqual,
+    kNot,
+    kAnd,
+    kOr,
+    kXor,
+    kEqv,
+    kImp,
+    kSweepsIndexed
+};
+constexpr bool indexedInOrder() {
+    constexpr std::u16string_view kSymbols[] = {u"!",   u"^",   u"*",  u"/",   u"\\",  u"|",  u"-",
+                                                u"+",   u"==",  u"!=", u"<",   u">",   u"<=", u">=",
+                                                u"not", u"and", u"or", u"xor", u"eqv", u"imp"};
+    for (int i = 0; i < kSweepCount; ++i)
+        if (kSweeps[i].symbol != kSymbols[i]) return false;
+    return kSweepCount == kSweepsIndexed;
+}
+static_assert(indexedInOrder(), "SweepIndex names the sweeps in their order");
+static_assert(FormulaProgram::kSignGuard == kSweepsIndexed,
+              "a sign guard is no sweep, and the steps' operators are numbered without a gap");
+
 /// The index of the sweep whose operator `text` is, or `kNotAnOperator`.
 int operatorIndex(std::u16string_view text) {
     // Most tokens are numbers, and no operator is longer than three characters.
@@ -466,7 +503,7 @@ Text evaluateFormula(const Text& formula) {
 // that is not finite fails as `numberForm` fails on the text path.
 bool computedToken(double value, FormulaProgram::Token& token) {
     if (!std::isfinite(value)) throw Failure("Overflow or invalid operation in a formula");
-    if (value != std::trunc(value) || std::fabs(value) >= kExactWholeLimit) return false;
+    if (!isWholeBelowExactLimit(value)) return false;
     using Source = FormulaProgram::Token::Source;
     token = FormulaProgram::Token{kNotAnOperator, Source::computed, 0, value == 0 ? 0.0 : value};
     return true;
@@ -556,7 +593,8 @@ void FormulaProgram::trace() {
         tokens.push_back(TracedToken{tokens_[k].op, static_cast<std::uint16_t>(k + 1)});
     auto record = [this, &numbers](const Sweep& sweep, const TracedToken* left,
                                    const TracedToken* right, TracedToken& into) {
-        steps_.push_back(TracedStep{sweep.apply, left ? left->number : std::uint16_t{0},
+        steps_.push_back(TracedStep{static_cast<std::uint8_t>(&sweep - kSweeps),
+                                    left ? left->number : std::uint16_t{0},
                                     right ? right->number : std::uint16_t{0}});
         into = TracedToken{kNotAnOperator, static_cast<std::uint16_t>(numbers++)};
         return true;
@@ -585,7 +623,7 @@ bool FormulaProgram::takesTheSameSteps(const FormulaProgram& other) const {
                (a.source != Token::Source::fixed || a.value == b.value);
     };
     auto sameStep = [](const TracedStep& a, const TracedStep& b) {
-        return a.apply == b.apply && a.left == b.left && a.right == b.right;
+        return a.op == b.op && a.left == b.left && a.right == b.right;
     };
     return traced_ && other.traced_ && resultNumber_ == other.resultNumber_ &&
            std::equal(tokens_.begin(), tokens_.end(), other.tokens_.begin(), other.tokens_.end(),
@@ -597,6 +635,107 @@ bool FormulaProgram::takesTheSameSteps(const FormulaProgram& other) const {
 std::optional<ProgramResult> FormulaProgram::run(std::span<const double> holeValues) const {
     return traced_ ? runTraced(holeValues) : runSweeps(holeValues);
 }
+
+namespace {
+
+// The operator of sweep `op` as the sweeps apply it; false where it fails.
+[[gnu::noinline]] bool applyOperator(std::uint8_t op, double left, double right, double& value) {
+    try {
+        value = kSweeps[op].apply(left, right);
+        return true;
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
+// A 32-bit operator's operand that `toInt32` takes as it is. An operand known to be a whole
+// number needs only its range tested.
+template <bool kWhole>
+bool takenAsInt32(double value) {
+    if constexpr (kWhole) return value >= INT32_MIN && value <= INT32_MAX;
+    return isExactInt32(value);
+}
+
+}  // namespace
+
+// Each case gives what the sweep's function in kSweeps gives: the comparisons always, "|" and
+// "\\" on operands `toInt32` takes as they are (others, rounded or out of range, go to the
+// function itself), "/" unless it divides by zero (which fails). On whole
+// operands a sum, a difference or a product is a whole number, exact below 10^15 (a product
+// rounded past 2^53 is past 10^15 too), and a sum or a difference of numbers that are not -0
+// is not -0: only the range is left to test.
+template <bool kWholeOperands>
+FormulaProgram::StepsEnd FormulaProgram::runSteps(std::span<const TracedStep> steps,
+                                                  double* numbers, std::size_t next) {
+    for (const TracedStep& step : steps) {
+        const double left = numbers[step.left];
+        const double right = numbers[step.right];
+        // The operands of a 32-bit operator, as `toInt32` gives them, once they are tested.
+        auto int32Operands = [left, right] {
+            return takenAsInt32<kWholeOperands>(left) && takenAsInt32<kWholeOperands>(right);
+        };
+        auto leftInt = [left] { return std::int64_t{static_cast<std::int32_t>(left)}; };
+        auto rightInt = [right] { return static_cast<std::int32_t>(right); };
+        double value;
+        switch (step.op) {
+            case kSignGuard:
+                if ((left < 0) != (step.right != 0)) return StepsEnd::otherSigns;
+                continue;
+            case kProduct:
+                value = left * right;
+                if constexpr (kWholeOperands) {
+                    if (!(std::fabs(value) < kExactWholeLimit)) return StepsEnd::notCovered;
+                    // Adding 0 turns a -0 into 0 and leaves every other number as it is.
+                    numbers[next++] = value + 0.0;
+                    continue;
+                }
+                break;
+            case kDifference:
+            case kSum:
+                value = step.op == kSum ? left + right : left - right;
+                if constexpr (kWholeOperands) {
+                    if (!(std::fabs(value) < kExactWholeLimit)) return StepsEnd::notCovered;
+                    numbers[next++] = value;
+                    continue;
+                }
+                break;
+            case kQuotient:
+                if (right == 0) return StepsEnd::notCovered;
+                value = left / right;
+                break;
+            case kEqual: numbers[next++] = truth(left == right); continue;
+            case kNotEqual: numbers[next++] = truth(left != right); continue;
+            case kLess: numbers[next++] = truth(left < right); continue;
+            case kGreater: numbers[next++] = truth(left > right); continue;
+            case kLessOrEqual: numbers[next++] = truth(left <= right); continue;
+            case kGreaterOrEqual: numbers[next++] = truth(left >= right); continue;
+            case kRemainder:
+            case kIntegerQuotient:
+                if (int32Operands()) {
+                    if (rightInt() == 0) return StepsEnd::notCovered;
+                    std::int64_t result =
+                        step.op == kRemainder ? leftInt() % rightInt() : leftInt() / rightInt();
+                    // Past the range: only the quotient -2^31 / -1, which fails.
+                    if (result > INT32_MAX) return StepsEnd::notCovered;
+                    numbers[next++] = static_cast<double>(result);
+                    continue;
+                }
+                [[fallthrough]];
+            default:  // "!", "^"; the logical operators are keywords, which no step has
+                if (!applyOperator(step.op, left, right, value)) return StepsEnd::notCovered;
+                break;
+        }
+        // Not finite, a fraction or 10^15 and more: the text path writes its number form.
+        if (!isWholeBelowExactLimit(value)) return StepsEnd::notCovered;
+        numbers[next++] = value + 0.0;
+    }
+    return StepsEnd::done;
+}
+
+template FormulaProgram::StepsEnd FormulaProgram::runSteps<false>(std::span<const TracedStep>,
+                                                                  double*, std::size_t);
+template FormulaProgram::StepsEnd FormulaProgram::runSteps<true>(std::span<const TracedStep>,
+                                                                 double*, std::size_t);
 
 // The sweeps' steps in their order, each result followed as `computedToken` follows it: a
 // value that is not finite fails, one that is no exact whole number is not followed.
@@ -612,20 +751,8 @@ std::optional<ProgramResult> FormulaProgram::runTraced(std::span<const double> h
             default: numbers[k + 1] = token.value; break;
         }
     }
-    std::size_t next = tokens_.size() + 1;
-    try {
-        for (const TracedStep& step : steps_) {
-            double value = step.apply(numbers[step.left], numbers[step.right]);
-            // Not finite, a fraction or 10^15 and more: the text path writes its number form.
-            if (!(std::fabs(value) < kExactWholeLimit) ||
-                value != static_cast<double>(static_cast<std::int64_t>(value)))
-                return std::nullopt;
-            numbers[next++] = value == 0 ? 0.0 : value;
-        }
-    } catch (const Failure&) {
-        // A pass that fails (a division by zero, an overflow) fails on the text path too.
+    if (runSteps<false>(steps_, numbers.data(), tokens_.size() + 1) != StepsEnd::done)
         return std::nullopt;
-    }
     ProgramResult result;
     result.value = numbers[resultNumber_];
     if (resultNumber_ <= tokens_.size()) {

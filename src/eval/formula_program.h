@@ -64,14 +64,32 @@ public:
         double value;       // the number a fixed token reads as
     };
 
-    /// One operator of the sweeps as traced: its function on two numbers, each a token's
-    /// number (numbered from 1 in the tokens' order), an earlier step's result (numbered on
-    /// after the tokens) or 0 (number 0, the operand an operator does not read).
+    /// One operator of the sweeps as traced: the index of its sweep, and two numbers, each a
+    /// token's number (numbered from 1 in the tokens' order), an earlier step's result
+    /// (numbered on after the tokens) or 0 (number 0, the operand an operator does not read).
+    /// A step whose `op` is `kSignGuard` computes nothing: see `runSteps`.
     struct TracedStep {
-        double (*apply)(double left, double right);
+        std::uint8_t op;
         std::uint16_t left;
         std::uint16_t right;
     };
+    /// The `op` of a step that tests a sign: number `left` is negative exactly when `right` is 1.
+    /// The number after the operators' indices.
+    static constexpr std::uint8_t kSignGuard = 20;
+
+    /// How a list of steps ended: every step computed, a pass the text path must take (a value
+    /// that is no exact whole number, a failure), or a sign guard that did not hold.
+    enum class StepsEnd : std::uint8_t { done, notCovered, otherSigns };
+    /// Runs `steps` on `numbers`, writing each step's result at `next` and after it. Each step
+    /// gives what its sweep's operator gives on the two numbers, and the steps end
+    /// `notCovered` where a value is not a whole number below 10^15 in magnitude or the
+    /// operator fails (the text path writes that value's number form or shows the failure). A
+    /// negative zero is kept as 0, whose number form it has. With `kWholeOperands` the caller
+    /// knows that every number the steps read before they run is a whole number below 10^15 in
+    /// magnitude and not a negative zero (as every result is), which spares some checks.
+    template <bool kWholeOperands>
+    static StepsEnd runSteps(std::span<const TracedStep> steps, double* numbers, std::size_t next);
+
     /// No number is the result: the sweeps leave no token, or fail whatever the numbers.
     static constexpr std::uint16_t kNoResult = 0xFFFF;
 

@@ -96,11 +96,21 @@ std::optional<NumericPlan> NumericPlan::of(const Text& expression,
     auto parts = workingParts(expression, names);
     if (!parts || !variablesStandApart(*parts)) return std::nullopt;
     NumericPlan plan;
+    // A name written more than once is one variable: the substitution puts the same text in
+    // each of its places, so it is read once per pass.
+    std::vector<std::size_t> variableOf(names.size());
     for (std::size_t k = 0; k < parts->size(); ++k) {
         const Part& part = (*parts)[k];
         if (!part.text.empty()) continue;
         bool afterMinus = k > 0 && (*parts)[k - 1].text.back() == u'-';
         const Text& name = names[part.variable];
+        auto same = std::find_if(plan.variables_.begin(), plan.variables_.end(),
+                                 [&name](const Variable& v) { return v.name == name; });
+        variableOf[part.variable] = static_cast<std::size_t>(same - plan.variables_.begin());
+        if (same != plan.variables_.end()) {
+            same->afterMinus = same->afterMinus || afterMinus;
+            continue;
+        }
         auto found = std::find(slotNames.begin(), slotNames.end(), name);
         std::optional<std::size_t> slot;
         if (found != slotNames.end()) slot = static_cast<std::size_t>(found - slotNames.begin());
@@ -121,7 +131,8 @@ std::optional<NumericPlan> NumericPlan::of(const Text& expression,
     for (std::size_t k = 0; k < parts->size(); ++k) {
         const Part& part = (*parts)[k];
         if (part.text.empty()) {
-            current().elements.push_back(Element{Element::Kind::variable, Text(), part.variable});
+            current().elements.push_back(
+                Element{Element::Kind::variable, Text(), variableOf[part.variable]});
             continue;
         }
         for (std::size_t c = 0; c < part.text.size(); ++c) {
@@ -221,18 +232,33 @@ bool NumericPlan::lookUp(const NamedStore& variables) {
 std::optional<ProgramResult> NumericPlan::run(const NamedStore& variables,
                                               std::span<const double> slotValues) {
     // A full store makes every lookup fail, which the text path reports.
-    if (variables.size() > kMaxStoreEntries || !lookUp(variables)) return std::nullopt;
+    if (variables.size() > kMaxStoreEntries ||
+        (variables.resetStamp() != lookedUpAt_ && !lookUp(variables)))
+        return std::nullopt;
+    // The variables' values go where the steps read them: the joined numbers from number 1 on.
+    double* values = joined_ ? joined_->numbers.data() + 1 : values_.data();
     for (std::size_t k = 0; k < variables_.size(); ++k) {
         const Variable& variable = variables_[k];
         auto value = variable.slot ? std::optional<double>(slotValues[*variable.slot])
                                    : variables.wholeNumberAt(variable.position);
-        if (!value || (*value < 0 && variables_[k].afterMinus)) return std::nullopt;
-        values_[k] = *value;
+        if (!value || (*value < 0 && variable.afterMinus)) return std::nullopt;
+        values[k] = *value;
     }
     if (joined_) {
-        bool decided = true;
-        std::optional<ProgramResult> result = runJoined(decided);
-        if (decided) return result;
+        // The same steps with the same checks as `runGroups`, so a pass of the signs they were
+        // joined for has the same result, or none as there. The variables' values are exact
+        // whole numbers, and so is every result.
+        double* numbers = joined_->numbers.data();
+        auto end =
+            joined_->wholeFixedNumbers
+                ? FormulaProgram::runSteps<true>(joined_->steps, numbers, joined_->firstResult)
+                : FormulaProgram::runSteps<false>(joined_->steps, numbers, joined_->firstResult);
+        switch (end) {
+            case FormulaProgram::StepsEnd::done: return ProgramResult{numbers[joined_->result]};
+            case FormulaProgram::StepsEnd::notCovered: return std::nullopt;
+            case FormulaProgram::StepsEnd::otherSigns: break;
+        }
+        std::copy(values, values + variables_.size(), values_.begin());
     }
     std::optional<ProgramResult> result = runGroups();
     if (result && joinings_ < kMostJoinings) join();
@@ -328,8 +354,9 @@ void NumericPlan::join() {
             holes.push_back(hole.group ? groupResults[hole.index]
                                        : static_cast<std::uint16_t>(1 + hole.index));
             if ((guarded[g] >> h) & 1)
-                joined.steps.push_back(FormulaProgram::TracedStep{
-                    nullptr, holes.back(), static_cast<std::uint16_t>((signs >> h) & 1)});
+                joined.steps.push_back(
+                    FormulaProgram::TracedStep{FormulaProgram::kSignGuard, holes.back(),
+                                               static_cast<std::uint16_t>((signs >> h) & 1)});
         }
         const std::vector<FormulaProgram::Token>& tokens = program->tokens();
         local.assign(1, 0);
@@ -341,14 +368,18 @@ void NumericPlan::join() {
                 local.push_back(needsANumber(token)
                                     ? static_cast<std::uint16_t>(joined.numbers.size())
                                     : std::uint16_t{0});
-                if (needsANumber(token)) joined.numbers.push_back(token.value);
+                if (needsANumber(token)) {
+                    joined.numbers.push_back(token.value);
+                    joined.wholeFixedNumbers =
+                        joined.wholeFixedNumbers && isExactWholeNumber(token.value);
+                }
             } else {
                 return;  // a "-" joined to a hole: its sign is the formula's own
             }
         }
         for (const FormulaProgram::TracedStep& step : program->tracedSteps()) {
             joined.steps.push_back(
-                FormulaProgram::TracedStep{step.apply, local[step.left], local[step.right]});
+                FormulaProgram::TracedStep{step.op, local[step.left], local[step.right]});
             local.push_back(nextResult++);
         }
         std::uint16_t result = program->resultNumber();
@@ -360,56 +391,16 @@ void NumericPlan::join() {
         groupResults[g] = local[result];
         if (nextResult > kMostJoinedNumbers) return;
     }
+    joined.firstResult = static_cast<std::uint16_t>(joined.numbers.size());
+    joined.numbers.resize(nextResult);
     joined.result = groupResults.back();
     joined_ = std::move(joined);
 }
 
-// Mirrors `runGroups` on the joined steps: the same steps with the same checks, so a pass of
-// the signs they were joined for has the same result, or none as there.
-std::optional<ProgramResult> NumericPlan::runJoined(bool& decided) const {
-    const Joined& joined = *joined_;
-    std::array<double, kMostJoinedNumbers> numbers;
-    std::copy(joined.numbers.begin(), joined.numbers.end(), numbers.begin());
-    std::copy(values_.begin(), values_.end(), numbers.begin() + 1);
-    std::size_t next = joined.numbers.size();
-    try {
-        for (const FormulaProgram::TracedStep& step : joined.steps) {
-            if (!step.apply) {
-                if ((numbers[step.left] < 0) != (step.right != 0)) {
-                    decided = false;
-                    return std::nullopt;
-                }
-                continue;
-            }
-            double value = step.apply(numbers[step.left], numbers[step.right]);
-            // Not finite, a fraction or 10^15 and more: the text path writes its number form.
-            if (!(std::fabs(value) < kExactWholeLimit) ||
-                value != static_cast<double>(static_cast<std::int64_t>(value)))
-                return std::nullopt;
-            numbers[next++] = value == 0 ? 0.0 : value;
-        }
-    } catch (const Failure&) {
-        // A pass that fails (a division by zero, an overflow) fails on the text path too.
-        return std::nullopt;
-    }
-    ProgramResult result;
-    result.value = numbers[joined.result];
-    return result;
-}
-
-std::optional<ProgramResult> PlannedExpression::run(const Text& expression,
-                                                    const NamedStore& variables) {
-    if (evaluations_ < 2 && ++evaluations_ == 2)
+void PlannedExpression::prepare(const Text& expression) {
+    if (++evaluations_ == 2)
         if (auto made = NumericPlan::of(expression))
             plan_ = std::make_unique<NumericPlan>(std::move(*made));
-    if (!plan_) return std::nullopt;
-    std::optional<ProgramResult> result = plan_->run(variables);
-    if (result) {
-        misses_.covered();
-        return result;
-    }
-    if (misses_.missed()) plan_.reset();
-    return std::nullopt;
 }
 
 }  // namespace tandrel

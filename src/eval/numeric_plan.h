@@ -76,7 +76,8 @@ private:
     };
     struct Variable {
         Text name;
-        bool afterMinus;  // a "-" stands right before it: with a "-" of its own, "--"
+        bool
+            afterMinus;  // a "-" stands right before one of its places: with a "-" of its own, "--"
         std::size_t position = 0;
         std::optional<std::size_t> slot;  // the index of its number in `run`'s slot values
     };
@@ -87,20 +88,20 @@ private:
 
     /// The traced steps of every group's formula joined into one list, for the signs of one
     /// pass: numbered as one formula's are, with the variables' values from number 1 on, then
-    /// the fixed numbers, then the results. A step without a function is a guard: the sign of
-    /// number `left` is negative exactly when `right` is 1; a pass of other signs takes the
-    /// formulas of its own signs group by group.
+    /// the fixed numbers, then the results. A sign guard among them sends a pass of other signs
+    /// to the formulas of its own signs group by group.
     struct Joined {
         std::vector<FormulaProgram::TracedStep> steps;
-        std::vector<double> numbers;  // 0, room for the variables, the fixed numbers
+        // 0, room for the variables, the fixed numbers, room for the results: a pass writes
+        // the variables' values and the results in place.
+        std::vector<double> numbers;
+        std::uint16_t firstResult = 0;
         std::uint16_t result = 0;
+        bool wholeFixedNumbers = true;  // every fixed number is an exact whole number
     };
 
     std::vector<std::uint64_t> signsThatMatter();
     void join();
-    /// The result of the joined steps; `decided` false when a guard sends the pass to the
-    /// formulas of its own signs.
-    std::optional<ProgramResult> runJoined(bool& decided) const;
 
     std::vector<Variable> variables_;
     std::vector<Group> groups_;     // inner groups before the groups that hold them; last the line
@@ -156,12 +157,24 @@ public:
     /// What `Eval2` gives for this evaluation of `expression` with the values in `variables`
     /// (see `NumericPlan::run`); empty when there is no plan, it does not cover this pass, or
     /// it was given up: the text path evaluates the expression then.
-    std::optional<ProgramResult> run(const Text& expression, const NamedStore& variables);
+    std::optional<ProgramResult> run(const Text& expression, const NamedStore& variables) {
+        if (evaluations_ < 2) prepare(expression);
+        if (!plan_) return std::nullopt;
+        std::optional<ProgramResult> result = plan_->run(variables);
+        if (result)
+            misses_.covered();
+        else if (misses_.missed())
+            plan_.reset();
+        return result;
+    }
 
     /// Whether the expression has a plan that is still tried.
     bool planned() const { return plan_ != nullptr; }
 
 private:
+    /// Counts an evaluation; the second makes the plan.
+    void prepare(const Text& expression);
+
     std::uint8_t evaluations_ = 0;
     MissBalance misses_;
     std::unique_ptr<NumericPlan> plan_;

@@ -6,10 +6,14 @@
 // not copied, and what a line is (and where its block ends) is worked out once per call.
 #include "exec/executor.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "core/limits.h"
 #include "core/numbers.h"
@@ -34,6 +38,21 @@ using exec::StepAction;
 
 constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 
+// Which of the tests a line's text matches, when it matches at most one: the line is then
+// carried out by that test alone, without looking at the others. A line that matches several
+// (an assignment whose literal holds "++", an exit line that assigns) goes through them all.
+enum class Shape : std::uint8_t {
+    none,             // a loop, endif or else line, an empty line: no test matches
+    fixedAssignment,  // "~"
+    textAssignment,   // " << "
+    step,             // "++" / "--"
+    ifBlock,
+    whileBlock,
+    call,
+    exit,
+    severalTests,
+};
+
 // What the tests find in one line, and the line's prepared operations. A pure function of
 // the line's text, so it is worked out the first time the line is reached and kept for later
 // passes.
@@ -47,6 +66,7 @@ struct LinePlan {
     bool isWhile = false;
     bool isCall = false;
     bool isExit = false;
+    Shape shape = Shape::none;
 
     // Filled when the block line is first run: its number, its condition and its bounds.
     bool blockKnown = false;
@@ -54,6 +74,25 @@ struct LinePlan {
     std::size_t elseLine = kNoLine;   // else line of an if block, if any
     std::size_t closeLine = kNoLine;  // endif or loop line
 };
+
+Shape shapeOf(const LinePlan& plan) {
+    const std::pair<bool, Shape> tests[] = {
+        {plan.assignment.has_value(), Shape::fixedAssignment},
+        {plan.textAssignment.has_value(), Shape::textAssignment},
+        {plan.step.has_value(), Shape::step},
+        {plan.isIf, Shape::ifBlock},
+        {plan.isWhile, Shape::whileBlock},
+        {plan.isCall, Shape::call},
+        {plan.isExit, Shape::exit},
+    };
+    Shape shape = Shape::none;
+    for (const auto& [matches, itsShape] : tests) {
+        if (!matches) continue;
+        if (shape != Shape::none) return Shape::severalTests;
+        shape = itsShape;
+    }
+    return shape;
+}
 
 LinePlan planLine(const Text& line) {
     LinePlan plan;
@@ -79,6 +118,7 @@ LinePlan planLine(const Text& line) {
     plan.isWhile = exec::startsWith(line, exec::kWhilePrefix);
     plan.isCall = !line.empty() && line.front() == kCallMarker.open;
     plan.isExit = exec::isExitLine(line);
+    plan.shape = shapeOf(plan);
     return plan;
 }
 
@@ -108,7 +148,22 @@ private:
     std::size_t runLine(std::size_t i, std::size_t end, int depth) {
         try {
             control_.countLine();
-            return applyTests(i, end, depth);
+            if (state_.observer) state_.observer->lineStarts(i, lines_[i]);
+            LinePlan& plan = planFor(i);
+            switch (plan.shape) {
+                case Shape::none: return i;
+                case Shape::fixedAssignment:
+                    assignFixed2(*plan.assignment, plan.prepared.assignmentPlan);
+                    return i;
+                case Shape::textAssignment: assignText(plan); return i;
+                case Shape::step: step(plan); return i;
+                case Shape::ifBlock: return runIf(plan, i, end, depth);
+                case Shape::whileBlock: return runWhile(plan, i, end, depth);
+                case Shape::call: expandCalls(state_, lines_[i]); return i;
+                case Shape::exit: state_.stopFlag = true; return i;
+                case Shape::severalTests: return applyTests(plan, i, end, depth);
+            }
+            return i;
         } catch (const Failure&) {
             // The innermost line is the one that failed; the block lines around it only pass
             // the failure on.
@@ -117,23 +172,28 @@ private:
         }
     }
 
-    std::size_t applyTests(std::size_t i, std::size_t end, int depth) {
-        const Text& line = lines_[i];
-        if (state_.observer) state_.observer->lineStarts(i, line);
-        LinePlan& plan = planFor(i);
+    // Every test in their order, each carried out when it matches.
+    std::size_t applyTests(LinePlan& plan, std::size_t i, std::size_t end, int depth) {
         std::size_t last = i;
         if (plan.assignment) assignFixed2(*plan.assignment, plan.prepared.assignmentPlan);
         if (plan.textAssignment) assignText(plan);
         if (plan.step) step(plan);
         if (plan.isIf) last = runIf(plan, i, end, depth);
         if (plan.isWhile) last = runWhile(plan, i, end, depth);
-        if (plan.isCall) expandCalls(state_, line);
+        if (plan.isCall) expandCalls(state_, lines_[i]);
         if (plan.isExit) state_.stopFlag = true;
         return last;
     }
 
     LinePlan& planFor(std::size_t i) {
-        if (!plans_[i]) plans_[i] = std::make_unique<LinePlan>(planLine(lines_[i]));
+        if (!plans_[i]) [[unlikely]]
+            return planNewLine(i);
+        return *plans_[i];
+    }
+
+    // Out of the loops' way: a line is planned once.
+    [[gnu::noinline, gnu::cold]] LinePlan& planNewLine(std::size_t i) {
+        plans_[i] = std::make_unique<LinePlan>(planLine(lines_[i]));
         return *plans_[i];
     }
 
@@ -207,6 +267,10 @@ private:
         if (state_.preparedExecution && prepared &&
             prepared->run(*state_.varTable, plan.stepName) == Outcome::done)
             return observeStored(plan.stepName);
+        stepOnTextPath(plan);
+    }
+
+    [[gnu::noinline]] void stepOnTextPath(const LinePlan& plan) {
         Text s = variableValue(state_, plan.stepName).textForm();
         if (*plan.step != StepAction::storeUnchanged)
             s = formatLocaleGeneral(readLocaleNumber(s, format_) + delta(*plan.step), format_);

@@ -33,20 +33,9 @@ std::optional<PreparedStep> PreparedStep::of(const Text& name, StepAction action
     return PreparedStep(action == StepAction::increment ? std::int8_t{1} : std::int8_t{-1});
 }
 
-// The text path reads the variable with get_var (whose lookup fails on a full store) and the
-// locale's conversion, which reads a whole number's number form as that number in every
-// locale; its sum, a whole number below 10^15, is written as its digits in every locale too.
-Outcome PreparedStep::run(NamedStore& variables, const Text& name) {
-    if (misses_.givenUp()) return Outcome::notCovered;
-    std::optional<std::size_t> at;
-    std::optional<double> value;
-    if (variables.size() <= kMaxStoreEntries && (at = slot_.find(variables, name)) &&
-        (value = variables.wholeNumberAt(*at)) && isExactWholeNumber(*value + delta_)) {
-        variables.putWholeNumber(*at, *value + delta_);
-        misses_.covered();
-        return Outcome::done;
-    }
-    misses_.missed();
+// A step given up is not counted again.
+Outcome PreparedStep::missed() {
+    if (!misses_.givenUp()) misses_.missed();
     return Outcome::notCovered;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <variant>
 
+#include "core/limits.h"
 #include "eval/numeric_plan.h"
 #include "eval/text_append.h"
 #include "exec/line_kinds.h"
@@ -54,10 +55,25 @@ public:
     /// Carries the step on the variable `name` out; `notCovered`, with nothing done, when the
     /// store is full, the variable is missing, it holds anything but a whole number or the
     /// sum leaves the exact whole numbers.
-    Outcome run(NamedStore& variables, const Text& name);
+    Outcome run(NamedStore& variables, const Text& name) {
+        // The text path reads the variable with get_var (whose lookup fails on a full store)
+        // and the locale's conversion, which reads a whole number's number form as that number
+        // in every locale; its sum, a whole number below 10^15, is written as its digits in
+        // every locale too.
+        if (!misses_.givenUp() && variables.size() <= kMaxStoreEntries) {
+            std::optional<std::size_t> at = slot_.find(variables, name);
+            if (at && variables.stepWholeNumber(*at, delta_)) {
+                misses_.covered();
+                return Outcome::done;
+            }
+        }
+        return missed();
+    }
 
 private:
     explicit PreparedStep(std::int8_t delta) : delta_(delta) {}
+
+    Outcome missed();
 
     VariableSlot slot_;
     MissBalance misses_;

@@ -110,13 +110,18 @@ void NamedStore::putText(std::size_t position, Text text, bool plainLiteral) {
 }
 
 void NamedStore::putWholeNumber(std::size_t position, double value) {
+    if (!holdWholeNumber(position, value)) failCharacters();
+}
+
+bool NamedStore::holdWholeNumber(std::size_t position, double value) {
     std::size_t length = wholeNumberFormLength(value);
-    if (!hasCharactersFor(position, length)) failCharacters();
+    if (!hasCharactersFor(position, length)) return false;
     characters_ = characters_ - lengthAt(position) + length;
     StoredForm& form = forms_[position];
     if (!form.textPending) ++pendingTexts_;
     form = StoredForm{value, false, true, static_cast<std::uint8_t>(length)};
     stamps_[position] = ++writes_;
+    return true;
 }
 
 void NamedStore::writeHeldNumber(std::size_t position) const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/limits.h"
+#include "core/numbers.h"
 #include "tandrel/value.h"
 
 namespace tandrel {
@@ -73,6 +74,26 @@ public:
     /// `isExactWholeNumber`), at `position` as the number itself; its text is written when it
     /// is first read. A run-time failure (memory limit), storing nothing, as `putText`.
     void putWholeNumber(std::size_t position, double value);
+    /// Adds `delta` (1 or -1) to the whole number at `position` (see `wholeNumberAt`) and holds
+    /// the sum as a number, as `putWholeNumber` does; false, with nothing done, when the entry
+    /// holds no whole number, the sum reaches 10^15 in magnitude or its longer text would take
+    /// the store past kMaxCharacters.
+    bool stepWholeNumber(std::size_t position, int delta) {
+        StoredForm& form = forms_[position];
+        if (!form.wholeNumber) return false;
+        double old = *form.wholeNumber;
+        double sum = old + delta;
+        // A whole number plus or minus 1 is whole and never -0: only its size can leave.
+        if (!(std::fabs(sum) < kExactWholeLimit)) return false;
+        // The sum's text is as long as the old number's unless one of them ends in 0 (a power
+        // of ten, or 0 itself): then, or when the old one's text is written, it is measured.
+        if (!form.textPending || static_cast<std::int64_t>(sum) % 10 == 0 ||
+            static_cast<std::int64_t>(old) % 10 == 0)
+            return holdWholeNumber(position, sum);
+        *form.wholeNumber = sum;
+        stamps_[position] = ++writes_;
+        return true;
+    }
     /// The text at `position`, valid until the next write to the store.
     std::u16string_view textAt(std::size_t position) const {
         writePendingText(position);
@@ -105,6 +126,9 @@ private:
     }
     void writeHeldNumber(std::size_t position) const;
     void writePendingTexts() const;
+    /// `putWholeNumber`, but false, with nothing done, when the store would pass
+    /// kMaxCharacters.
+    bool holdWholeNumber(std::size_t position, double value);
 
     // What a stored text is, worked out when it is stored, so that readers need not scan it.
     struct StoredForm {

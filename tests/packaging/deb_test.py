@@ -13,6 +13,7 @@ usage: deb_test.py --source SOURCE_DIR --version VERSION --packages FOLDER [unit
 import argparse
 import fcntl
 import glob
+import json
 import os
 import shutil
 import subprocess
@@ -36,6 +37,8 @@ ARCH_DIR = "usr/lib/" + subprocess.run(["dpkg-architecture", "-qDEB_HOST_MULTIAR
 # Each package: its Section and files it must hold (shell patterns, from the root).
 PACKAGES = {
     "tandrel": ("interpreters", ["usr/bin/tandrel", ARCH_DIR + "/tandrel/tandrel-runner",
+                                 ARCH_DIR + "/tandrel/tandrel-line-editor.so",
+                                 ARCH_DIR + "/tandrel/tandrel-sqlite.so",
                                  ARCH_DIR + "/tandrel/tandrel-postgresql.so",
                                  "usr/share/man/man1/tandrel.1.gz",
                                  "usr/share/man/man7/tandrel-language.7.gz",
@@ -218,6 +221,12 @@ class DebianPackages(WorkFolderTest):
         debian([program], env=env)
         with open(log) as f:
             self.assertEqual(f.read().count('"text":"Hello, world!"'), 2)
+        self.use_the_installed_database_drivers(env)
+        # The repl on a terminal (script's pseudo-terminal) finds its line editor.
+        repl = debian(["script", "-qec", "tandrel --ui headless repl", "/dev/null"],
+                      input="6*7\n:quit\n", cwd=self.work, env=env)
+        self.assertIn("42", repl.stdout)
+        self.assertNotIn("line editing is off", repl.stdout)
 
         example = "/usr/share/doc/libtandrel-dev/examples/embedding"
         flags = debian(["pkg-config", "--cflags", "--libs", "tandrel"]).stdout.split()
@@ -246,6 +255,30 @@ class DebianPackages(WorkFolderTest):
                       "0put =&filetype.' '.&fileformat", "-c", "1print", "-c", "qa!", script],
                      env=env)
         self.assertEqual(vim.stdout.strip(), "tandrel dos")
+
+    def use_the_installed_database_drivers(self, env):
+        """The tool and a program bundled by it load each driver's plugin where it is installed."""
+        script = os.path.join(self.work, "db.wccj")
+        with open(script, "wb") as f:
+            f.write(b'Database.open("host=/nonexistent-folder dbname=shop")\r\n'
+                    b'System.messagebox(Database.open("book.db"))\r\n')
+        program = os.path.join(self.work, "db")
+        debian(["tandrel", "bundle", script, "-o", program, "--enable", "database"], env=env)
+        for command in (["tandrel", "--enable", "database", "run", script], [program]):
+            with self.subTest(command=command[0]):
+                log = os.path.join(self.work, "db.log")
+                done = subprocess.run(command, cwd=self.work, env=dict(env, TANDREL_UI_LOG=log),
+                                      capture_output=True, text=True, timeout=TIMEOUT)
+                self.assertEqual(done.returncode, 4, done.stderr)  # an error box was shown
+                with open(log) as f:
+                    events = [json.loads(line) for line in f]
+                boxes = [e["text"] for e in events if e.get("event") == "msgbox"]
+                self.assertEqual(len(boxes), 2, boxes)
+                self.assertTrue(boxes[0].startswith("Database error: PostgreSQL: cannot connect"),
+                                boxes[0])
+                self.assertEqual(boxes[1], "-1")
+                os.remove(log)
+                os.remove(os.path.join(self.work, "book.db"))
 
 
 if __name__ == "__main__":

@@ -224,6 +224,27 @@ class ReplInTmux(unittest.TestCase):
             t.tmux("send-keys", "Enter")
             self.assertEqual(t.wait_for_exit(), 0)
 
+    def test_without_the_line_editor_lines_are_read_as_typed(self):
+        # A copy of the tool away from its plugins: the line editor is looked for beside it and
+        # in the installed folder; without it the repl says so and reads whole lines.
+        with open(TANDREL, "rb") as f:
+            tool = f.read()
+        with Tmux("--ui", "headless", "repl", interactive=True, files={"tandrel": tool},
+                  program="./tandrel") as t:
+            t.wait_for("tandrel>")
+            # -J joins the lines the pane wrapped.
+            note = [l for l in t.tmux("capture-pane", "-p", "-J").splitlines()
+                    if l.startswith("tandrel: ")]
+            if note:  # else the installed folder holds the plugin
+                self.assertRegex(note[0], r"^tandrel: line editing is off: the line editor is not "
+                                 r"installed \(tandrel-line-editor\.so was not found next to the "
+                                 r"program or in /.+/tandrel\)$")
+            self.enter(t, "x% = 6 * 7", "tandrel> x% = 6 * 7")
+            self.enter(t, "x%", "42")
+            t.tmux("send-keys", "-l", ":quit")
+            t.tmux("send-keys", "Enter")
+            self.assertEqual(t.wait_for_exit(), 0)
+
 
 if __name__ == "__main__":
     TANDREL = os.path.abspath(sys.argv.pop(1))

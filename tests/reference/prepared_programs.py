@@ -121,19 +121,40 @@ def expression(rng):
     return rng.choice(forms)
 
 
+COMPARISONS = ['==', '<', '>', '<=', '>=', '!=']
+LOGICAL_OPERATORS = [' and ', ' or ', ' xor ']
+DIVISORS = ['3', '5', '2', '7', '-2', '0.5']
+
+
+def comparison(rng):
+    """One comparison: a remainder against what it may leave (with the spaces a user may
+    keep), a value against another, a call's result against a number or a text."""
+    a = rng.choice(NUMERIC_VARIABLES * 3 + [number(rng)])
+    gap = rng.choice(['', '', ' '])
+    return rng.choice([
+        f'{a}<{rng.choice(["3", "5", "8", "0.5", "-1"])}', f'({a}|3)==0', 'c@', f'{a}',
+        f'{a}{gap}|{gap}{rng.choice(DIVISORS)}{gap}{rng.choice(COMPARISONS)}{gap}'
+        f'{rng.choice(["0", "1", "2", "-1", "0.5"])}',
+        f'{call(rng, 1)}<{rng.choice(["3", "20", "40"])}', f'{a}!={numeric_operand(rng)}',
+        f'{a}{rng.choice(COMPARISONS)}{numeric_operand(rng)}',
+        f'ƒ1£String.length(t$)ƒ1£>{a}', f'ƒ1£String.compare(t$ æ,Ø s$)ƒ1£', '1', '0',
+        f'ƒ1£String.mid(t$ æ,Ø {a} æ,Ø 1)ƒ1£=="b"', f'{rng.choice(TEXT_VARIABLES)}=={text_operand(rng)}',
+    ])
+
+
 def condition(rng):
     # A variable never stored or without a type character is no truth value: those come
     # with the rare conditions.
-    a = rng.choice(NUMERIC_VARIABLES * 3 + [number(rng)])
     if rng.random() < RARE_SHARE:
         # Conditions that end most runs with a failure: texts and properties as truth values.
         return rng.choice(['t$=="abc"', 's$', '®1©p®1©', 'not c@', f'{call(rng, 1)}',
                            numeric_operand(rng), NEVER_STORED, 'n'])
-    return rng.choice([
-        f'{a}<{rng.choice(["3", "5", "8", "0.5", "-1"])}', f'({a}|3)==0', 'c@', f'{a}',
-        f'{call(rng, 1)}<{rng.choice(["3", "20", "40"])}', f'{a}!={numeric_operand(rng)}',
-        f'ƒ1£String.length(t$)ƒ1£>{a}', f'ƒ1£String.compare(t$ æ,Ø s$)ƒ1£', '1', '0',
-    ])
+    # Comparisons joined by logical operators, now and then grouped or negated.
+    text = comparison(rng)
+    for _ in range(rng.choice([0, 0, 1, 2])):
+        other = comparison(rng)
+        text += rng.choice(LOGICAL_OPERATORS) + (f'({other})' if rng.random() < 0.5 else other)
+    return f'not ({text})' if rng.random() < 0.1 else text
 
 
 def plain_line(rng):
@@ -153,35 +174,84 @@ def plain_line(rng):
         lambda: f'{var} << ƒ1£System.inputbox("p" æ,Ø "T")ƒ1£',
         lambda: f'{call(rng, 1)}', lambda: f'®1©p®1© << {expression(rng)}',
         lambda: f'®1©p®1©~{expression(rng)}', lambda: 'exit',
+        lambda: f'{numeric} << {numeric} + {call(rng, 1)}',
+        lambda: f'{text} << {call(rng, 1)} & "-" & {numeric}',
+        lambda: f'{text} << {call(rng, 1)} & {call(rng, 2)}',
+        lambda: f'{text} << {text} & {call(rng, 1)}',
+        lambda: f'{numeric} << {numeric}{rng.choice(["+", "-", "*", "|"])}{number(rng)}',
+        lambda: f'{numeric} ~ {numeric}/{rng.choice(DIVISORS)}',
     ]
+    # Lines that end a run or show a box, in the middle of a loop body too: steps of a text
+    # and of a variable never stored, a two-decimal assignment of a text, a division by zero,
+    # square roots of a negative number and of a text.
     rare = [lambda: f'®2©Form.caption®2© << {expression(rng)}', lambda: '', lambda: 'junk',
-            lambda: 'exitx% << 5', lambda: f'{text}++', lambda: f'{NEVER_STORED}++']
+            lambda: 'exitx% << 5', lambda: f'{text}++', lambda: f'{NEVER_STORED}++',
+            lambda: f'{numeric}~{text}', lambda: f'{numeric} << {numeric}/0',
+            lambda: f'ƒ1£Numeric.sqr(0-1-{numeric})ƒ1£', lambda: f'ƒ1£Numeric.sqr({text})ƒ1£']
     return rng.choice(rare if rng.random() < RARE_SHARE else lines)()
+
+
+def if_block(rng, if_depth, while_depth):
+    """An if block, with an else branch now and then; the else branch may hold the next if
+    of a chain (an `else if` of the source)."""
+    number = if_depth + 1
+    lines = [f'if‹{number}› ({condition(rng)})']
+    lines += blocks(rng, number, while_depth, rng.randint(0, 3))
+    if rng.random() < 0.5:
+        lines.append(f'else‹{number}›')
+        if rng.random() < 0.4 and if_depth + while_depth < differential_test.MAX_NESTED_BLOCKS:
+            lines += if_block(rng, number, while_depth)
+        else:
+            lines += blocks(rng, number, while_depth, rng.randint(0, 3))
+    lines.append(f'endif‹{number}›')
+    return lines
+
+
+# Where counted loops stop: small bounds, fractions, and either side of 10^15 (a counter that
+# starts just below it), where whole numbers stop being written with all their digits.
+LOOP_BOUNDS = ['3', '7', '12', '30', '0.5', '-1', '2.5', '1/3', 'b%+2', '1000000000000002']
+
+
+def while_block(rng, if_depth, while_depth):
+    """A while block that mostly steps a counter towards its bound, up or down, its step
+    first or last in the body, now and then left by an exit under a condition."""
+    number = while_depth + 1
+    counter = rng.choice(['a%', 'b%'])
+    down = rng.random() < 0.25
+    step = f'{counter}{"--" if down else "++"}'
+    bound = f'{counter}{">" if down else "<"}{rng.choice(LOOP_BOUNDS + [str(rng.randint(1, 30))])}'
+    test = rng.choice([bound, bound, f'{bound}{rng.choice(LOGICAL_OPERATORS)}{comparison(rng)}',
+                       condition(rng)])
+    lines = [f'while‹{number}› ({test})']
+    if rng.random() < 0.2 and counter == 'b%':
+        # The counter starts just below 10^15 and passes it.
+        lines.insert(0, f'b% << {rng.choice(["999999999999997", "-999999999999999", "99999999999998.5"])}')
+    step_last = rng.random() < 0.3
+    if not step_last:
+        lines.append(step)
+    lines += blocks(rng, if_depth, number, rng.randint(0, 3))
+    if rng.random() < 0.2:
+        exit_number = if_depth + 1
+        lines += [f'if‹{exit_number}› ({comparison(rng)})', rng.choice(['exit', 'exitx% << a%']),
+                  f'endif‹{exit_number}›']
+    if step_last:
+        lines.append(step)
+    lines.append(f'loop‹{number}›')
+    return lines
 
 
 def blocks(rng, if_depth, while_depth, count):
     """`count` statements of the wider vocabulary: plain lines and nested if and while blocks
-    numbered by their depth; while loops mostly count a variable towards their bound."""
+    numbered by their depth."""
     lines = []
     for _ in range(count):
         kind = rng.random()
         if kind < 0.6 or if_depth + while_depth > differential_test.MAX_NESTED_BLOCKS:
             lines.append(plain_line(rng))
         elif kind < 0.8:
-            number = if_depth + 1
-            lines.append(f'if‹{number}› ({condition(rng)})')
-            lines += blocks(rng, number, while_depth, rng.randint(0, 3))
-            if rng.random() < 0.5:
-                lines.append(f'else‹{number}›')
-                lines += blocks(rng, number, while_depth, rng.randint(0, 3))
-            lines.append(f'endif‹{number}›')
+            lines += if_block(rng, if_depth, while_depth)
         else:
-            number = while_depth + 1
-            counter = rng.choice(['a%', 'b%'])
-            lines.append(f'while‹{number}› ({rng.choice([f"{counter}<{rng.randint(1, 30)}", condition(rng)])})')
-            lines.append(f'{counter}++')
-            lines += blocks(rng, if_depth, number, rng.randint(0, 3))
-            lines.append(f'loop‹{number}›')
+            lines += while_block(rng, if_depth, while_depth)
     return lines
 
 

@@ -182,15 +182,26 @@ void execAgain(MainT& engine, const std::vector<Text>& lines, RecordingPlatform&
     });
 }
 
-std::size_t linesStarted(const RunObservation& seen) {
-    return static_cast<std::size_t>(std::count_if(
-        seen.trace.begin(), seen.trace.end(), [](const TraceEvent& e) { return e.lineStarted; }));
-}
-
-/// Step limits that stop the run at its first lines, halfway, and around its last line.
-std::set<std::uint64_t> stepLimitsFor(std::size_t steps) {
+/// Step limits that stop the run at its first lines, halfway, around its last line, and in
+/// the middle of a loop body: at the first and at the last line that starts a second time and
+/// is not a while line's retest (a limit of k lets k lines start and stops the next one).
+std::set<std::uint64_t> stepLimitsFor(const std::vector<TraceEvent>& trace) {
     std::set<std::uint64_t> limits{1, 2, 3};
+    std::set<std::size_t> started;
+    std::uint64_t steps = 0;
+    std::optional<std::uint64_t> firstAgain;
+    std::optional<std::uint64_t> lastAgain;
+    for (const TraceEvent& e : trace) {
+        if (!e.lineStarted) continue;
+        bool again = !started.insert(e.index).second;
+        if (again && e.text.rfind(u"while‹", 0) != 0) {
+            if (!firstAgain) firstAgain = steps;
+            lastAgain = steps;
+        }
+        ++steps;
+    }
     if (steps > 0) limits.insert({steps / 2, steps - 1, steps, steps + 1});
+    if (firstAgain) limits.insert({*firstAgain, *lastAgain});
     limits.erase(0);
     return limits;
 }
@@ -236,7 +247,7 @@ std::optional<std::string> preparedDifference(const DifferentialProgram& program
         if (auto d = firstDifference(prepared, textPath))
             return describeSetting(setting) + ": " + *d;
         if (i == 0) {
-            for (std::uint64_t limit : stepLimitsFor(linesStarted(textPath)))
+            for (std::uint64_t limit : stepLimitsFor(textPath.trace))
                 settings.push_back(RunSetting{true, false, limit, 1, false});
         }
     }

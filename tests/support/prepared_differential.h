@@ -92,8 +92,8 @@ std::optional<std::string> firstDifference(const RunObservation& prepared,
 /// The first difference between the runs of `program` with prepared execution and with the
 /// text path alone: traced and untraced, run once and twice on one engine, executed again by
 /// the host after it changed variables, and stopped by step limits at its first lines,
-/// halfway and around its last line. Empty when every pair
-/// agrees; otherwise a description naming the setting and what differs.
+/// halfway, around its last line and in the middle of a loop body on a later pass. Empty when
+/// every pair agrees; otherwise a description naming the setting and what differs.
 std::optional<std::string> preparedDifference(const DifferentialProgram& program);
 
 /// A readable form of `program` (its lines, answers and number format) for reports.

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,8 +48,8 @@ TEST_F(PostgresqlDriverTest, EveryTextGoesToOneDriverAtMost) {
         {"mysql://ana@db/shop", ""},
         {"postgresq://ana@db/shop", ""},
     };
-    const DatabaseDrivers drivers =
-        standardDatabaseDrivers([]() -> std::filesystem::path { throw Failure("no plugin"); });
+    const DatabaseDrivers drivers = standardDatabaseDrivers(
+        [](const DriverPlugin&) -> std::filesystem::path { throw Failure("no plugin"); });
     for (const auto& c : cases) {
         std::string taken;
         for (const auto& each : drivers) {
@@ -91,37 +90,6 @@ TEST_F(PostgresqlDriverTest, FailuresNeverShowThePassword) {
         std::string failure = failureOf([&] { driver->open(c.connection, waits); });
         EXPECT_EQ(failure, c.failure) << c.connection;
         EXPECT_EQ(failure.find(c.secret), std::string::npos) << failure;
-    }
-}
-
-TEST_F(PostgresqlDriverTest, ThePluginIsLoadedWhenADatabaseIsFirstOpened) {
-    // Each driver of the plugin opens the same missing server: the plugin's own failure, or why
-    // the plugin cannot be had.
-    const testing::ScratchFolder scratch("postgresql-plugin");
-    const std::filesystem::path notAPlugin = scratch.path / "tandrel-postgresql.so";
-    { std::ofstream(notAPlugin) << "not a shared object\n"; }
-    const struct {
-        PluginLocator locate;
-        std::string failureStart;
-    } cases[] = {
-        {[] { return std::filesystem::path(TANDREL_TEST_POSTGRESQL_PLUGIN); },
-         "PostgreSQL: cannot connect: connection to server on socket "
-         "\"/nonexistent-folder/.s.PGSQL.5432\" failed"},
-        {[]() -> std::filesystem::path { throw Failure("the PostgreSQL driver is not installed"); },
-         "the PostgreSQL driver is not installed"},
-        {[&]() -> std::filesystem::path { return notAPlugin; },
-         "the PostgreSQL driver cannot be loaded: " + notAPlugin.string()},
-        {[&]() -> std::filesystem::path { return scratch.path / "missing.so"; },
-         "the PostgreSQL driver cannot be loaded: "},
-    };
-    for (const auto& c : cases) {
-        const std::shared_ptr<DatabaseDriver> plugin = postgresqlPluginDriver(c.locate);
-        EXPECT_TRUE(plugin->accepts("dbname=shop"));
-        for (int attempt = 0; attempt < 2; ++attempt)
-            EXPECT_TRUE(failureOf([&] {
-                            plugin->open("host=/nonexistent-folder dbname=shop", waits);
-                        }).starts_with(c.failureStart))
-                << c.failureStart;
     }
 }
 

@@ -68,7 +68,7 @@ TEST_F(NumericPlans, GiveWhatTheTextPathGives) {
         {u"-i%", u"-5"},           {u"-z%", u"-0"},          {u"5-(n%)", u"8"},
         {u"(i%|3)==2", u"-1"},     {u"2*(3+(i%-1))", u"14"}, {u"(n%)*(n%)", u"9"},
         {u"(i%) 7", u"5"},         {u"==i%", u"="},          {u"8/2*2", u"2"},
-        {u"i%+(0-(n%))*2", u"11"}, {u"(0-0)", u"0"},
+        {u"i%+(0-(n%))*2", u"11"}, {u"(0-0)", u"0"},         {u"i%*(i%-1)-i%", u"15"},
     };
     for (const Case& c : cases) {
         auto plan = NumericPlan::of(c.expression);
@@ -91,8 +91,8 @@ TEST_F(NumericPlans, LeaveOtherExpressionsAndPassesToTheTextPath) {
         EXPECT_FALSE(NumericPlan::of(expression)) << toUtf8(expression);
     // Planned, but this pass is the text path's: a missing variable, a value not a whole
     // number in the number form, "--" made with a negative value, a fraction, a failure.
-    for (const char16_t* expression :
-         {u"q%+1", u"h%+1", u"t$", u"i%-n%", u"i%/2", u"1/(i%-5)", u"(2)(3)", u"i%^40"}) {
+    for (const char16_t* expression : {u"q%+1", u"h%+1", u"t$", u"i%-n%", u"n%*2-n%", u"i%/2",
+                                       u"1/(i%-5)", u"(2)(3)", u"i%^40"}) {
         auto plan = NumericPlan::of(expression);
         ASSERT_TRUE(plan) << toUtf8(expression);
         EXPECT_FALSE(plan->run(*stateOf(engine).varTable)) << toUtf8(expression);
@@ -157,6 +157,85 @@ TEST_F(NumericPlans, JoinedStepsUpToTheirLimit) {
         EXPECT_EQ(plan->joined(), joined) << groups;
         EXPECT_EQ(textOf(plan->run(*stateOf(engine).varTable)),
                   Text(fromUtf8(std::to_string(5 + groups))));
+    }
+}
+
+// Each operator on the values at the edges of what its steps compute directly (32-bit operands,
+// 10^15, a divisor of 0, -0, fixed fractions that the operator's own rounding takes): the
+// first pass runs the formulas group by group, the second the joined steps, after a pass of
+// other values of the same signs. `value` is what Eval2 gives ("" where it fails with its
+// box); `covered`, whether the plan gives it rather than leaving the pass to Eval2.
+TEST_F(NumericPlans, OperatorsAtTheirEdges) {
+    struct Case {
+        const char16_t* expression;
+        const char16_t* a;
+        const char16_t* b;
+        const char16_t* value;
+        bool covered;
+    };
+    const Case cases[] = {
+        {u"(a%*b%)", u"-5", u"0", u"0", true},  // -0 is written 0
+        {u"(a%*b%)", u"31622777", u"31622777", u"1.00000002519173", false},
+        {u"(a%*b%)", u"999999", u"1000000000", u"999999000000000", true},
+        {u"(a%+b%)", u"999999999999999", u"1", u"1", false},  // the line reads "1E+15"
+        {u"(a%-b%)", u"-999999999999999", u"0", u"-999999999999999", true},
+        {u"(b%/a%)", u"-4", u"0", u"0", true},  // 0 / -4 is -0
+        {u"(a%/b%)", u"7", u"0", u"", false},   // division by zero
+        {u"(a%/b%)", u"12", u"4", u"3", true},
+        {u"(a%/b%)", u"7", u"2", u"3.5", false},
+        {u"(a%|b%)", u"-7", u"3", u"-1", true},  // the sign of the left operand
+        {u"(a%|b%)", u"7", u"0", u"", false},
+        {u"(a%|b%)", u"2147483647", u"-2147483648", u"2147483647", true},
+        {u"(a%|b%)", u"2147483648", u"5", u"", false},     // past the 32-bit range
+        {u"(a%|2.5)", u"7", u"0", u"1", true},             // 2.5 is taken as 2
+        {u"(a%|3.5)", u"7", u"0", u"3", true},             // 3.5 is taken as 4
+        {u"(a%\\b%)", u"-7", u"2", u"-3", true},           // truncated toward zero
+        {u"(a%\\b%)", u"-2147483648", u"-1", u"", false},  // 2^31 overflows
+        {u"(a%\\b%)", u"-2147483648", u"1", u"-2147483648", true},
+        {u"(a%\\b%)", u"5", u"0", u"", false},
+        {u"(a%*1.5)", u"4", u"0", u"6", true},  // a fixed fraction, a whole result
+        {u"(a%*1.5)", u"3", u"0", u"4.5", false},
+        {u"(a%+0.5+0.5)", u"3", u"0", u"4", false},  // 3.5 on the way is not followed
+        {u"(a%<b%)", u"-3", u"2", u"-1", true},
+        {u"(a%>=b%)", u"-3", u"2", u"0", true},
+        {u"(a%==b%)", u"999999999999999", u"999999999999999", u"-1", true},
+        {u"(a%!=b%)", u"0", u"0", u"0", true},
+        {u"(a%<=b%)", u"0", u"0", u"-1", true},
+        {u"(a%>b%)", u"1", u"0", u"-1", true},
+        {u"(a%^b%)", u"2", u"10", u"1024", true},
+        {u"(a%^b%)", u"2", u"-1", u".5", false},
+        {u"(a%!)", u"5", u"0", u"120", true},
+        {u"(a%!)", u"0", u"0", u"", false},  // the factorial of a number below 1
+        {u"(a%!)", u"18", u"0", u"6.402373705728", false},
+    };
+    auto sameSign = [](const char16_t* value) { return value[0] == u'-' ? u"-2" : u"2"; };
+    for (const Case& c : cases) {
+        std::string label = toUtf8(c.expression) + " a=" + toUtf8(c.a) + " b=" + toUtf8(c.b);
+        engine.add_var(u"a%", c.a);
+        engine.add_var(u"b%", c.b);
+        bool boxed = false;
+        std::optional<Text> expected = textPath(c.expression, boxed);
+        EXPECT_EQ(boxed, !*c.value) << label;
+        if (!boxed) {
+            EXPECT_EQ(expected, Text(c.value)) << label;
+        }
+        // Group by group, then joined after a covered pass of the same signs.
+        for (bool joined : {false, true}) {
+            auto plan = NumericPlan::of(c.expression);
+            ASSERT_TRUE(plan) << label;
+            if (joined) {
+                engine.add_var(u"a%", sameSign(c.a));
+                engine.add_var(u"b%", sameSign(c.b));
+                if (plan->run(*stateOf(engine).varTable)) {
+                    EXPECT_TRUE(plan->joined()) << label;
+                }
+                engine.add_var(u"a%", c.a);
+                engine.add_var(u"b%", c.b);
+            }
+            std::optional<Text> planned = textOf(plan->run(*stateOf(engine).varTable));
+            EXPECT_EQ(planned, c.covered ? expected : std::nullopt)
+                << label << (joined ? " joined" : " by groups");
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 // boxes, failures and trace.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -40,12 +42,13 @@ struct Observed {
     std::vector<std::string> variables;
     std::vector<Text> boxes;
     std::string failure;
+    int failedLine = 0;  // 1-based; 0 when no line failed
 
     bool operator==(const Observed&) const = default;
 };
 
 void PrintTo(const Observed& seen, std::ostream* out) {
-    *out << "failure: " << seen.failure << "\nvariables:";
+    *out << "failure: " << seen.failure << " at line " << seen.failedLine << "\nvariables:";
     for (const std::string& v : seen.variables) *out << ' ' << v;
     *out << "\nboxes:";
     for (const Text& box : seen.boxes) *out << ' ' << toUtf8(box);
@@ -64,18 +67,42 @@ struct Recorder : ExecutionObserver {
     }
 };
 
-Observed runLines(const std::vector<std::string>& lines, bool prepared, bool traced,
-                  const NumberFormat& format) {
+// How a run is made: with the prepared layer or on the text path alone, traced, its number
+// format, a step limit, and the count of started lines after which the observer interrupts it.
+struct RunSetting {
+    bool prepared = false;
+    bool traced = false;
+    NumberFormat format;
+    std::optional<std::uint64_t> maxSteps;
+    std::optional<std::size_t> interruptAfter;
+};
+
+// A recorder that also interrupts the run under way once it has started `after` lines, as a
+// host's other thread would between two lines.
+struct Interrupter : Recorder {
+    MainT& engine;
+    std::size_t left;
+    Interrupter(std::vector<std::string>& into, MainT& e, std::size_t after)
+        : Recorder(into), engine(e), left(after) {}
+    void lineStarts(std::size_t index, const Text& line) override {
+        Recorder::lineStarts(index, line);
+        if (left != 0 && --left == 0) engine.interrupt();
+    }
+};
+
+Observed runLines(const std::vector<std::string>& lines, const RunSetting& setting) {
     testing::RecordingPlatform platform;
-    platform.format = format;
+    platform.format = setting.format;
     MainT engine{platform};
-    stateOf(engine).preparedExecution = prepared;
+    stateOf(engine).preparedExecution = setting.prepared;
+    stateOf(engine).runControl.setLimits(RunLimits{setting.maxSteps, std::nullopt});
     Observed seen;
-    Recorder recorder(seen.trace);
-    if (traced) setExecutionObserver(engine, &recorder);
+    Interrupter recorder(seen.trace, engine, setting.interruptAfter.value_or(0));
+    if (setting.traced || setting.interruptAfter) setExecutionObserver(engine, &recorder);
     LineList list;
     for (const std::string& line : lines) list.push_back(compiled(line));
     seen.failure = testing::execFailure(engine, list);
+    if (const auto& at = stateOf(engine).failureLocation) seen.failedLine = at->line;
     setExecutionObserver(engine, nullptr);
     for (const NamedValue& v : storedVariables(engine))
         seen.variables.push_back(toUtf8(v.name) + "=" + toUtf8(v.value.textForm()));
@@ -91,6 +118,11 @@ struct Case {
 
 const NumberFormat kPointFormat{u'.', 0, true};
 const NumberFormat kCommaFormat{u',', u'.', true};
+
+Observed runLines(const std::vector<std::string>& lines, bool prepared, bool traced,
+                  const NumberFormat& format) {
+    return runLines(lines, RunSetting{prepared, traced, format, std::nullopt, std::nullopt});
+}
 
 void expectSameBothWays(const Case& c, const NumberFormat& format) {
     for (bool traced : {false, true}) {
@@ -149,6 +181,29 @@ const std::vector<Case> kCases = {
      {"i% << 0", "while<1> (i%<100)", "i%++", "if<1> (i%==33)", "exit", "endif<1>", "loop<1>",
       "j% << i%"},
      {"i%=33", "j%=33"}},
+    {"counters through the powers of ten and zero",
+     {"i% << 0-12", "j% << 1001", "k% << 0", "while<1> (i%<120)", "i%++", "j%--", "k%--",
+      "t$ << i% & ' ' & j%", "loop<1>"},
+     {"i%=120", "j%=869", "k%=-132", "t$=\"120 869\""}},
+    {"a step that misses once its variable holds a text",
+     {"i% << 0", "n% << 0", "while<1> (i%<40)", "i%++", "n%++", "if<1> (i%==20)", "n% << 2.5",
+      "endif<1>", "loop<1>"},
+     {"i%=40", "n%=22.5"}},
+    {"an if chain inside the loop",
+     {"i% << 0", "a% << 0", "b% << 0", "c% << 0", "while<1> (i%<45)", "i%++", "if<1> (i%|3==0)",
+      "a%++", "else<1>", "if<2> (i%|5==0)", "b%++", "else<2>", "c%++", "endif<2>", "endif<1>",
+      "loop<1>"},
+     {"i%=45", "a%=15", "b%=6", "c%=24"}},
+    {"lines that match several tests in the loop",
+     {"i% << 0", "while<1> (i%<30)", "i%++", "t$ << 'a++'", "u$ << 'x~y'", "loop<1>"},
+     {}},
+    {"a failure in the body names its line",
+     {"i% << 0", "while<1> (i%<30)", "i%++", "if<1> (i%==25)", "exit %++", "endif<1>", "loop<1>"},
+     {}},
+    {"a loop nested in the body",
+     {"i% << 0", "n% << 0", "while<1> (i%<20)", "i%++", "j% << 0", "while<2> (j%<i%)", "j%++",
+      "n%++", "loop<2>", "loop<1>"},
+     {"i%=20", "n%=210", "j%=20"}},
 };
 
 TEST(PreparedLines, LeaveWhatTheTextPathLeaves) {
@@ -162,6 +217,31 @@ TEST(PreparedLines, LeaveWhatTheTextPathLeavesWithADecimalComma) {
                         {"i% << 0", "x% ~ 1234.5", "while<1> (i%<30)", "i%++", "x%++", "loop<1>"},
                         {"i%=30", "x%=12375"}},
                        kCommaFormat);
+}
+
+// A loop stopped by a step limit or an interrupt at every line of its first passes and of a
+// pass well into it stops at the same line, with the same store and trace.
+TEST(PreparedLines, StopAtTheSameLineAsTheTextPath) {
+    const std::vector<std::string> lines = {
+        "i% << 0", "a% << 0", "while<1> (i%<1000)", "i%++",   "if<1> (i%|3==0)", "a%++",
+        "else<1>", "a%--",    "endif<1>",           "loop<1>"};
+    std::vector<std::uint64_t> stops;
+    for (std::uint64_t k = 1; k <= 24; ++k) stops.push_back(k);
+    for (std::uint64_t k = 300; k <= 306; ++k) stops.push_back(k);
+    for (std::uint64_t stop : stops) {
+        for (bool traced : {false, true}) {
+            RunSetting limited{false, traced, kPointFormat, stop, std::nullopt};
+            Observed text = runLines(lines, limited);
+            limited.prepared = true;
+            EXPECT_EQ(runLines(lines, limited), text) << "step limit " << stop;
+            EXPECT_NE(text.failedLine, 0) << "step limit " << stop;
+        }
+        RunSetting interrupted{false, false, kPointFormat, std::nullopt, stop};
+        Observed text = runLines(lines, interrupted);
+        interrupted.prepared = true;
+        EXPECT_EQ(runLines(lines, interrupted), text) << "interrupt after " << stop;
+        EXPECT_EQ(text.failure, "interrupted") << stop;
+    }
 }
 
 TEST(PreparedLines, AFullStoreFailsAsOnTheTextPath) {

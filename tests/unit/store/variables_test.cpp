@@ -1,6 +1,7 @@
 // The variable store: type checks, normalisation, lookups and name rules.
 #include <gtest/gtest.h>
 
+#include "core/numbers.h"
 #include "core/state.h"
 #include "engine_test.h"
 #include "store/named_store.h"
@@ -171,6 +172,77 @@ TEST_F(VariableStore, HeldNumbersCountTheirCharacters) {
     EXPECT_THROW(store.putWholeNumber(n, 99999), Failure);
     EXPECT_EQ(engine.get_var(u"n").textForm(), u"9999");
     EXPECT_THROW(engine.add_var(u"m", u""), Failure);
+}
+
+// A step of a whole number gives the number and the text of the sum, whether or not the old
+// number's text was written, across the lengths' edges: powers of ten, zero and the signs.
+TEST_F(VariableStore, SteppedWholeNumbersReadAsTheirSums) {
+    struct StepCase {
+        const char16_t* before;
+        int delta;
+        const char16_t* after;  // empty: not covered, the entry unchanged
+    };
+    const StepCase cases[] = {
+        {u"8", 1, u"9"},
+        {u"9", 1, u"10"},
+        {u"10", -1, u"9"},
+        {u"11", -1, u"10"},
+        {u"99", 1, u"100"},
+        {u"100", -1, u"99"},
+        {u"0", 1, u"1"},
+        {u"0", -1, u"-1"},
+        {u"-1", 1, u"0"},
+        {u"1", -1, u"0"},
+        {u"-9", -1, u"-10"},
+        {u"-10", 1, u"-9"},
+        {u"-11", 1, u"-10"},
+        {u"-100", 1, u"-99"},
+        {u"41", 1, u"42"},
+        {u"-42", -1, u"-43"},
+        {u"999999999999998", 1, u"999999999999999"},
+        {u"-999999999999998", -1, u"-999999999999999"},
+        {u"999999999999999", 1, u""},
+        {u"-999999999999999", -1, u""},
+        {u"1.5", 1, u""},
+        {u"\"7\"", 1, u""},
+        {u"007", 1, u""},
+        {u"-0", 1, u""},
+    };
+    for (const StepCase& c : cases) {
+        for (bool heldBefore : {false, true}) {
+            testing::EngineOnPlatform fresh;
+            NamedStore& store = *stateOf(fresh.engine).varTable;
+            fresh.engine.add_var(u"n", c.before);
+            std::size_t n = *store.position(u"n");
+            // Held: the old number's text is not written when the step comes.
+            if (heldBefore && store.wholeNumberAt(n))
+                store.putWholeNumber(n, *store.wholeNumberAt(n));
+            Text after = *c.after ? Text(c.after) : Text(c.before);
+            EXPECT_EQ(store.stepWholeNumber(n, c.delta), *c.after != 0) << toUtf8(c.before);
+            EXPECT_EQ(store.lengthAt(n), after.size()) << toUtf8(c.before) << " " << c.delta;
+            EXPECT_EQ(store.textAt(n), after) << toUtf8(c.before) << " " << c.delta;
+            EXPECT_EQ(store.wholeNumberAt(n), wholeNumberFormValue(after)) << toUtf8(after);
+        }
+    }
+}
+
+// A step whose longer text would pass the character limit is not covered and leaves the
+// entry as it was; one that keeps or shortens its length goes on.
+TEST_F(VariableStore, SteppedWholeNumbersCountTheirCharacters) {
+    constexpr std::size_t kMax = std::size_t{32} * 1024 * 1024;
+    NamedStore& store = *stateOf(engine).varTable;
+    engine.add_var(u"t$", u"\"" + Text(kMax - 7, u'a') + u"\"");
+    engine.add_var(u"n", u"98");  // the store is full to the character
+    std::size_t n = *store.position(u"n");
+    EXPECT_TRUE(store.stepWholeNumber(n, 1));
+    EXPECT_FALSE(store.stepWholeNumber(n, 1));
+    EXPECT_EQ(engine.get_var(u"n").textForm(), u"99");
+    EXPECT_TRUE(store.stepWholeNumber(n, -1));
+    EXPECT_EQ(store.textAt(n), u"98");
+    store.putText(n, u"10");
+    EXPECT_TRUE(store.stepWholeNumber(n, -1));  // one character fewer: room for one more
+    EXPECT_NO_THROW(engine.add_var(u"m", u""));
+    EXPECT_THROW(engine.add_var(u"k", u""), Failure);
 }
 
 TEST_F(VariableStore, TipoAndValidVar) {

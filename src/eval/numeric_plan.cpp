@@ -96,11 +96,21 @@ std::optional<NumericPlan> NumericPlan::of(const Text& expression,
     auto parts = workingParts(expression, names);
     if (!parts || !variablesStandApart(*parts)) return std::nullopt;
     NumericPlan plan;
+    // A name written more than once is one variable: the substitution puts the same text in
+    // each of its places, so it is read once per pass.
+    std::vector<std::size_t> variableOf(names.size());
     for (std::size_t k = 0; k < parts->size(); ++k) {
         const Part& part = (*parts)[k];
         if (!part.text.empty()) continue;
         bool afterMinus = k > 0 && (*parts)[k - 1].text.back() == u'-';
         const Text& name = names[part.variable];
+        auto same = std::find_if(plan.variables_.begin(), plan.variables_.end(),
+                                 [&name](const Variable& v) { return v.name == name; });
+        variableOf[part.variable] = static_cast<std::size_t>(same - plan.variables_.begin());
+        if (same != plan.variables_.end()) {
+            same->afterMinus = same->afterMinus || afterMinus;
+            continue;
+        }
         auto found = std::find(slotNames.begin(), slotNames.end(), name);
         std::optional<std::size_t> slot;
         if (found != slotNames.end()) slot = static_cast<std::size_t>(found - slotNames.begin());
@@ -121,7 +131,8 @@ std::optional<NumericPlan> NumericPlan::of(const Text& expression,
     for (std::size_t k = 0; k < parts->size(); ++k) {
         const Part& part = (*parts)[k];
         if (part.text.empty()) {
-            current().elements.push_back(Element{Element::Kind::variable, Text(), part.variable});
+            current().elements.push_back(
+                Element{Element::Kind::variable, Text(), variableOf[part.variable]});
             continue;
         }
         for (std::size_t c = 0; c < part.text.size(); ++c) {
@@ -218,23 +229,21 @@ bool NumericPlan::lookUp(const NamedStore& variables) {
     return true;
 }
 
-bool NumericPlan::readValues(const NamedStore& variables, std::span<const double> slotValues,
-                             double* into) const {
-    for (const Variable& variable : variables_) {
-        auto value = variable.slot ? std::optional<double>(slotValues[*variable.slot])
-                                   : variables.wholeNumberAt(variable.position);
-        if (!value || (*value < 0 && variable.afterMinus)) return false;
-        *into++ = *value;
-    }
-    return true;
-}
-
 std::optional<ProgramResult> NumericPlan::run(const NamedStore& variables,
                                               std::span<const double> slotValues) {
     // A full store makes every lookup fail, which the text path reports.
-    if (variables.size() > kMaxStoreEntries || !lookUp(variables)) return std::nullopt;
+    if (variables.size() > kMaxStoreEntries ||
+        (variables.resetStamp() != lookedUpAt_ && !lookUp(variables)))
+        return std::nullopt;
+    // The variables' values go where the steps read them: the joined numbers from number 1 on.
     double* values = joined_ ? joined_->numbers.data() + 1 : values_.data();
-    if (!readValues(variables, slotValues, values)) return std::nullopt;
+    for (std::size_t k = 0; k < variables_.size(); ++k) {
+        const Variable& variable = variables_[k];
+        auto value = variable.slot ? std::optional<double>(slotValues[*variable.slot])
+                                   : variables.wholeNumberAt(variable.position);
+        if (!value || (*value < 0 && variable.afterMinus)) return std::nullopt;
+        values[k] = *value;
+    }
     if (joined_) {
         // The same steps with the same checks as `runGroups`, so a pass of the signs they were
         // joined for has the same result, or none as there. The variables' values are exact
@@ -388,19 +397,10 @@ void NumericPlan::join() {
     joined_ = std::move(joined);
 }
 
-std::optional<ProgramResult> PlannedExpression::run(const Text& expression,
-                                                    const NamedStore& variables) {
-    if (evaluations_ < 2 && ++evaluations_ == 2)
+void PlannedExpression::prepare(const Text& expression) {
+    if (++evaluations_ == 2)
         if (auto made = NumericPlan::of(expression))
             plan_ = std::make_unique<NumericPlan>(std::move(*made));
-    if (!plan_) return std::nullopt;
-    std::optional<ProgramResult> result = plan_->run(variables);
-    if (result) {
-        misses_.covered();
-        return result;
-    }
-    if (misses_.missed()) plan_.reset();
-    return std::nullopt;
 }
 
 }  // namespace tandrel

@@ -76,7 +76,8 @@ private:
     };
     struct Variable {
         Text name;
-        bool afterMinus;  // a "-" stands right before it: with a "-" of its own, "--"
+        bool
+            afterMinus;  // a "-" stands right before one of its places: with a "-" of its own, "--"
         std::size_t position = 0;
         std::optional<std::size_t> slot;  // the index of its number in `run`'s slot values
     };
@@ -101,10 +102,6 @@ private:
 
     std::vector<std::uint64_t> signsThatMatter();
     void join();
-    /// Writes the variables' values from `into` on; false when a pass of these values is not
-    /// one the plan covers.
-    bool readValues(const NamedStore& variables, std::span<const double> slotValues,
-                    double* into) const;
 
     std::vector<Variable> variables_;
     std::vector<Group> groups_;     // inner groups before the groups that hold them; last the line
@@ -160,12 +157,24 @@ public:
     /// What `Eval2` gives for this evaluation of `expression` with the values in `variables`
     /// (see `NumericPlan::run`); empty when there is no plan, it does not cover this pass, or
     /// it was given up: the text path evaluates the expression then.
-    std::optional<ProgramResult> run(const Text& expression, const NamedStore& variables);
+    std::optional<ProgramResult> run(const Text& expression, const NamedStore& variables) {
+        if (evaluations_ < 2) prepare(expression);
+        if (!plan_) return std::nullopt;
+        std::optional<ProgramResult> result = plan_->run(variables);
+        if (result)
+            misses_.covered();
+        else if (misses_.missed())
+            plan_.reset();
+        return result;
+    }
 
     /// Whether the expression has a plan that is still tried.
     bool planned() const { return plan_ != nullptr; }
 
 private:
+    /// Counts an evaluation; the second makes the plan.
+    void prepare(const Text& expression);
+
     std::uint8_t evaluations_ = 0;
     MissBalance misses_;
     std::unique_ptr<NumericPlan> plan_;

@@ -10,8 +10,10 @@ usage: install_test.py --build BUILD_DIR --source SOURCE_DIR [--sanitize] [unitt
 """
 import argparse
 import glob
+import json
 import os
 import shutil
+import subprocess
 import sys
 import unittest
 
@@ -41,7 +43,10 @@ class InstalledTree(WorkFolderTest):
                         "include/tandrel/platform.h", "include/tandrel/value.h",
                         "include/tandrel/failure.h", "include/tandrel/tandrel.h",
                         "lib/libtandrel-c.so.0", "lib/pkgconfig/tandrel-c.pc",
-                        "lib/tandrel/tandrel-runner", "share/man/man1/tandrel.1", "lib/cmake/Tandrel/TandrelConfig.cmake",
+                        "lib/tandrel/tandrel-runner", "lib/tandrel/tandrel-line-editor.so",
+                        "lib/tandrel/tandrel-sqlite.so", "lib/tandrel/tandrel-postgresql.so",
+                        "include/tandrel/database.h",
+                        "share/man/man1/tandrel.1", "lib/cmake/Tandrel/TandrelConfig.cmake",
                         "lib/cmake/Tandrel/TandrelConfigVersion.cmake",
                         "lib/cmake/Tandrel/TandrelTargets.cmake", "lib/pkgconfig/tandrel.pc",
                         "share/doc/tandrel/examples/hello.wccj",
@@ -65,6 +70,23 @@ class InstalledTree(WorkFolderTest):
         run([os.path.join(self.prefix, "bin/tandrel"), "run", script], env=env)
         with open(log) as f:
             self.assertIn('"event":"msgbox"', f.read())
+
+    def test_installed_tool_loads_the_installed_database_drivers(self):
+        # Found from the tool's folder (bin/../lib/tandrel), wherever the prefix is.
+        script = os.path.join(self.work, "db.wccj")
+        with open(script, "wb") as f:
+            f.write(b'Database.open("host=/nonexistent-folder dbname=shop")\r\n'
+                    b'System.messagebox(Database.open("sqlite::memory:"))\r\n')
+        log = os.path.join(self.work, "db.log")
+        env = dict(os.environ, TANDREL_UI="headless", TANDREL_UI_LOG=log)
+        done = subprocess.run([os.path.join(self.prefix, "bin/tandrel"), "--enable", "database",
+                               "run", script], env=env, capture_output=True, text=True)
+        self.assertEqual(done.returncode, 4, done.stderr)  # an error box was shown
+        with open(log) as f:
+            boxes = [e["text"] for e in map(json.loads, f) if e.get("event") == "msgbox"]
+        self.assertEqual(len(boxes), 2, boxes)
+        self.assertTrue(boxes[0].startswith("Database error: PostgreSQL: cannot connect"), boxes)
+        self.assertEqual(boxes[1], "-1")
 
     def test_installed_tool_bundles_with_the_installed_runner(self):
         script = os.path.join(self.work, "bye.wj")

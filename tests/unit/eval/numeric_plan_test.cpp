@@ -68,7 +68,7 @@ TEST_F(NumericPlans, GiveWhatTheTextPathGives) {
         {u"-i%", u"-5"},           {u"-z%", u"-0"},          {u"5-(n%)", u"8"},
         {u"(i%|3)==2", u"-1"},     {u"2*(3+(i%-1))", u"14"}, {u"(n%)*(n%)", u"9"},
         {u"(i%) 7", u"5"},         {u"==i%", u"="},          {u"8/2*2", u"2"},
-        {u"i%+(0-(n%))*2", u"11"}, {u"(0-0)", u"0"},
+        {u"i%+(0-(n%))*2", u"11"}, {u"(0-0)", u"0"},         {u"i%*(i%-1)-i%", u"15"},
     };
     for (const Case& c : cases) {
         auto plan = NumericPlan::of(c.expression);
@@ -91,8 +91,8 @@ TEST_F(NumericPlans, LeaveOtherExpressionsAndPassesToTheTextPath) {
         EXPECT_FALSE(NumericPlan::of(expression)) << toUtf8(expression);
     // Planned, but this pass is the text path's: a missing variable, a value not a whole
     // number in the number form, "--" made with a negative value, a fraction, a failure.
-    for (const char16_t* expression :
-         {u"q%+1", u"h%+1", u"t$", u"i%-n%", u"i%/2", u"1/(i%-5)", u"(2)(3)", u"i%^40"}) {
+    for (const char16_t* expression : {u"q%+1", u"h%+1", u"t$", u"i%-n%", u"n%*2-n%", u"i%/2",
+                                       u"1/(i%-5)", u"(2)(3)", u"i%^40"}) {
         auto plan = NumericPlan::of(expression);
         ASSERT_TRUE(plan) << toUtf8(expression);
         EXPECT_FALSE(plan->run(*stateOf(engine).varTable)) << toUtf8(expression);

@@ -304,6 +304,13 @@ std::vector<ProgramCase> programCases() {
           u"c%++",
           u"endif‹1›",
           u"loop‹1›"}},
+        // Every test a line's text matches is carried out: "~" or "++" inside a literal, a
+        // line beginning with "exit", a call line that also assigns.
+        {"lines_that_several_tests_match",
+         {u"i% << 0", u"t$ << \"a\"", u"s$ << \"b\"", u"a% << 1", u"while‹1› (i%<3)", u"i%++",
+          u"t$ << \"x~y\"", u"s$ << \"a++\"", u"u$ << \"--++\"", u"v$ << t$ & \"~\"",
+          u"a% << i% ~ 2", u"ƒ1£String.length(t$)ƒ1£ << 3", u"n% << ƒ1£String.length(\"a++\")ƒ1£",
+          u"c$ << \"while‹9›\"", u"exitx% << i%", u"loop‹1›", u"b% << a%"}},
         {"every_type_character",
          {u"a$ << \"1\"", u"b% << a$", u"c@ << b%>0", u"d << 1", u"e@ << \"x\"", u"f% << c@",
           u"g$ << c@ & b%"}},

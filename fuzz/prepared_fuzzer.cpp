@@ -50,7 +50,9 @@ private:
 
 const char16_t* const kNumericVariables[] = {u"a%", u"b%", u"f%", u"a%", u"b%", u"n", u"q%"};
 const char16_t* const kTextVariables[] = {u"t$", u"s$"};
-const char16_t* const kTargets[] = {u"a%", u"b%", u"f%", u"t$", u"s$", u"c@", u"n"};
+/// The targets of assignments: `z%` and `w$` are first stored in the middle of the program, so
+/// the order of the store depends on which line stores them first.
+const char16_t* const kTargets[] = {u"a%", u"b%", u"f%", u"t$", u"s$", u"c@", u"n", u"z%", u"w$"};
 const char16_t* const kNumbers[] = {u"0",
                                     u"1",
                                     u"-1",

@@ -228,7 +228,10 @@ public:
                        c_.of(kRemainders);
             case 2: return u"(" + a + u"|" + c_.of(kDivisors) + u")" + c_.of(kComparisons) + u"0";
             case 3: return call(1) + c_.of(kComparisons) + numericOperand();
-            case 4: return textOperand() + u"==" + textOperand();
+            // A comparison of texts gives a text, which no condition takes: a failure.
+            case 4:
+                return c_.rarely(4) ? textOperand() + u"==" + textOperand()
+                                    : a + c_.of(kComparisons) + c_.of(kLoopBounds);
             default: return a + c_.of(kComparisons) + c_.of(kLoopBounds);
         }
     }

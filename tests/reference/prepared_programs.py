@@ -137,8 +137,9 @@ def comparison(rng):
         f'{rng.choice(["0", "1", "2", "-1", "0.5"])}',
         f'{call(rng, 1)}<{rng.choice(["3", "20", "40"])}', f'{a}!={numeric_operand(rng)}',
         f'{a}{rng.choice(COMPARISONS)}{numeric_operand(rng)}',
+        # A counter against a bound it reaches: each comparison below, at and above it.
+        f'{rng.choice(["a%", "b%"])}{rng.choice(COMPARISONS)}{rng.randint(-1, 12)}',
         f'ƒ1£String.length(t$)ƒ1£>{a}', f'ƒ1£String.compare(t$ æ,Ø s$)ƒ1£', '1', '0',
-        f'ƒ1£String.mid(t$ æ,Ø {a} æ,Ø 1)ƒ1£=="b"', f'{rng.choice(TEXT_VARIABLES)}=={text_operand(rng)}',
     ])
 
 
@@ -147,8 +148,10 @@ def condition(rng):
     # with the rare conditions.
     if rng.random() < RARE_SHARE:
         # Conditions that end most runs with a failure: texts and properties as truth values.
+        # A comparison of texts gives a text.
         return rng.choice(['t$=="abc"', 's$', '®1©p®1©', 'not c@', f'{call(rng, 1)}',
-                           numeric_operand(rng), NEVER_STORED, 'n'])
+                           numeric_operand(rng), NEVER_STORED, 'n', 'ƒ1£String.mid(t$ æ,Ø a% æ,Ø 1)ƒ1£=="b"',
+                           f'{rng.choice(TEXT_VARIABLES)}=={text_operand(rng)}'])
     # Comparisons joined by logical operators, now and then grouped or negated.
     text = comparison(rng)
     for _ in range(rng.choice([0, 0, 1, 2])):

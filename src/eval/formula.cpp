@@ -30,10 +30,13 @@
 #include "core/limits.h"
 #include "core/numbers.h"
 #include "eval/formula_program.h"
+#include "eval/formula_steps.h"
 #include "tandrel/failure.h"
 
 namespace tandrel {
 namespace {
+
+using namespace formula_steps;
 
 /// No sweep's operator: the token's index of a number, a name or any other text.
 constexpr int kNotAnOperator = -1;
@@ -249,7 +252,6 @@ double truncatedRemainder(double left, double right) {
     return static_cast<double>(int64_t{toInt32(left)} % divisor);
 }
 
-double truth(bool holds) { return holds ? -1 : 0; }
 double equal(double left, double right) { return truth(left == right); }
 double notEqual(double left, double right) { return truth(left != right); }
 double less(double left, double right) { return truth(left < right); }
@@ -305,30 +307,6 @@ constexpr Sweep kSweeps[] = {
 constexpr int kSweepCount = static_cast<int>(std::size(kSweeps));
 static_assert(kSweepCount <= 32, "the operators present are kept as bits of 32");
 
-// The sweeps' indices in kSweeps, by which a traced step names its operator.
-enum SweepIndex : std::uint8_t {
-    kFactorial,
-    kPower,
-    kProduct,
-    kQuotient,
-    kIntegerQuotient,
-    kRemainder,
-    kDifference,
-    kSum,
-    kEqual,
-    kNotEqual,
-    kLess,
-    kGreater,
-    kLessOrEqual,
-    kGreaterOrEqual,
-    kNot,
-    kAnd,
-    kOr,
-    kXor,
-    kEqv,
-    kImp,
-    kSweepsIndexed
-};
 constexpr bool indexedInOrder() {
     constexpr std::u16string_view kSymbols[] = {u"!",   u"^",   u"*",  u"/",   u"\\",  u"|",  u"-",
                                                 u"+",   u"==",  u"!=", u"<",   u">",   u"<=", u">=",
@@ -337,7 +315,7 @@ constexpr bool indexedInOrder() {
         if (kSweeps[i].symbol != kSymbols[i]) return false;
     return kSweepCount == kSweepsIndexed;
 }
-static_assert(indexedInOrder(), "SweepIndex names the sweeps in their order");
+static_assert(indexedInOrder(), "Operator names the sweeps in their order");
 static_assert(FormulaProgram::kSignGuard == kSweepsIndexed,
               "a sign guard is no sweep, and the steps' operators are numbered without a gap");
 
@@ -636,10 +614,7 @@ std::optional<ProgramResult> FormulaProgram::run(std::span<const double> holeVal
     return traced_ ? runTraced(holeValues) : runSweeps(holeValues);
 }
 
-namespace {
-
-// The operator of sweep `op` as the sweeps apply it; false where it fails.
-[[gnu::noinline]] bool applyOperator(std::uint8_t op, double left, double right, double& value) {
+bool FormulaProgram::applyOperator(std::uint8_t op, double left, double right, double& value) {
     try {
         value = kSweeps[op].apply(left, right);
         return true;
@@ -647,95 +622,6 @@ namespace {
         return false;
     }
 }
-
-// A 32-bit operator's operand that `toInt32` takes as it is. An operand known to be a whole
-// number needs only its range tested.
-template <bool kWhole>
-bool takenAsInt32(double value) {
-    if constexpr (kWhole) return value >= INT32_MIN && value <= INT32_MAX;
-    return isExactInt32(value);
-}
-
-}  // namespace
-
-// Each case gives what the sweep's function in kSweeps gives: the comparisons always, "|" and
-// "\\" on operands `toInt32` takes as they are (others, rounded or out of range, go to the
-// function itself), "/" unless it divides by zero (which fails). On whole
-// operands a sum, a difference or a product is a whole number, exact below 10^15 (a product
-// rounded past 2^53 is past 10^15 too), and a sum or a difference of numbers that are not -0
-// is not -0: only the range is left to test.
-template <bool kWholeOperands>
-FormulaProgram::StepsEnd FormulaProgram::runSteps(std::span<const TracedStep> steps,
-                                                  double* numbers, std::size_t next) {
-    for (const TracedStep& step : steps) {
-        const double left = numbers[step.left];
-        const double right = numbers[step.right];
-        // The operands of a 32-bit operator, as `toInt32` gives them, once they are tested.
-        auto int32Operands = [left, right] {
-            return takenAsInt32<kWholeOperands>(left) && takenAsInt32<kWholeOperands>(right);
-        };
-        auto leftInt = [left] { return std::int64_t{static_cast<std::int32_t>(left)}; };
-        auto rightInt = [right] { return static_cast<std::int32_t>(right); };
-        double value;
-        switch (step.op) {
-            case kSignGuard:
-                if ((left < 0) != (step.right != 0)) return StepsEnd::otherSigns;
-                continue;
-            case kProduct:
-                value = left * right;
-                if constexpr (kWholeOperands) {
-                    if (!(std::fabs(value) < kExactWholeLimit)) return StepsEnd::notCovered;
-                    // Adding 0 turns a -0 into 0 and leaves every other number as it is.
-                    numbers[next++] = value + 0.0;
-                    continue;
-                }
-                break;
-            case kDifference:
-            case kSum:
-                value = step.op == kSum ? left + right : left - right;
-                if constexpr (kWholeOperands) {
-                    if (!(std::fabs(value) < kExactWholeLimit)) return StepsEnd::notCovered;
-                    numbers[next++] = value;
-                    continue;
-                }
-                break;
-            case kQuotient:
-                if (right == 0) return StepsEnd::notCovered;
-                value = left / right;
-                break;
-            case kEqual: numbers[next++] = truth(left == right); continue;
-            case kNotEqual: numbers[next++] = truth(left != right); continue;
-            case kLess: numbers[next++] = truth(left < right); continue;
-            case kGreater: numbers[next++] = truth(left > right); continue;
-            case kLessOrEqual: numbers[next++] = truth(left <= right); continue;
-            case kGreaterOrEqual: numbers[next++] = truth(left >= right); continue;
-            case kRemainder:
-            case kIntegerQuotient:
-                if (int32Operands()) {
-                    if (rightInt() == 0) return StepsEnd::notCovered;
-                    std::int64_t result =
-                        step.op == kRemainder ? leftInt() % rightInt() : leftInt() / rightInt();
-                    // Past the range: only the quotient -2^31 / -1, which fails.
-                    if (result > INT32_MAX) return StepsEnd::notCovered;
-                    numbers[next++] = static_cast<double>(result);
-                    continue;
-                }
-                [[fallthrough]];
-            default:  // "!", "^"; the logical operators are keywords, which no step has
-                if (!applyOperator(step.op, left, right, value)) return StepsEnd::notCovered;
-                break;
-        }
-        // Not finite, a fraction or 10^15 and more: the text path writes its number form.
-        if (!isWholeBelowExactLimit(value)) return StepsEnd::notCovered;
-        numbers[next++] = value + 0.0;
-    }
-    return StepsEnd::done;
-}
-
-template FormulaProgram::StepsEnd FormulaProgram::runSteps<false>(std::span<const TracedStep>,
-                                                                  double*, std::size_t);
-template FormulaProgram::StepsEnd FormulaProgram::runSteps<true>(std::span<const TracedStep>,
-                                                                 double*, std::size_t);
 
 // The sweeps' steps in their order, each result followed as `computedToken` follows it: a
 // value that is not finite fails, one that is no exact whole number is not followed.

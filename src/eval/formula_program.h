@@ -87,6 +87,7 @@ public:
     /// negative zero is kept as 0, whose number form it has. With `kWholeOperands` the caller
     /// knows that every number the steps read before they run is a whole number below 10^15 in
     /// magnitude and not a negative zero (as every result is), which spares some checks.
+    /// Defined in eval/formula_steps.h, to be inlined where the steps run.
     template <bool kWholeOperands>
     static StepsEnd runSteps(std::span<const TracedStep> steps, double* numbers, std::size_t next);
 
@@ -103,6 +104,9 @@ public:
     bool takesTheSameSteps(const FormulaProgram& other) const;
 
 private:
+    /// The operator of sweep `op` as the sweeps apply it; false where it fails.
+    [[gnu::noinline]] static bool applyOperator(std::uint8_t op, double left, double right,
+                                                double& value);
     void trace();
     std::optional<ProgramResult> runSweeps(std::span<const double> holeValues) const;
     std::optional<ProgramResult> runTraced(std::span<const double> holeValues) const;

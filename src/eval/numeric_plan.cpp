@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "core/numbers.h"
+#include "eval/formula_steps.h"
 #include "eval/scan_rules.h"
 #include "store/named_store.h"
 #include "store/type_code.h"

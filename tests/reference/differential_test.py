@@ -134,8 +134,11 @@ STATEMENT_VARIABLES = ['x%', 'y%', 'z$', 'c@', 'w$', 'n%', 'exitx%', 'k%', 'q$']
 BLOCK_BODY_LINES = ['x%++', 'y%++', 'x% << x%+1', 'y% << y%-1', 'exit', 'z$ << "a" & x%',
                     'y% << (y%-x%)*2', 'x% << x%-(y%)', 'y% << 0-y%',
                     'c@ << x%>y%', 'k% << q%', '', 'x%--', 'z$ << z$ & x%', 'z$ << z$ & "-"']
-IF_CONDITIONS = ['x%<3', 'y%>1', 'x%==y%', 'c@', '0', '1', '(x%|2)==0', 'y%<-(x%)']
-WHILE_CONDITIONS = ['x%<5', 'y%<4', 'x%+y%<6', '1', '(x%-y%)<(6)']
+# Every comparison also meets its bound at equal operands: the counters reach 1 to 5.
+IF_CONDITIONS = ['x%<3', 'y%>1', 'x%==y%', 'c@', '0', '1', '(x%|2)==0', 'y%<-(x%)', 'x%<=3',
+                 'x%>=2', 'x%!=2', 'y%<=x%', 'y%>=x%', '(x%|3)!=1']
+WHILE_CONDITIONS = ['x%<5', 'y%<4', 'x%+y%<6', '1', '(x%-y%)<(6)', 'x%<=4', 'y%!=3',
+                    'x%+y%<=5']
 MAX_NESTED_BLOCKS = 4
 CLOSING_LINE_KEPT = 0.97  # the rest of the blocks lack their endif or loop line
 

@@ -1,6 +1,7 @@
 // The expression front end: expansion, variable substitution, stretches and "&" joining.
 #include "eval/expression.h"
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -220,16 +221,99 @@ bool isJoinValue(std::u16string_view text, bool fromCall) {
     return wholeNumberFormValue(text).has_value();
 }
 
+// `joinText` of pieces that hold no quote but a literal's own two: each join leaves one
+// literal, so the result is a quote, every piece without its quotes, and a quote. One piece
+// is the value itself.
+std::size_t joinedLength(const std::vector<std::u16string_view>& pieces) {
+    if (pieces.size() == 1) return pieces.front().size();
+    std::size_t length = 2;
+    for (std::u16string_view piece : pieces)
+        length += piece.front() == kQuote ? piece.size() - 2 : piece.size();
+    return length;
+}
+
+// Writes the join of `pieces` (see `joinedLength`) over `out`, keeping its buffer.
+void writeJoined(const std::vector<std::u16string_view>& pieces, Text& out) {
+    if (pieces.size() == 1) {
+        out.assign(pieces.front());
+        return;
+    }
+    out.clear();
+    out.reserve(joinedLength(pieces));
+    out += kQuote;
+    for (std::u16string_view piece : pieces)
+        out += piece.front() == kQuote ? piece.substr(1, piece.size() - 2) : piece;
+    out += kQuote;
+}
+
+/// What evaluating a line from its calls' results came to: not covered (the text path
+/// evaluates the expanded line), a value, or the value stored under the assignment's target.
+struct ValueOfCalls {
+    enum class Outcome : std::uint8_t { notCovered, value, stored };
+    Outcome outcome = Outcome::notCovered;
+    Value value;
+};
+
+ValueOfCalls valueOf(Value value) { return {ValueOfCalls::Outcome::value, std::move(value)}; }
+ValueOfCalls storedValue() { return {ValueOfCalls::Outcome::stored, {}}; }
+
+// Mirrors the checks `addVariable` makes before it stores a value unchanged, for the two kinds
+// of value a line of calls gives: a text literal (a quote at each end), which a text or an
+// untyped variable takes, and the number form of a whole number, which a number or an
+// untyped variable takes. The position of `target` when it takes such a value and is stored
+// already; nothing for a property, a boolean variable (which stores its truth instead), a
+// refused kind (add_var shows its box) and a variable not stored yet: add_var stores those.
+// Like add_var, it fails first when the store is full.
+std::optional<std::size_t> positionTaking(EngineState& state, const Text& target, bool literal) {
+    if (target.empty() || target.front() == kPropertyMarker.open) return std::nullopt;
+    TypeCode type = typeCodeOf(target);
+    if (type != TypeCode::untyped && type != (literal ? TypeCode::text : TypeCode::number))
+        return std::nullopt;
+    NamedStore& store = *state.varTable;
+    store.requireRoom("variable");
+    return store.position(target);
+}
+
+// `addVariable` of the number form of `number`, an exact whole number, under `target` when it
+// takes it unchanged: the store holds it as the number itself, and fails as add_var does when
+// the text would take it past its characters.
+bool storedWholeNumber(EngineState& state, const Text* target, double number) {
+    if (!target) return false;
+    std::optional<std::size_t> at = positionTaking(state, *target, false);
+    if (!at) return false;
+    state.varTable->putWholeNumber(*at, number);
+    return true;
+}
+
+// `addVariable` of a text literal under `target` when it takes it unchanged. The literal is
+// written into the line's spare buffer and exchanged with the variable's text, whose buffer
+// becomes the spare one: a loop's pass allocates nothing. A text too long for the store is
+// left to add_var, which fails for it.
+bool storedLiteral(EngineState& state, const Text* target, const PreparedCalls& prepared,
+                   const std::vector<std::u16string_view>& pieces) {
+    if (!target) return false;
+    std::optional<std::size_t> at = positionTaking(state, *target, true);
+    NamedStore& store = *state.varTable;
+    if (!at || !store.hasCharactersFor(*at, joinedLength(pieces))) return false;
+    Text& spare = prepared.spareText();
+    writeJoined(pieces, spare);
+    Text previous = store.takeText(*at);
+    store.putText(*at, std::move(spare), true);
+    spare = std::move(previous);
+    return true;
+}
+
 // Mirrors the rest of Eval2 (`evaluateExpanded`) on the expanded line of a join (see
 // `PreparedCalls::joinPieces`): the properties' expansion finds no marker, the substitution
 // copies each literal, puts in each variable's text and drops the blanks around each "&",
 // and the piece scan finds the pieces with "&" between them. Covered while each call's result
 // and each variable's text is a literal or a whole number in the number form; a missing
 // variable or any other text leaves the line to the text path, before anything was shown.
-std::optional<Value> joinedValue(EngineState& state, const PreparedCalls& prepared,
-                                 const PreparedCalls::Results& results) {
+// With a `target`, a value add_var takes unchanged is stored there.
+ValueOfCalls joinedValue(EngineState& state, const PreparedCalls& prepared,
+                         const PreparedCalls::Results& results, const Text* target) {
     const std::vector<JoinPiece>& form = prepared.joinPieces();
-    if (form.empty() || results.expanded) return std::nullopt;
+    if (form.empty() || results.expanded) return {};
     NamedStore& store = *state.varTable;
     std::vector<std::u16string_view>& pieces = prepared.joinViews();
     std::vector<Text>& digits = prepared.joinDigits();
@@ -242,11 +326,11 @@ std::optional<Value> joinedValue(EngineState& state, const PreparedCalls& prepar
             text = piece.text;
         } else if (piece.kind == JoinPiece::Kind::call) {
             text = results.byCall[piece.call];
-            if (!isJoinValue(text, true)) return std::nullopt;
+            if (!isJoinValue(text, true)) return {};
         } else {
             store.requireRoom("variable");
             std::optional<std::size_t> at = store.position(piece.text);
-            if (!at) return std::nullopt;
+            if (!at) return {};
             // A whole number's stored text is its number form: its digits, written here
             // without asking the store for the text of a number it holds as a number.
             if (std::optional<double> number = store.wholeNumberAt(*at)) {
@@ -255,62 +339,65 @@ std::optional<Value> joinedValue(EngineState& state, const PreparedCalls& prepar
             } else if (store.plainLiteralAt(*at)) {
                 text = store.textAt(*at);
             } else {
-                return std::nullopt;
+                return {};
             }
         }
         working += text.size();
         pieces.push_back(text);
     }
     requireShortText(working, "the expression after variable substitution");
-    if (pieces.size() == 1) return Value(Text(pieces.front()));
-    // `joinText` of pieces that hold no quote but a literal's own two: each join leaves one
-    // literal, so the result is a quote, every piece without its quotes, and a quote.
+    if (target) {
+        bool literal = pieces.size() > 1 || pieces.front().front() == kQuote;
+        if (literal ? storedLiteral(state, target, prepared, pieces)
+                    : storedWholeNumber(state, target, *wholeNumberFormValue(pieces.front())))
+            return storedValue();
+    }
     Text result;
-    result.reserve(working + 2);
-    result += kQuote;
-    for (std::u16string_view piece : pieces)
-        result += piece.front() == kQuote ? piece.substr(1, piece.size() - 2) : piece;
-    result += kQuote;
-    return Value(std::move(result));
+    writeJoined(pieces, result);
+    return valueOf(Value(std::move(result)));
 }
 
 // Mirrors the rest of Eval2 (`evaluateExpanded`) on the expanded line of a formula whose calls
 // give whole numbers (see `PreparedCalls::formulaPlan`): with such numbers in the calls'
 // places, the working text is the one the plan's formula has with them in its slots, and the
-// plan gives what Eval2 gives for it, or nothing.
-std::optional<Value> formulaOfCalls(EngineState& state, const PreparedCalls& prepared,
-                                    const PreparedCalls::Results& results) {
+// plan gives what Eval2 gives for it, or nothing. With a `target`, a whole number add_var
+// takes unchanged is stored there.
+ValueOfCalls formulaOfCalls(EngineState& state, const PreparedCalls& prepared,
+                            const PreparedCalls::Results& results, const Text* target) {
     NumericPlan* plan = prepared.formulaPlan();
-    if (!plan || results.expanded) return std::nullopt;
+    if (!plan || results.expanded) return {};
     std::vector<double>& values = prepared.slotValues();
     for (std::size_t call = 0; call < values.size(); ++call) {
         auto value = wholeNumberFormValue(results.byCall[call]);
-        if (!value) return std::nullopt;
+        if (!value) return {};
         values[call] = *value;
     }
     auto result = plan->run(*state.varTable, values);
-    if (!result) return std::nullopt;
+    if (!result) return {};
     // `FormulaProgram::textOf` of an exact whole number is its digits.
     if (!result->fixedText && !result->minusZero && isExactWholeNumber(result->value)) {
+        if (storedWholeNumber(state, target, result->value)) return storedValue();
         Text text;
         writeWholeNumberForm(result->value, text);
-        return Value(std::move(text));
+        return valueOf(Value(std::move(text)));
     }
-    return Value(FormulaProgram::textOf(*result));
+    return valueOf(Value(FormulaProgram::textOf(*result)));
 }
 
-// The value of a line with prepared calls from its calls' results, as a join or as a formula;
-// nothing when neither covers this pass. One that keeps missing is given up.
-std::optional<Value> valueOfCalls(EngineState& state, const PreparedCalls& prepared,
-                                  const PreparedCalls::Results& results) {
+// The value of a line with prepared calls from its calls' results, as a join or as a formula,
+// stored under `target` when there is one that takes it unchanged; not covered when neither
+// covers this pass. One that keeps missing is given up.
+ValueOfCalls valueOfCalls(EngineState& state, const PreparedCalls& prepared,
+                          const PreparedCalls::Results& results, const Text* target) {
     MissBalance& misses = prepared.valueMisses();
-    if (misses.givenUp()) return std::nullopt;
-    std::optional<Value> value = joinedValue(state, prepared, results);
-    if (!value) value = formulaOfCalls(state, prepared, results);
-    if (value)
-        misses.covered();
-    else
+    if (misses.givenUp()) return {};
+    ValueOfCalls value = joinedValue(state, prepared, results, target);
+    if (value.outcome == ValueOfCalls::Outcome::notCovered)
+        value = formulaOfCalls(state, prepared, results, target);
+    if (value.outcome == ValueOfCalls::Outcome::notCovered)
         misses.missed();
+    else
+        misses.covered();
     return value;
 }
 
@@ -330,31 +417,45 @@ Value evaluateExpanded(EngineState& state, const Text& expanded) {
     return Value(std::move(result));
 }
 
+// Eval2 of a line with calls, stored under `target` (when there is one) if its prepared calls
+// give a value that add_var takes unchanged. A line that has run before takes its prepared
+// calls.
+ValueOfCalls evaluateCalls(EngineState& state, const Text& expr, const Text* target) {
+    requireShortText(expr.size(), "the line of library calls");
+    std::shared_ptr<const PreparedCalls> prepared = state.callReadings->prepared(expr);
+    Text expanded;
+    if (prepared) {
+        PreparedCalls::Results results = prepared->run(state);
+        ValueOfCalls value = valueOfCalls(state, *prepared, results, target);
+        if (value.outcome != ValueOfCalls::Outcome::notCovered) {
+            prepared->giveBack(std::move(results));
+            return value;
+        }
+        expanded = prepared->expandedLine(std::move(results));
+    } else {
+        expanded = expandCallsAsText(state, expr).textForm();
+    }
+    return valueOf(evaluateExpanded(state, expandProperties(state, expanded).textForm()));
+}
+
 }  // namespace
 
 // Evaluations nest through library calls whose argument texts still hold calls. Each level
 // takes at least 20 characters of a text below 32767 characters, so nesting stays under
-// about 1500 levels, which the native stack holds; no limit of its own is needed. A line
-// with calls that has run before takes its prepared calls.
+// about 1500 levels, which the native stack holds; no limit of its own is needed.
 Value evaluate(EngineState& state, const Text& expr) {
-    if (state.preparedExecution && expr.find(kCallMarker.open) != Text::npos) {
-        requireShortText(expr.size(), "the line of library calls");
-        std::shared_ptr<const PreparedCalls> prepared = state.callReadings->prepared(expr);
-        Text expanded;
-        if (prepared) {
-            PreparedCalls::Results results = prepared->run(state);
-            if (auto value = valueOfCalls(state, *prepared, results)) {
-                prepared->giveBack(std::move(results));
-                return std::move(*value);
-            }
-            expanded = prepared->expandedLine(std::move(results));
-        } else {
-            expanded = expandCallsAsText(state, expr).textForm();
-        }
-        return evaluateExpanded(state, expandProperties(state, expanded).textForm());
-    }
+    if (state.preparedExecution && expr.find(kCallMarker.open) != Text::npos)
+        return std::move(evaluateCalls(state, expr, nullptr).value);
     Text expansion;
     return evaluateExpanded(state, expandMarkers(state, expr, expansion));
+}
+
+std::optional<Value> evaluateForStore(EngineState& state, const Text& target, const Text& expr) {
+    if (!state.preparedExecution || expr.find(kCallMarker.open) == Text::npos)
+        return evaluate(state, expr);
+    ValueOfCalls value = evaluateCalls(state, expr, &target);
+    if (value.outcome == ValueOfCalls::Outcome::stored) return std::nullopt;
+    return std::move(value.value);
 }
 
 // The substitution scan reads the target's name as its first word (a word runs up to its first

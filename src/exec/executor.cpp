@@ -239,7 +239,9 @@ private:
                 return store(a.target, FormulaProgram::textOf(*result));
             }
         }
-        Value v = tandrel::evaluate(state_, a.expression);
+        std::optional<Value> evaluated = evaluateForStore(state_, a.target, a.expression);
+        if (!evaluated) return observeStored(a.target);
+        const Value& v = *evaluated;
         store(a.target,
               v.isNumber() ? formatLocaleGeneral(v.numberValue(), format_) : v.textForm());
     }

@@ -68,6 +68,9 @@ public:
     std::vector<std::u16string_view>& joinViews() const { return joinViews_; }
     /// Room for the digits of the join's whole-number pieces, one for each piece.
     std::vector<Text>& joinDigits() const { return joinDigits_; }
+    /// A text whose buffer a store of the line's value writes into and exchanges with the
+    /// target's text, so that the buffers go round without being allocated again.
+    Text& spareText() const { return spareText_; }
     /// The calls' results as numbers, for `formulaPlan`'s run.
     std::vector<double>& slotValues() const { return slotValues_; }
 
@@ -116,6 +119,7 @@ private:
     mutable std::vector<std::u16string_view> joinViews_;
     mutable std::vector<Text> joinDigits_;
     mutable std::vector<Text> spareResults_;
+    mutable Text spareText_;
     mutable MissBalance valueMisses_;
 };
 

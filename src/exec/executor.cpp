@@ -208,13 +208,22 @@ private:
     // The truth of a block's condition. A number the plan computed is true when it is not 0,
     // which is what the truth of its number form's text is.
     bool conditionHolds(LinePlan& plan) {
-        if (!state_.preparedExecution) return truthOf(tandrel::evaluate(state_, plan.condition));
-        if (auto result = plan.prepared.conditionPlan.run(plan.condition, *state_.varTable)) {
-            if (result->fixedText) return truthOf(Value(*result->fixedText));
-            return result->value != 0;
+        if (state_.preparedExecution) {
+            if (auto result = plan.prepared.conditionPlan.run(plan.condition, *state_.varTable)) {
+                if (!result->fixedText) [[likely]]
+                    return result->value != 0;
+                return truthOfText(*result->fixedText);
+            }
         }
+        return conditionOnTextPath(plan);
+    }
+
+    // Out of the loops' way, as every text-path tail of a prepared line is.
+    [[gnu::noinline]] bool conditionOnTextPath(const LinePlan& plan) {
         return truthOf(tandrel::evaluate(state_, plan.condition));
     }
+
+    [[gnu::noinline]] bool truthOfText(const Text& text) { return truthOf(Value(text)); }
 
     // "~": the value written with exactly two decimals in the user's format.
     void assignFixed2(const Assignment& a, PlannedExpression& plan) {

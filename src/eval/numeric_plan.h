@@ -28,8 +28,9 @@ class NumericPlan {
 public:
     /// The most numbers the joined steps work on: they are kept on the stack while they run.
     static constexpr std::size_t kMostJoinedNumbers = 256;
-    /// Joined steps are made again for other signs at most this often: a loop whose values
-    /// change their signs pass after pass keeps to the formulas of each group.
+    /// A covered pass joins the steps at most this often: a plan whose steps cannot be joined
+    /// (a "-" joined to a variable, a fixed text as its result) stops trying, and one whose
+    /// values change their signs pass after pass keeps to the formulas of each group.
     static constexpr std::uint8_t kMostJoinings = 8;
     /// Formulas compiled for this many sign patterns are enough for any loop; more are not
     /// kept.
@@ -51,6 +52,8 @@ public:
 
     /// Whether a covered pass has joined the steps of the plan's groups into one list.
     bool joined() const { return joined_.has_value(); }
+    /// How often covered passes have joined the steps, or tried to.
+    std::uint8_t joinings() const { return joinings_; }
 
 private:
     /// A part of a group's formula: fixed characters, a variable, or an inner group's value.
@@ -82,6 +85,9 @@ private:
         std::optional<std::size_t> slot;  // the index of its number in `run`'s slot values
     };
 
+    /// `run` of any pass; `run` itself takes the common one.
+    [[gnu::noinline]] std::optional<ProgramResult> runInFull(const NamedStore& variables,
+                                                             std::span<const double> slotValues);
     const FormulaProgram* programFor(Group& group, std::uint64_t signs);
     bool lookUp(const NamedStore& variables);
     std::optional<ProgramResult> runGroups();
@@ -97,7 +103,8 @@ private:
         std::vector<double> numbers;
         std::uint16_t firstResult = 0;
         std::uint16_t result = 0;
-        bool wholeFixedNumbers = true;  // every fixed number is an exact whole number
+        bool wholeFixedNumbers = true;     // every fixed number is an exact whole number
+        bool storedWholeOperands = false;  // and every variable is read from the store
     };
 
     std::vector<std::uint64_t> signsThatMatter();

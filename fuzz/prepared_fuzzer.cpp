@@ -50,7 +50,9 @@ private:
 
 const char16_t* const kNumericVariables[] = {u"a%", u"b%", u"f%", u"a%", u"b%", u"n", u"q%"};
 const char16_t* const kTextVariables[] = {u"t$", u"s$"};
-const char16_t* const kTargets[] = {u"a%", u"b%", u"f%", u"t$", u"s$", u"c@", u"n"};
+/// The targets of assignments: `z%` and `w$` are first stored in the middle of the program, so
+/// the order of the store depends on which line stores them first.
+const char16_t* const kTargets[] = {u"a%", u"b%", u"f%", u"t$", u"s$", u"c@", u"n", u"z%", u"w$"};
 const char16_t* const kNumbers[] = {u"0",
                                     u"1",
                                     u"-1",
@@ -80,9 +82,9 @@ const char16_t* const kNumbers[] = {u"0",
                                     u"1/7*7",
                                     u"999999999999999+1",
                                     u"999999999999999/7"};
-const char16_t* const kTexts[] = {u"\"12\"",  u"\"abc\"",       u"\"1,5\"", u"\"-0\"",
-                                  u"\"\"",    u"\"x y\"",       u"\"2.5\"", u"\"a++\"",
-                                  u"\"x~y\"", u"\"abcdefghij\""};
+const char16_t* const kTexts[] = {u"\"12\"",  u"\"abc\"",        u"\"1,5\"", u"\"-0\"",
+                                  u"\"\"",    u"\"x y\"",        u"\"2.5\"", u"\"a++\"",
+                                  u"\"x~y\"", u"\"abcdefghij\"", u"\"--++\""};
 const char16_t* const kOperators[] = {u"+",  u"-",   u"*",     u"/",    u"|",    u"\\",
                                       u"^",  u"==",  u"<",     u">",    u"<=",   u">=",
                                       u"!=", u" & ", u" and ", u" or ", u" xor "};
@@ -100,9 +102,10 @@ const char16_t* const kDivisors[] = {u"3", u"5", u"2", u"7", u"-2", u"0.5", u"1"
 const char16_t* const kRemainders[] = {u"0", u"1", u"2", u"-1", u"0.5"};
 const char16_t* const kComparisons[] = {u"==", u"<", u">", u"<=", u">=", u"!="};
 const char16_t* const kLogicalOperators[] = {u" and ", u" or ", u" xor "};
-/// Lines that end a run or show a box in the middle of a loop body: steps of a text, of a
-/// variable never stored, a two-decimal assignment of a text, a division by zero, a failing
-/// routine, a target without a type character.
+/// Odd lines for the middle of a loop body, most of which end the run or show a box: steps of
+/// a text, of a variable never stored, a two-decimal assignment of a text, a division by
+/// zero, failing routines, a target without a type character, and lines that two tests match
+/// (a call line that also assigns, an assignment holding "~").
 const char16_t* const kFailingLines[] = {u"t$++",
                                          u"q%++",
                                          u"a%~t$",
@@ -110,7 +113,9 @@ const char16_t* const kFailingLines[] = {u"t$++",
                                          u"ƒ1£Numeric.sqr(0-1-a%)ƒ1£",
                                          u"n << a%",
                                          u"ƒ1£Numeric.sqr(t$)ƒ1£",
-                                         u"f% << q%+1"};
+                                         u"f% << q%+1",
+                                         u"ƒ1£String.length(t$)ƒ1£ << 3",
+                                         u"a% << a% ~ 2"};
 
 /// A routine and how many arguments it takes; the last entries have a wrong count or name.
 struct Routine {

@@ -230,8 +230,8 @@ bool NumericPlan::lookUp(const NamedStore& variables) {
     return true;
 }
 
-std::optional<ProgramResult> NumericPlan::run(const NamedStore& variables,
-                                              std::span<const double> slotValues) {
+std::optional<ProgramResult> NumericPlan::runInFull(const NamedStore& variables,
+                                                    std::span<const double> slotValues) {
     // A full store makes every lookup fail, which the text path reports.
     if (variables.size() > kMaxStoreEntries ||
         (variables.resetStamp() != lookedUpAt_ && !lookUp(variables)))
@@ -393,6 +393,10 @@ void NumericPlan::join() {
         if (nextResult > kMostJoinedNumbers) return;
     }
     joined.firstResult = static_cast<std::uint16_t>(joined.numbers.size());
+    joined.storedWholeOperands =
+        joined.wholeFixedNumbers &&
+        std::none_of(variables_.begin(), variables_.end(),
+                     [](const Variable& variable) { return variable.slot.has_value(); });
     joined.numbers.resize(nextResult);
     joined.result = groupResults.back();
     joined_ = std::move(joined);

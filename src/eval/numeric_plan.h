@@ -9,12 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/limits.h"
 #include "eval/formula_program.h"
+#include "eval/formula_steps.h"
+#include "store/named_store.h"
 #include "tandrel/value.h"
 
 namespace tandrel {
-
-class NamedStore;
 
 /// An expression made only of variables, numbers written with digits, operators, parentheses
 /// and spaces, as a loop condition or a counter's step is. Its working text is always the same
@@ -28,8 +29,9 @@ class NumericPlan {
 public:
     /// The most numbers the joined steps work on: they are kept on the stack while they run.
     static constexpr std::size_t kMostJoinedNumbers = 256;
-    /// Joined steps are made again for other signs at most this often: a loop whose values
-    /// change their signs pass after pass keeps to the formulas of each group.
+    /// A covered pass joins the steps at most this often: a plan whose steps cannot be joined
+    /// (a "-" joined to a variable, a fixed text as its result) stops trying, and one whose
+    /// values change their signs pass after pass keeps to the formulas of each group.
     static constexpr std::uint8_t kMostJoinings = 8;
     /// Formulas compiled for this many sign patterns are enough for any loop; more are not
     /// kept.
@@ -51,6 +53,8 @@ public:
 
     /// Whether a covered pass has joined the steps of the plan's groups into one list.
     bool joined() const { return joined_.has_value(); }
+    /// How often covered passes have joined the steps, or tried to.
+    std::uint8_t joinings() const { return joinings_; }
 
 private:
     /// A part of a group's formula: fixed characters, a variable, or an inner group's value.
@@ -82,6 +86,9 @@ private:
         std::optional<std::size_t> slot;  // the index of its number in `run`'s slot values
     };
 
+    /// `run` of any pass; `run` itself takes the common one.
+    [[gnu::noinline]] std::optional<ProgramResult> runInFull(const NamedStore& variables,
+                                                             std::span<const double> slotValues);
     const FormulaProgram* programFor(Group& group, std::uint64_t signs);
     bool lookUp(const NamedStore& variables);
     std::optional<ProgramResult> runGroups();
@@ -97,7 +104,8 @@ private:
         std::vector<double> numbers;
         std::uint16_t firstResult = 0;
         std::uint16_t result = 0;
-        bool wholeFixedNumbers = true;  // every fixed number is an exact whole number
+        bool wholeFixedNumbers = true;     // every fixed number is an exact whole number
+        bool storedWholeOperands = false;  // and every variable is read from the store
     };
 
     std::vector<std::uint64_t> signsThatMatter();
@@ -113,6 +121,28 @@ private:
     std::optional<Joined> joined_;
     std::uint8_t joinings_ = 0;
 };
+
+inline std::optional<ProgramResult> NumericPlan::run(const NamedStore& variables,
+                                                     std::span<const double> slotValues) {
+    // The common pass, as `runInFull` runs it, inlined where the plan runs: joined steps on whole
+    // numbers, every value read from the store, the positions still valid.
+    if (joined_ && joined_->storedWholeOperands && variables.resetStamp() == lookedUpAt_ &&
+        variables.size() <= kMaxStoreEntries) {
+        double* numbers = joined_->numbers.data();
+        for (std::size_t k = 0; k < variables_.size(); ++k) {
+            const Variable& variable = variables_[k];
+            auto value = variables.wholeNumberAt(variable.position);
+            if (!value || (*value < 0 && variable.afterMinus)) return std::nullopt;
+            numbers[k + 1] = *value;
+        }
+        switch (FormulaProgram::runSteps<true>(joined_->steps, numbers, joined_->firstResult)) {
+            case FormulaProgram::StepsEnd::done: return ProgramResult{numbers[joined_->result]};
+            case FormulaProgram::StepsEnd::notCovered: return std::nullopt;
+            case FormulaProgram::StepsEnd::otherSigns: break;
+        }
+    }
+    return runInFull(variables, slotValues);
+}
 
 /// How a prepared operation fares on its passes. One that missed `kMissesBeforeGivingUp` times
 /// and more often than it covered is given up for good, so a line whose values leave what the

@@ -160,8 +160,13 @@ def condition(rng):
     return f'not ({text})' if rng.random() < 0.1 else text
 
 
+# Targets first stored in the middle of a program: the store's order depends on which line
+# stores them first.
+NEW_TARGETS = ['z%', 'w$']
+
+
 def plain_line(rng):
-    var = rng.choice(VARIABLES)
+    var = rng.choice(VARIABLES + NEW_TARGETS)
     numeric = rng.choice(NUMERIC_VARIABLES)
     text = rng.choice(TEXT_VARIABLES)
     lines = [

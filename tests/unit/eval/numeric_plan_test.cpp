@@ -160,6 +160,40 @@ TEST_F(NumericPlans, JoinedStepsUpToTheirLimit) {
     }
 }
 
+// A covered pass joins the steps, or tries to, at most kMostJoinings times: a plan whose steps
+// cannot be joined (a "-" joined to a variable) stops trying, one that joined needs no more.
+// The sign of a value never changes the steps of a formula the plan covers (its "-" joins its
+// digits wherever a plan allows a variable), so joined steps are never made again.
+TEST_F(NumericPlans, JoinAtMostTheirLimitOfTimes) {
+    struct Case {
+        const char16_t* expression;
+        int passes;  // each covered; the values change their signs when `signs` is set
+        bool signs;
+        int joinings;
+        bool joined;
+    };
+    static_assert(NumericPlan::kMostJoinings == 8);
+    const Case cases[] = {
+        {u"-a%+1", 8, false, 8, false},
+        {u"-a%+1", 9, false, 8, false},
+        {u"a%+1", 9, false, 1, true},
+        {u"(a%*b%)+1", 9, true, 1, true},
+    };
+    for (const Case& c : cases) {
+        auto plan = NumericPlan::of(c.expression);
+        ASSERT_TRUE(plan) << toUtf8(c.expression);
+        for (int pass = 1; pass <= c.passes; ++pass) {
+            engine.add_var(u"a%", decimalText(c.signs && pass % 2 ? -pass : pass));
+            engine.add_var(u"b%", decimalText(c.signs && pass % 3 ? -pass : pass));
+            bool boxed = false;
+            EXPECT_EQ(textOf(plan->run(*stateOf(engine).varTable)), textPath(c.expression, boxed))
+                << toUtf8(c.expression) << " pass " << pass;
+        }
+        EXPECT_EQ(plan->joinings(), c.joinings) << toUtf8(c.expression);
+        EXPECT_EQ(plan->joined(), c.joined) << toUtf8(c.expression);
+    }
+}
+
 // Each operator on the values at the edges of what its steps compute directly (32-bit operands,
 // 10^15, a divisor of 0, -0, fixed fractions that the operator's own rounding takes): the
 // first pass runs the formulas group by group, the second the joined steps, after a pass of

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/state.h"
+#include "core/text_convert.h"
 #include "engine_test.h"
 #include "exec_failure.h"
 
@@ -331,6 +332,24 @@ TEST_P(PreparedDifferential, AgreesWithTheTextPath) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, PreparedDifferential, ::testing::ValuesIn(programCases()),
                          [](const auto& entry) { return std::string(entry.param.name); });
+
+// The store holds a bounded number of characters in all: a text a prepared line stores fails
+// where add_var fails once the store is nearly full. About a thousand variables of 32,766
+// characters fill it; then a loop stores a text that grows by 4,000 characters a pass.
+TEST(PreparedDifferentialStore, TextsStoredNearTheStoresCharacterLimit) {
+    constexpr int kFilledVariables = 1022;
+    DifferentialProgram program;
+    program.lines = {u"t$ << " + literalOf(32764)};
+    for (int i = 1; i <= kFilledVariables; ++i)
+        program.lines.push_back(u"v" + u16(std::to_string(i)) + u"$ << t$");
+    program.lines.insert(
+        program.lines.end(),
+        {u"i% << 0", u"w$ << \"\"", u"while‹1› (i%<12)", u"i%++",
+         u"w$ << ƒ1£String.left(t$ æ,Ø i%*4000)ƒ1£",
+         u"u$ << ƒ1£String.left(t$ æ,Ø 9)ƒ1£ & ƒ2£String.right(w$ æ,Ø i%)ƒ2£", u"loop‹1›"});
+    auto difference = preparedDifference(program);
+    EXPECT_FALSE(difference) << *difference;
+}
 
 // Loops that never end, of the kinds the prepared layer runs: each ends at its time limit and
 // when the host interrupts it, with prepared execution on as with the text path alone.

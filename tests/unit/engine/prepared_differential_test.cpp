@@ -312,6 +312,13 @@ std::vector<ProgramCase> programCases() {
           u"t$ << \"x~y\"", u"s$ << \"a++\"", u"u$ << \"--++\"", u"v$ << t$ & \"~\"",
           u"a% << i% ~ 2", u"ƒ1£String.length(t$)ƒ1£ << 3", u"n% << ƒ1£String.length(\"a++\")ƒ1£",
           u"c$ << \"while‹9›\"", u"exitx% << i%", u"loop‹1›", u"b% << a%"}},
+        // The box answers 7, then 1: run again on one engine, the program stores its variables
+        // in the other order, so what a run found by name must not be taken for the next.
+        {"variables_stored_in_another_order_on_the_next_run",
+         {u"a% << ƒ1£System.messagebox(\"q\" æ,Ø \"T\" æ,Ø 4)ƒ1£", u"if‹1› (a%==7)", u"z% << 1",
+          u"w$ << \"a\"", u"else‹1›", u"w$ << \"b\"", u"y$ << \"c\"", u"z% << 2", u"endif‹1›",
+          u"i% << 0", u"while‹1› (i%<3)", u"i%++", u"z% << z% + i%", u"w$ << w$ & z%",
+          u"n% << ƒ1£String.length(w$)ƒ1£ + z%", u"loop‹1›"}},
         {"every_type_character",
          {u"a$ << \"1\"", u"b% << a$", u"c@ << b%>0", u"d << 1", u"e@ << \"x\"", u"f% << c@",
           u"g$ << c@ & b%"}},

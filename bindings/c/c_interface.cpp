@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "callback_platform.h"
+#include "database/drivers.h"
 #include "tandrel/engine.h"
+#include "tandrel/failure.h"
 #include "tandrel/tandrel.h"
 
 static_assert(TANDREL_SCRIPT_STACK_BYTES == tandrel::kScriptStackBytes);
@@ -460,6 +462,28 @@ tandrel_status tandrel_set_intermediate_dir(tandrel_engine* e, const char* dir) 
         if (!std::filesystem::is_directory(dir, ec))
             throw Misuse(std::string("not a folder: ") + dir);
         engine.setIntermediateDir(dir);
+    });
+}
+
+tandrel_status tandrel_set_database_libraries(tandrel_engine* e, tandrel_bool enabled,
+                                              const char* plugin_dir) {
+    return call(e, [&](tandrel::MainT& engine, Results&) {
+        const std::filesystem::path folder = plugin_dir ? plugin_dir : TANDREL_INSTALLED_PLUGIN_DIR;
+        // An absolute folder, so that a plugin is never looked for in the current folder.
+        std::error_code ec;
+        if (plugin_dir && (!folder.is_absolute() || !std::filesystem::is_directory(folder, ec)))
+            throw Misuse("not an absolute path of a folder: " + folder.string());
+        auto locate = [folder](const tandrel::DriverPlugin& plugin) {
+            std::filesystem::path file = folder / plugin.file;
+            std::error_code missing;
+            if (!std::filesystem::is_regular_file(file, missing))
+                throw tandrel::Failure("the " + std::string(plugin.driverName) +
+                                       " driver is not installed (" + plugin.file +
+                                       " was not found in " + folder.string() + ")");
+            return file;
+        };
+        engine.setDatabaseLibraries(
+            {.enabled = enabled != 0, .drivers = tandrel::standardDatabaseDrivers(locate)});
     });
 }
 

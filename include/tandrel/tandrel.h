@@ -201,6 +201,16 @@ tandrel_status tandrel_set_limits(tandrel_engine* e, uint64_t max_steps, uint64_
    the existing folder `dir`, in place of the folder chosen from the application directory. A
    host that may run with rights over its own program's folder gives a folder of its own. */
 tandrel_status tandrel_set_intermediate_dir(tandrel_engine* e, const char* dir);
+/* Gives the engine the drivers of the Database and Recordset libraries, SQLite and PostgreSQL,
+   each loaded from its plugin (tandrel-sqlite.so, tandrel-postgresql.so) in the folder
+   `plugin_dir`, an absolute path (null: the installed tool's library folder), when a script
+   first opens a database of its kind; without the plugin that open is a Database error that
+   says the driver is not installed. `enabled` (non-zero) turns the libraries on; with 0 they
+   stay off unless the user's setting Database=on in section [Libraries], asked through the
+   setting callback, turns them on. Until this is called the libraries are off and that
+   setting is not asked. */
+tandrel_status tandrel_set_database_libraries(tandrel_engine* e, tandrel_bool enabled,
+                                              const char* plugin_dir);
 
 #ifdef __cplusplus
 }

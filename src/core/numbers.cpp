@@ -230,10 +230,13 @@ std::optional<double> wholeNumberFormValue(std::u16string_view text) {
 }
 
 std::size_t wholeNumberFormLength(double value) {
-    // 0 has one digit, as 1 has; or-ing in 1 never changes the count of the other numbers.
-    auto magnitude = static_cast<std::uint64_t>(std::fabs(value)) | 1;
+    // 0 has one digit, as 1 has; or-ing in 1 never changes the count of the other numbers. The
+    // magnitude, below 10^15, fits a signed 64-bit integer, to and from which a double converts
+    // in one instruction (an unsigned one takes several).
+    auto magnitude = static_cast<std::int64_t>(std::fabs(value)) | 1;
     // 1233 / 4096 is just above log10(2): the estimate is the digit count or one less.
-    auto estimate = static_cast<std::size_t>((std::bit_width(magnitude) * 1233) >> 12);
+    auto estimate = static_cast<std::size_t>(
+        (std::bit_width(static_cast<std::uint64_t>(magnitude)) * 1233) >> 12);
     std::size_t digits =
         estimate + (static_cast<double>(magnitude) >= kPowersOfTen[estimate] ? 1 : 0);
     return digits + (value < 0 ? 1 : 0);
@@ -243,7 +246,7 @@ void writeWholeNumberForm(double value, Text& out) {
     constexpr std::size_t kMostCharacters = 16;  // a "-" and 15 digits
     char16_t digits[kMostCharacters];
     std::size_t first = kMostCharacters;
-    auto magnitude = static_cast<std::uint64_t>(std::fabs(value));
+    auto magnitude = static_cast<std::uint64_t>(static_cast<std::int64_t>(std::fabs(value)));
     do {
         digits[--first] = static_cast<char16_t>(u'0' + magnitude % 10);
         magnitude /= 10;

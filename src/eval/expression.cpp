@@ -1,6 +1,7 @@
 // The expression front end: expansion, variable substitution, stretches and "&" joining.
 #include "eval/expression.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -238,12 +239,15 @@ void writeJoined(const std::vector<std::u16string_view>& pieces, Text& out) {
         out.assign(pieces.front());
         return;
     }
-    out.clear();
-    out.reserve(joinedLength(pieces));
-    out += kQuote;
-    for (std::u16string_view piece : pieces)
-        out += piece.front() == kQuote ? piece.substr(1, piece.size() - 2) : piece;
-    out += kQuote;
+    out.resize(joinedLength(pieces));
+    auto at = out.begin();
+    *at++ = kQuote;
+    for (std::u16string_view piece : pieces) {
+        std::u16string_view inner =
+            piece.front() == kQuote ? piece.substr(1, piece.size() - 2) : piece;
+        at = std::copy(inner.begin(), inner.end(), at);
+    }
+    *at = kQuote;
 }
 
 /// What evaluating a line from its calls' results came to: not covered (the text path
@@ -264,22 +268,24 @@ ValueOfCalls storedValue() { return {ValueOfCalls::Outcome::stored, {}}; }
 // already; nothing for a property, a boolean variable (which stores its truth instead), a
 // refused kind (add_var shows its box) and a variable not stored yet: add_var stores those.
 // Like add_var, it fails first when the store is full.
-std::optional<std::size_t> positionTaking(EngineState& state, const Text& target, bool literal) {
+std::optional<std::size_t> positionTaking(EngineState& state, const PreparedCalls& prepared,
+                                          const Text& target, bool literal) {
     if (target.empty() || target.front() == kPropertyMarker.open) return std::nullopt;
     TypeCode type = typeCodeOf(target);
     if (type != TypeCode::untyped && type != (literal ? TypeCode::text : TypeCode::number))
         return std::nullopt;
     NamedStore& store = *state.varTable;
     store.requireRoom("variable");
-    return store.position(target);
+    return prepared.targetPosition(store, target);
 }
 
 // `addVariable` of the number form of `number`, an exact whole number, under `target` when it
 // takes it unchanged: the store holds it as the number itself, and fails as add_var does when
 // the text would take it past its characters.
-bool storedWholeNumber(EngineState& state, const Text* target, double number) {
+bool storedWholeNumber(EngineState& state, const PreparedCalls& prepared, const Text* target,
+                       double number) {
     if (!target) return false;
-    std::optional<std::size_t> at = positionTaking(state, *target, false);
+    std::optional<std::size_t> at = positionTaking(state, prepared, *target, false);
     if (!at) return false;
     state.varTable->putWholeNumber(*at, number);
     return true;
@@ -292,7 +298,7 @@ bool storedWholeNumber(EngineState& state, const Text* target, double number) {
 bool storedLiteral(EngineState& state, const Text* target, const PreparedCalls& prepared,
                    const std::vector<std::u16string_view>& pieces) {
     if (!target) return false;
-    std::optional<std::size_t> at = positionTaking(state, *target, true);
+    std::optional<std::size_t> at = positionTaking(state, prepared, *target, true);
     NamedStore& store = *state.varTable;
     if (!at || !store.hasCharactersFor(*at, joinedLength(pieces))) return false;
     Text& spare = prepared.spareText();
@@ -329,7 +335,7 @@ ValueOfCalls joinedValue(EngineState& state, const PreparedCalls& prepared,
             if (!isJoinValue(text, true)) return {};
         } else {
             store.requireRoom("variable");
-            std::optional<std::size_t> at = store.position(piece.text);
+            std::optional<std::size_t> at = piece.slot.find(store, piece.text);
             if (!at) return {};
             // A whole number's stored text is its number form: its digits, written here
             // without asking the store for the text of a number it holds as a number.
@@ -348,8 +354,9 @@ ValueOfCalls joinedValue(EngineState& state, const PreparedCalls& prepared,
     requireShortText(working, "the expression after variable substitution");
     if (target) {
         bool literal = pieces.size() > 1 || pieces.front().front() == kQuote;
-        if (literal ? storedLiteral(state, target, prepared, pieces)
-                    : storedWholeNumber(state, target, *wholeNumberFormValue(pieces.front())))
+        if (literal
+                ? storedLiteral(state, target, prepared, pieces)
+                : storedWholeNumber(state, prepared, target, *wholeNumberFormValue(pieces.front())))
             return storedValue();
     }
     Text result;
@@ -376,7 +383,7 @@ ValueOfCalls formulaOfCalls(EngineState& state, const PreparedCalls& prepared,
     if (!result) return {};
     // `FormulaProgram::textOf` of an exact whole number is its digits.
     if (!result->fixedText && !result->minusZero && isExactWholeNumber(result->value)) {
-        if (storedWholeNumber(state, target, result->value)) return storedValue();
+        if (storedWholeNumber(state, prepared, target, result->value)) return storedValue();
         Text text;
         writeWholeNumberForm(result->value, text);
         return valueOf(Value(std::move(text)));

@@ -84,8 +84,15 @@ inline FormulaProgram::StepsEnd FormulaProgram::runSteps(std::span<const TracedS
                 }
                 break;
             case kDifference:
+                value = left - right;
+                if constexpr (kWholeOperands) {
+                    if (!(std::fabs(value) < kExactWholeLimit)) return StepsEnd::notCovered;
+                    numbers[next++] = value;
+                    continue;
+                }
+                break;
             case kSum:
-                value = step.op == kSum ? left + right : left - right;
+                value = left + right;
                 if constexpr (kWholeOperands) {
                     if (!(std::fabs(value) < kExactWholeLimit)) return StepsEnd::notCovered;
                     numbers[next++] = value;

@@ -230,28 +230,6 @@ bool NumericPlan::lookUp(const NamedStore& variables) {
     return true;
 }
 
-std::optional<ProgramResult> NumericPlan::run(const NamedStore& variables,
-                                              std::span<const double> slotValues) {
-    // The common pass, as `runInFull` runs it: joined steps on whole numbers, every value read
-    // from the store, the positions still valid.
-    if (joined_ && joined_->storedWholeOperands && variables.resetStamp() == lookedUpAt_ &&
-        variables.size() <= kMaxStoreEntries) {
-        double* numbers = joined_->numbers.data();
-        for (std::size_t k = 0; k < variables_.size(); ++k) {
-            const Variable& variable = variables_[k];
-            auto value = variables.wholeNumberAt(variable.position);
-            if (!value || (*value < 0 && variable.afterMinus)) return std::nullopt;
-            numbers[k + 1] = *value;
-        }
-        switch (FormulaProgram::runSteps<true>(joined_->steps, numbers, joined_->firstResult)) {
-            case FormulaProgram::StepsEnd::done: return ProgramResult{numbers[joined_->result]};
-            case FormulaProgram::StepsEnd::notCovered: return std::nullopt;
-            case FormulaProgram::StepsEnd::otherSigns: break;
-        }
-    }
-    return runInFull(variables, slotValues);
-}
-
 std::optional<ProgramResult> NumericPlan::runInFull(const NamedStore& variables,
                                                     std::span<const double> slotValues) {
     // A full store makes every lookup fail, which the text path reports.

@@ -9,12 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/limits.h"
 #include "eval/formula_program.h"
+#include "eval/formula_steps.h"
+#include "store/named_store.h"
 #include "tandrel/value.h"
 
 namespace tandrel {
-
-class NamedStore;
 
 /// An expression made only of variables, numbers written with digits, operators, parentheses
 /// and spaces, as a loop condition or a counter's step is. Its working text is always the same
@@ -120,6 +121,28 @@ private:
     std::optional<Joined> joined_;
     std::uint8_t joinings_ = 0;
 };
+
+inline std::optional<ProgramResult> NumericPlan::run(const NamedStore& variables,
+                                                     std::span<const double> slotValues) {
+    // The common pass, as `runInFull` runs it, inlined where the plan runs: joined steps on whole
+    // numbers, every value read from the store, the positions still valid.
+    if (joined_ && joined_->storedWholeOperands && variables.resetStamp() == lookedUpAt_ &&
+        variables.size() <= kMaxStoreEntries) {
+        double* numbers = joined_->numbers.data();
+        for (std::size_t k = 0; k < variables_.size(); ++k) {
+            const Variable& variable = variables_[k];
+            auto value = variables.wholeNumberAt(variable.position);
+            if (!value || (*value < 0 && variable.afterMinus)) return std::nullopt;
+            numbers[k + 1] = *value;
+        }
+        switch (FormulaProgram::runSteps<true>(joined_->steps, numbers, joined_->firstResult)) {
+            case FormulaProgram::StepsEnd::done: return ProgramResult{numbers[joined_->result]};
+            case FormulaProgram::StepsEnd::notCovered: return std::nullopt;
+            case FormulaProgram::StepsEnd::otherSigns: break;
+        }
+    }
+    return runInFull(variables, slotValues);
+}
 
 /// How a prepared operation fares on its passes. One that missed `kMissesBeforeGivingUp` times
 /// and more often than it covered is given up for good, so a line whose values leave what the

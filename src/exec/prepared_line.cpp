@@ -20,14 +20,6 @@ bool storesNumberFormAsIs(const Text& name) {
 
 }  // namespace
 
-std::optional<std::size_t> VariableSlot::lookUp(const NamedStore& store, const Text& name) {
-    std::optional<std::size_t> found = store.position(name);
-    if (!found) return std::nullopt;
-    position_ = *found;
-    foundAt_ = store.resetStamp();
-    return position_;
-}
-
 std::optional<PreparedStep> PreparedStep::of(const Text& name, StepAction action) {
     if (action == StepAction::storeUnchanged || !storesNumberFormAsIs(name)) return std::nullopt;
     return PreparedStep(action == StepAction::increment ? std::int8_t{1} : std::int8_t{-1});

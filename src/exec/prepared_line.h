@@ -12,6 +12,7 @@
 #include "eval/text_append.h"
 #include "exec/line_kinds.h"
 #include "store/named_store.h"
+#include "store/variables.h"
 #include "tandrel/value.h"
 
 namespace tandrel {
@@ -24,22 +25,7 @@ namespace exec {
 /// case the line's test runs on the text path as if there were no operation.
 enum class Outcome : std::uint8_t { done, notCovered };
 
-/// A variable's position in the store, looked up by name once and held while the store is not
-/// reset (positions change only then). A name not stored yet is looked up again next time.
-class VariableSlot {
-public:
-    /// The position of `name` in `store`, or empty when it is not stored.
-    std::optional<std::size_t> find(const NamedStore& store, const Text& name) {
-        if (foundAt_ == store.resetStamp()) return position_;
-        return lookUp(store, name);
-    }
-
-private:
-    std::optional<std::size_t> lookUp(const NamedStore& store, const Text& name);
-
-    std::uint64_t foundAt_ = 0;  // the store's reset stamp when `position_` was found; 0: none
-    std::size_t position_ = 0;
-};
+using tandrel::VariableSlot;
 
 /// A step line ("i%++", "i%--") on a number or untyped variable that holds a whole number.
 /// Mirrors the executor's text-path step (`BlockRunner::step`): the variable's text read as a

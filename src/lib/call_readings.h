@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
 
 #include "eval/numeric_plan.h"
+#include "store/variables.h"
 #include "tandrel/value.h"
 
 namespace tandrel {
@@ -22,6 +24,15 @@ class PreparedCalls;
 /// else, which is evaluated.
 enum class ArgumentForm : std::uint8_t { literal, variable, evaluated };
 
+/// What one argument text of a reading is, found once: its form, its value when it is a whole
+/// number in the number form (which Eval2 gives back as it is), and where the variable it
+/// names is stored.
+struct ArgumentReading {
+    ArgumentForm form = ArgumentForm::evaluated;
+    std::optional<double> wholeNumber;
+    VariableSlot slot;
+};
+
 /// What a call text is to one library's table: the entry it matches (none when no entry does)
 /// and, for a prefix entry, its argument texts as `get_args` splits them and their count,
 /// with a plan for each argument, made when the call runs for the second time.
@@ -30,7 +41,7 @@ struct CallReading {
     ArgList args;
     int16_t count = 0;
     std::vector<PlannedExpression> argumentPlans;
-    std::vector<ArgumentForm> argumentForms;
+    std::vector<ArgumentReading> arguments;
 };
 
 /// The reading of a call text against a table is a function of the two alone, so a call that

@@ -107,15 +107,25 @@ std::optional<std::u16string_view> literalWithoutEvaluation(const LibraryCall& c
                                                             std::size_t index) {
     const Text& arg = call.args.at(index);
     if (!call.state.preparedExecution) return std::nullopt;
-    // A call made without its reading's forms (a tool's, a test's) finds them from the text.
-    ArgumentForm form = index < call.argumentForms.size() ? call.argumentForms[index] : formOf(arg);
+    // A call made without its reading's arguments (a tool's, a test's) finds their forms from
+    // the texts.
+    bool read = index < call.arguments.size();
+    ArgumentForm form = read ? call.arguments[index].form : formOf(arg);
     if (form == ArgumentForm::literal) return arg;
     if (form == ArgumentForm::evaluated) return std::nullopt;
     const NamedStore& store = *call.state.varTable;
     if (store.size() > kMaxStoreEntries) return std::nullopt;
-    std::optional<std::size_t> at = store.position(arg);
+    std::optional<std::size_t> at =
+        read ? call.arguments[index].slot.find(store, arg) : store.position(arg);
     if (!at) return std::nullopt;
     return takenLiteral(store.textAt(*at), store.plainLiteralAt(*at));
+}
+
+// The value of an argument that is a whole number in the number form, from its reading or its
+// text.
+std::optional<double> wholeNumberArgument(const LibraryCall& call, std::size_t index) {
+    if (index < call.arguments.size()) return call.arguments[index].wholeNumber;
+    return wholeNumberFormValue(call.args.at(index));
 }
 
 }  // namespace
@@ -158,7 +168,7 @@ Text NumberArgument::text() const { return known ? engineNumberForm(*known) : ev
 // any separator is looked at), so neither needs its text written and read again.
 NumberArgument argumentNumber(const LibraryCall& call, std::size_t index) {
     if (call.state.preparedExecution) {
-        if (auto literal = wholeNumberFormValue(call.args.at(index))) return {*literal, {}};
+        if (auto literal = wholeNumberArgument(call, index)) return {*literal, {}};
         if (auto planned = plannedArgument(call, index)) {
             if (!planned->fixedText && !planned->minusZero && isExactWholeNumber(planned->value))
                 return {planned->value, {}};
@@ -197,7 +207,9 @@ CallReading readCall(std::span<const LibraryEntry> entries, const Text& callText
             std::size_t open = std::u16string_view(entry.text).size() - 1;
             reading.count = splitArguments(callText.substr(open), reading.args);
             reading.argumentPlans.resize(reading.args.size());
-            for (const Text& arg : reading.args) reading.argumentForms.push_back(formOf(arg));
+            for (const Text& arg : reading.args)
+                reading.arguments.push_back(
+                    ArgumentReading{formOf(arg), wholeNumberFormValue(arg), {}});
         }
         break;
     }
@@ -224,7 +236,7 @@ Value runReading(EngineState& state, CallReading& reading, const Text& callText,
         return entry->wrongCount();
     }
     return entry->routine(LibraryCall{state, callText, reading.args, instance,
-                                      reading.argumentPlans, reading.argumentForms});
+                                      reading.argumentPlans, reading.arguments});
 }
 
 }  // namespace tandrel

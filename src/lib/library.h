@@ -25,9 +25,9 @@ struct LibraryCall {
     const ArgList& args;
     int16_t instance;
     std::vector<PlannedExpression>& argumentPlans;
-    /// The forms of the arguments, one for each, or none (they are then found from the
-    /// texts).
-    std::span<const ArgumentForm> argumentForms = {};
+    /// What the arguments' texts are, one for each, or none (each is then found from its
+    /// text).
+    std::span<ArgumentReading> arguments = {};
 };
 
 /// One function of a library. An exact entry matches only the whole call text; a prefix

@@ -203,7 +203,7 @@ void PreparedCalls::findJoinPieces() {
     std::size_t nextPair = 0;
     while (true) {
         if (nextPair < pairs_.size() && pairs_[nextPair].from == at) {
-            pieces.push_back(JoinPiece{JoinPiece::Kind::call, pairs_[nextPair].call, {}});
+            pieces.push_back(JoinPiece{JoinPiece::Kind::call, pairs_[nextPair].call, {}, {}});
             at += pairs_[nextPair++].size;
         } else {
             std::size_t end = nextPair < pairs_.size() ? pairs_[nextPair].from : line_.size();
@@ -212,9 +212,9 @@ void PreparedCalls::findJoinPieces() {
             std::u16string_view piece = rest.substr(0, size);
             if (piece.find(kPropertyMarker.open) != std::u16string_view::npos) return;
             if (isPlainLiteral(piece))
-                pieces.push_back(JoinPiece{JoinPiece::Kind::literal, 0, Text(piece)});
+                pieces.push_back(JoinPiece{JoinPiece::Kind::literal, 0, Text(piece), {}});
             else if (scan::isOneVariableName(piece))
-                pieces.push_back(JoinPiece{JoinPiece::Kind::variable, 0, Text(piece)});
+                pieces.push_back(JoinPiece{JoinPiece::Kind::variable, 0, Text(piece), {}});
             else
                 return;
             at += piece.size();

@@ -10,6 +10,7 @@
 
 #include "eval/numeric_plan.h"
 #include "lib/call_expansion.h"
+#include "store/variables.h"
 #include "tandrel/value.h"
 
 namespace tandrel {
@@ -25,6 +26,8 @@ struct JoinPiece {
     std::size_t call;
     /// The literal with its quotes, or the variable's name.
     Text text;
+    /// Where the variable is stored, for a variable.
+    mutable VariableSlot slot;
 };
 
 /// The expansion of one line's marked calls, worked out from its text once. It covers a line
@@ -68,6 +71,15 @@ public:
     std::vector<std::u16string_view>& joinViews() const { return joinViews_; }
     /// Room for the digits of the join's whole-number pieces, one for each piece.
     std::vector<Text>& joinDigits() const { return joinDigits_; }
+    /// The position of `target` in `store` when it is stored: the variable a store of the
+    /// line's value goes to, kept for the next pass as long as the target is the same.
+    std::optional<std::size_t> targetPosition(const NamedStore& store, const Text& target) const {
+        if (target != targetName_) {
+            targetName_ = target;
+            targetSlot_ = VariableSlot();
+        }
+        return targetSlot_.find(store, target);
+    }
     /// A text whose buffer a store of the line's value writes into and exchanges with the
     /// target's text, so that the buffers go round without being allocated again.
     Text& spareText() const { return spareText_; }
@@ -120,6 +132,8 @@ private:
     mutable std::vector<Text> joinDigits_;
     mutable std::vector<Text> spareResults_;
     mutable Text spareText_;
+    mutable Text targetName_;
+    mutable VariableSlot targetSlot_;
     mutable MissBalance valueMisses_;
 };
 

@@ -52,6 +52,14 @@ void addVariable(EngineState& s, const Text& nome, const Text& valor) {
     s.varTable->store(nome, std::move(stored));
 }
 
+std::optional<std::size_t> VariableSlot::lookUp(const NamedStore& store, const Text& name) {
+    std::optional<std::size_t> found = store.position(name);
+    if (!found) return std::nullopt;
+    position_ = *found;
+    foundAt_ = store.resetStamp();
+    return position_;
+}
+
 Value variableValue(EngineState& state, const Text& nome) {
     return lookupOrReport(state, *state.varTable, "variable", u"Variável não encontrada: ", nome);
 }

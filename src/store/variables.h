@@ -2,13 +2,34 @@
 // name.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "store/named_store.h"
 #include "tandrel/value.h"
 
 namespace tandrel {
 
 struct EngineState;
+
+/// A variable's position in the store, looked up by name once and held while the store is not
+/// reset (positions change only then). A name not stored yet is looked up again next time.
+class VariableSlot {
+public:
+    /// The position of `name` in `store`, or empty when it is not stored.
+    std::optional<std::size_t> find(const NamedStore& store, const Text& name) {
+        if (foundAt_ == store.resetStamp()) return position_;
+        return lookUp(store, name);
+    }
+
+private:
+    std::optional<std::size_t> lookUp(const NamedStore& store, const Text& name);
+
+    std::uint64_t foundAt_ = 0;  // the store's reset stamp when `position_` was found; 0: none
+    std::size_t position_ = 0;
+};
 
 /// Whether `name` is a valid variable name (`validVar`).
 bool isValidVariableName(const Text& name);

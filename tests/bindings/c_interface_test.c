@@ -166,6 +166,11 @@ static void failures_and_misuse(void) {
     CHECK(strstr(tandrel_failure(e), "nome") != NULL);
     CHECK(tandrel_Exec(e, NULL, 0) == TANDREL_MISUSE);
     CHECK(tandrel_GetVersion(NULL, &text) == TANDREL_MISUSE);
+    /* The drivers' plugins are looked for in an absolute folder only. */
+    CHECK(tandrel_set_database_libraries(e, -1, "plugins") == TANDREL_MISUSE);
+    CHECK_TEXT(tandrel_failure(e), "not an absolute path of a folder: plugins");
+    CHECK(tandrel_set_database_libraries(e, -1, "/nonexistent-folder") == TANDREL_MISUSE);
+    CHECK(tandrel_set_database_libraries(e, -1, NULL) == TANDREL_OK);
 
     /* A callback that calls the engine again is refused; the outer call goes on. */
     r.engine = e;

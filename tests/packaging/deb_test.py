@@ -248,6 +248,12 @@ class DebianPackages(WorkFolderTest):
         python = debian(["python3", "-c", "import tandrel; e = tandrel.Engine(); "
                          "print(e.eval_source('Numeric.sqr(16)'))"], cwd=self.work, env=env)
         self.assertEqual(python.stdout, "4\n")
+        # The module's engines find the installed database drivers.
+        python = debian(["python3", "-c", "import tandrel; e = tandrel.Engine(); "
+                         "e.set_database_libraries(); "
+                         "print(e.eval_source('Database.open(\"sqlite::memory:\")'))"],
+                        cwd=self.work, env=env)
+        self.assertEqual(python.stdout, "-1\n")
 
         # Silent Ex mode loads no plugins unless asked to; the addon is a start package.
         vim = debian(["vim", "-N", "-u", "DEFAULTS", "-i", "NONE", "-es",

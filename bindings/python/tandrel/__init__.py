@@ -209,6 +209,9 @@ def _lib():
         lib.tandrel_set_limits.restype = ctypes.c_int
         lib.tandrel_set_intermediate_dir.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
         lib.tandrel_set_intermediate_dir.restype = ctypes.c_int
+        lib.tandrel_set_database_libraries.argtypes = [ctypes.c_void_p, ctypes.c_int16,
+                                                       ctypes.c_char_p]
+        lib.tandrel_set_database_libraries.restype = ctypes.c_int
         for interface_name, _, params, result in _METHODS:
             function = getattr(lib, "tandrel_" + interface_name)
             function.argtypes = ([ctypes.c_void_p] + [_ARGUMENT_TYPES[p[1]] for p in params]
@@ -405,6 +408,19 @@ class Engine:
         milliseconds = 0 if timeout is None else max(math.ceil(timeout * 1000), 1)
         status, failure, _ = self._invoke(_lib().tandrel_set_limits, (steps, milliseconds),
                                           False)
+        if status != _OK:
+            raise Misuse(failure)
+
+    def set_database_libraries(self, enabled=True, plugin_dir=None):
+        """Host control: gives the engine the drivers of the Database and Recordset libraries,
+        SQLite and PostgreSQL, each loaded from its plugin (tandrel-sqlite.so,
+        tandrel-postgresql.so) in the absolute folder `plugin_dir` (None: the installed tool's
+        library folder) when a script first opens a database of its kind. `enabled` turns the
+        libraries on; False leaves them off unless the user's setting Database=on in section
+        [Libraries], asked through the setting callback, turns them on."""
+        folder = None if plugin_dir is None else _encode(os.fspath(plugin_dir))
+        status, failure, _ = self._invoke(_lib().tandrel_set_database_libraries,
+                                          (-1 if enabled else 0, folder), False)
         if status != _OK:
             raise Misuse(failure)
 

@@ -198,6 +198,51 @@ def test_source_helpers(engine, recorder):
         engine.eval_source("1\n2")
 
 
+# The folder of the build's plugins, the database drivers' among them.
+PLUGIN_DIR = os.environ.get("TANDREL_TEST_PLUGIN_DIR")
+
+
+@pytest.mark.skipif(PLUGIN_DIR is None, reason="needs TANDREL_TEST_PLUGIN_DIR")
+def test_database_libraries_once_the_host_gives_their_drivers(tmp_path):
+    # What a Database.open of an SQLite file gives, its error box, and whether it made the
+    # file, for each way the host sets the libraries up and the user's setting. Off, the call
+    # runs nothing and gives what an engine never set up gives.
+    empty = tmp_path / "empty"
+    empty.mkdir()
+    missing = ("Database error: the SQLite driver is not installed (tandrel-sqlite.so was not "
+               "found in %s)" % empty)
+    book = tmp_path / "book.db"
+    opening = '0 + Database.open("sqlite:%s")' % book
+
+    def opened(setup, setting):
+        recorder = Recorder()
+        with tandrel.Engine(application_dir=str(tmp_path), setting=lambda *a: setting,
+                            **recorder.callbacks()) as e:
+            if setup is not None:
+                e.set_database_libraries(*setup)
+            return e.eval_source(opening), [b[0] for b in recorder.boxes]
+
+    off = opened(None, "on")  # never set up: the setting is not asked
+    assert not book.exists()
+    cases = [
+        ((True, PLUGIN_DIR), "", (-1, []), True),
+        ((False, PLUGIN_DIR), "", off, False),
+        ((False, PLUGIN_DIR), "on", (-1, []), True),
+        ((True, str(empty)), "", (0, [missing]), False),
+    ]
+    for setup, setting, result, made in cases:
+        if book.exists():
+            book.unlink()
+        assert opened(setup, setting) == result, (setup, setting)
+        assert book.exists() == made, (setup, setting)
+
+
+def test_database_libraries_need_an_absolute_folder(engine, tmp_path):
+    for folder in ("plugins", str(tmp_path / "missing")):
+        with pytest.raises(tandrel.Misuse, match="not an absolute path of a folder: "):
+            engine.set_database_libraries(True, folder)
+
+
 def test_the_joined_script_stays_out_of_the_program_folder(tmp_path):
     """The precompiler's joined script goes to the engine's own temporary folder, removed on
     close, or to the folder the host names; never into the application directory."""

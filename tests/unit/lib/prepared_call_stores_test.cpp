@@ -13,6 +13,7 @@
 #include "prepared_differential.h"
 #include "store/named_store.h"
 #include "tandrel/engine.h"
+#include "tandrel/tool_support.h"
 
 namespace tandrel::testing {
 namespace {
@@ -172,6 +173,37 @@ TEST(PreparedCallStores, FailWhenTheStoreIsFull) {
             EXPECT_EQ(store.find(u"t$")->textForm(), u"\"ax\"");
             expectNoBox(side.platform);
         }
+    }
+}
+
+/// Every variable `side` holds, in store order, with its text.
+std::vector<std::string> variablesOf(EngineOnPlatform& side) {
+    std::vector<std::string> texts;
+    for (const NamedValue& v : storedVariables(side.engine))
+        texts.push_back(u8(v.name) + "=" + u8(v.value.textForm()));
+    return texts;
+}
+
+// The calls find their variables (arguments, join pieces, targets) where the store holds them
+// now: after the stores are emptied, the same lines meet the same names in other places.
+TEST(PreparedCallStores, FindTheirVariablesAfreshAfterTheStoresAreEmptied) {
+    const std::vector<Text> body = {
+        u"n% << n%+" + kLength,
+        u"s$ << " + marked(1, u"String.left(t$" + kSep + u"2)") + u" & i% & a$"};
+    const std::vector<std::vector<Text>> programs = {
+        inLoop({u"a$ << \"first\"", u"t$ << \"abc\"", u"n% << 0", u"s$ << \"\""}, body),
+        inLoop({u"t$ << \"wxyz\"", u"s$ << \"\"", u"n% << 5", u"a$ << \"second\""}, body),
+        inLoop({u"s$ << \"\"", u"n% << 1", u"a$ << \"third\"", u"t$ << \"pq\""}, body),
+    };
+    EngineOnPlatform prepared;
+    EngineOnPlatform textPath;
+    stateOf(textPath.engine).preparedExecution = false;
+    for (const std::vector<Text>& program : programs) {
+        for (EngineOnPlatform* side : {&prepared, &textPath}) {
+            resetStores(stateOf(side->engine));
+            EXPECT_EQ(failureOf(*side, program), "");
+        }
+        EXPECT_EQ(variablesOf(prepared), variablesOf(textPath)) << u8(program.front());
     }
 }
 

@@ -132,8 +132,9 @@ public:
           format_(state_.numberFormat()),
           plans_(lines.size()) {}
 
-    // Runs lines [begin, end) as one level at nesting `depth`.
-    void run(std::size_t begin, std::size_t end, int depth) {
+    // Runs lines [begin, end) as one level at nesting `depth`. Inlined where a level starts,
+    // so a loop's pass runs its body's lines without a call of its own.
+    [[gnu::always_inline]] void run(std::size_t begin, std::size_t end, int depth) {
         for (std::size_t i = begin; i < end; ++i) {
             if (state_.stopFlag) continue;
             i = runLine(i, end, depth);
@@ -145,7 +146,7 @@ public:
 
 private:
     // Applies every test to line `i`; returns the index of the last line it consumed.
-    std::size_t runLine(std::size_t i, std::size_t end, int depth) {
+    [[gnu::always_inline]] std::size_t runLine(std::size_t i, std::size_t end, int depth) {
         try {
             control_.countLine();
             if (state_.observer) state_.observer->lineStarts(i, lines_[i]);
@@ -328,10 +329,14 @@ private:
     }
 
     void runNested(std::size_t begin, std::size_t end, int depth) {
+        requireDepth(depth);
+        run(begin, end, depth);
+    }
+
+    static void requireDepth(int depth) {
         if (depth > kMaxBlockDepth)
             throw Failure("Blocks are nested more than " + std::to_string(kMaxBlockDepth) +
                           " levels deep");
-        run(begin, end, depth);
     }
 
     // An if block collects both branches first (a missing endif fails before the condition is
@@ -351,7 +356,8 @@ private:
     std::size_t runWhile(LinePlan& plan, std::size_t i, std::size_t end, int depth) {
         locateBlock(plan, i, end, exec::kWhilePrefix);
         while (conditionHolds(plan) && !state_.stopFlag) {
-            runNested(i + 1, plan.closeLine, depth + 1);
+            requireDepth(depth + 1);
+            run(i + 1, plan.closeLine, depth + 1);
             // The while line is reached again for its next test: one more executed line, so
             // a loop with an empty body is interrupted and limited too.
             control_.countLine();

@@ -404,9 +404,32 @@ TEST_F(Executor, NestingDepthIsLimited) {
     EXPECT_EQ(var(u"n%"), u"0");
 }
 
-TEST_F(Executor, DeepNestingFailsWithoutExhaustingTheStack) {
-    std::string failure = failureOf(nestedIfs(3000));
+// Nested while loops `depth` deep, each running one pass: the innermost sets n% to 1.
+LineList nestedWhiles(int depth) {
+    LineList lines;
+    for (int d = 1; d <= depth; ++d)
+        lines.push_back(compiled("while<" + std::to_string(d) + "> (n%<1)"));
+    lines.push_back(u"n% << 1");
+    for (int d = depth; d >= 1; --d) lines.push_back(compiled("loop<" + std::to_string(d) + ">"));
+    return lines;
+}
+
+TEST_F(Executor, NestingDepthOfLoopsIsLimited) {
+    engine.add_var(u"n%", u"0");
+    run(nestedWhiles(1000));
+    EXPECT_EQ(var(u"n%"), u"1");
+    engine.add_var(u"n%", u"0");
+    std::string failure = failureOf(nestedWhiles(1001));
     EXPECT_NE(failure.find("nested"), std::string::npos) << failure;
+    EXPECT_EQ(var(u"n%"), u"0");
+}
+
+TEST_F(Executor, DeepNestingFailsWithoutExhaustingTheStack) {
+    engine.add_var(u"n%", u"0");
+    for (const LineList& deep : {nestedIfs(3000), nestedWhiles(3000)}) {
+        std::string failure = failureOf(deep);
+        EXPECT_NE(failure.find("nested"), std::string::npos) << failure;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/state.h"
+#include "core/text_convert.h"
 #include "engine_test.h"
 #include "exec_failure.h"
 
@@ -311,6 +312,13 @@ std::vector<ProgramCase> programCases() {
           u"t$ << \"x~y\"", u"s$ << \"a++\"", u"u$ << \"--++\"", u"v$ << t$ & \"~\"",
           u"a% << i% ~ 2", u"ƒ1£String.length(t$)ƒ1£ << 3", u"n% << ƒ1£String.length(\"a++\")ƒ1£",
           u"c$ << \"while‹9›\"", u"exitx% << i%", u"loop‹1›", u"b% << a%"}},
+        // The box answers 7, then 1: run again on one engine, the program stores its variables
+        // in the other order, so what a run found by name must not be taken for the next.
+        {"variables_stored_in_another_order_on_the_next_run",
+         {u"a% << ƒ1£System.messagebox(\"q\" æ,Ø \"T\" æ,Ø 4)ƒ1£", u"if‹1› (a%==7)", u"z% << 1",
+          u"w$ << \"a\"", u"else‹1›", u"w$ << \"b\"", u"y$ << \"c\"", u"z% << 2", u"endif‹1›",
+          u"i% << 0", u"while‹1› (i%<3)", u"i%++", u"z% << z% + i%", u"w$ << w$ & z%",
+          u"n% << ƒ1£String.length(w$)ƒ1£ + z%", u"loop‹1›"}},
         {"every_type_character",
          {u"a$ << \"1\"", u"b% << a$", u"c@ << b%>0", u"d << 1", u"e@ << \"x\"", u"f% << c@",
           u"g$ << c@ & b%"}},
@@ -331,6 +339,24 @@ TEST_P(PreparedDifferential, AgreesWithTheTextPath) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, PreparedDifferential, ::testing::ValuesIn(programCases()),
                          [](const auto& entry) { return std::string(entry.param.name); });
+
+// The store holds a bounded number of characters in all: a text a prepared line stores fails
+// where add_var fails once the store is nearly full. About a thousand variables of 32,766
+// characters fill it; then a loop stores a text that grows by 4,000 characters a pass.
+TEST(PreparedDifferentialStore, TextsStoredNearTheStoresCharacterLimit) {
+    constexpr int kFilledVariables = 1022;
+    DifferentialProgram program;
+    program.lines = {u"t$ << " + literalOf(32764)};
+    for (int i = 1; i <= kFilledVariables; ++i)
+        program.lines.push_back(u"v" + u16(std::to_string(i)) + u"$ << t$");
+    program.lines.insert(
+        program.lines.end(),
+        {u"i% << 0", u"w$ << \"\"", u"while‹1› (i%<12)", u"i%++",
+         u"w$ << ƒ1£String.left(t$ æ,Ø i%*4000)ƒ1£",
+         u"u$ << ƒ1£String.left(t$ æ,Ø 9)ƒ1£ & ƒ2£String.right(w$ æ,Ø i%)ƒ2£", u"loop‹1›"});
+    auto difference = preparedDifference(program);
+    EXPECT_FALSE(difference) << *difference;
+}
 
 // Loops that never end, of the kinds the prepared layer runs: each ends at its time limit and
 // when the host interrupts it, with prepared execution on as with the text path alone.

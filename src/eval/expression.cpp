@@ -332,7 +332,7 @@ ValueOfCalls joinedValue(EngineState& state, const PreparedCalls& prepared,
             text = piece.text;
         } else if (piece.kind == JoinPiece::Kind::call) {
             text = results.byCall[piece.call];
-            if (!isJoinValue(text, true)) return {};
+            if (!results.wholeNumbers[piece.call] && !isJoinValue(text, true)) return {};
         } else {
             store.requireRoom("variable");
             std::optional<std::size_t> at = piece.slot.find(store, piece.text);
@@ -375,7 +375,8 @@ ValueOfCalls formulaOfCalls(EngineState& state, const PreparedCalls& prepared,
     if (!plan || results.expanded) return {};
     std::vector<double>& values = prepared.slotValues();
     for (std::size_t call = 0; call < values.size(); ++call) {
-        auto value = wholeNumberFormValue(results.byCall[call]);
+        std::optional<double> value = results.wholeNumbers[call];
+        if (!value) value = wholeNumberFormValue(results.byCall[call]);
         if (!value) return {};
         values[call] = *value;
     }

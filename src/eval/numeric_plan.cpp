@@ -330,6 +330,7 @@ bool needsANumber(const FormulaProgram::Token& token) {
 void NumericPlan::join() {
     ++joinings_;
     joined_.reset();
+    commonPass_ = false;
     Joined joined;
     joined.numbers.assign(1 + variables_.size(), 0);
     // The fixed numbers come before the results, which the steps number in their order.
@@ -393,10 +394,9 @@ void NumericPlan::join() {
         if (nextResult > kMostJoinedNumbers) return;
     }
     joined.firstResult = static_cast<std::uint16_t>(joined.numbers.size());
-    joined.storedWholeOperands =
-        joined.wholeFixedNumbers &&
-        std::none_of(variables_.begin(), variables_.end(),
-                     [](const Variable& variable) { return variable.slot.has_value(); });
+    commonPass_ = joined.wholeFixedNumbers &&
+                  std::none_of(variables_.begin(), variables_.end(),
+                               [](const Variable& variable) { return variable.slot.has_value(); });
     joined.numbers.resize(nextResult);
     joined.result = groupResults.back();
     joined_ = std::move(joined);

@@ -104,8 +104,7 @@ private:
         std::vector<double> numbers;
         std::uint16_t firstResult = 0;
         std::uint16_t result = 0;
-        bool wholeFixedNumbers = true;     // every fixed number is an exact whole number
-        bool storedWholeOperands = false;  // and every variable is read from the store
+        bool wholeFixedNumbers = true;  // every fixed number is an exact whole number
     };
 
     std::vector<std::uint64_t> signsThatMatter();
@@ -119,6 +118,9 @@ private:
     std::vector<double> groupValues_;
     std::vector<double> holeValues_;
     std::optional<Joined> joined_;
+    // The joined steps take `run`'s common pass: their fixed numbers are whole and every
+    // variable is read from the store.
+    bool commonPass_ = false;
     std::uint8_t joinings_ = 0;
 };
 
@@ -126,7 +128,7 @@ inline std::optional<ProgramResult> NumericPlan::run(const NamedStore& variables
                                                      std::span<const double> slotValues) {
     // The common pass, as `runInFull` runs it, inlined where the plan runs: joined steps on whole
     // numbers, every value read from the store, the positions still valid.
-    if (joined_ && joined_->storedWholeOperands && variables.resetStamp() == lookedUpAt_ &&
+    if (commonPass_ && variables.resetStamp() == lookedUpAt_ &&
         variables.size() <= kMaxStoreEntries) {
         double* numbers = joined_->numbers.data();
         for (std::size_t k = 0; k < variables_.size(); ++k) {
@@ -188,8 +190,11 @@ public:
     /// (see `NumericPlan::run`); empty when there is no plan, it does not cover this pass, or
     /// it was given up: the text path evaluates the expression then.
     std::optional<ProgramResult> run(const Text& expression, const NamedStore& variables) {
-        if (evaluations_ < 2) prepare(expression);
-        if (!plan_) return std::nullopt;
+        if (!plan_) {
+            if (evaluations_ >= 2) return std::nullopt;
+            prepare(expression);
+            if (!plan_) return std::nullopt;
+        }
         std::optional<ProgramResult> result = plan_->run(variables);
         if (result)
             misses_.covered();

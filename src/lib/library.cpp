@@ -1,6 +1,7 @@
 // Dispatch of a call text to the matching function entry of a library, with the common messages.
 #include "lib/library.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -179,11 +180,8 @@ NumberArgument argumentNumber(const LibraryCall& call, std::size_t index) {
 }
 
 Value literalOf(std::u16string_view text) {
-    Text literal;
-    literal.reserve(text.size() + 2);
-    literal += u'"';
-    literal += text;
-    literal += u'"';
+    Text literal(text.size() + 2, u'"');
+    std::copy(text.begin(), text.end(), literal.begin() + 1);
     return Value(std::move(literal));
 }
 

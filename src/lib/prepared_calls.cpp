@@ -116,26 +116,32 @@ std::optional<PreparedCalls> PreparedCalls::of(const Text& line, CallReadings& r
 
 // Mirrors the callback of `expandCalls` (`expandMarkedCall`) with the target and the reading
 // already found.
-Text PreparedCalls::runCall(EngineState& state, Value& latest, std::size_t index) const {
+// Writes the text of the call's place over `result` and gives the value of a whole number
+// the routine gave as a number.
+std::optional<double> PreparedCalls::runCall(EngineState& state, Value& latest, std::size_t index,
+                                             Text& result) const {
     const Call& call = calls_[index];
     state.runControl.spend(call.innerSize);
     const CallTarget& target = call.target;
-    if (!target.library) return latest.textForm();
     // A library turned off runs nothing, whatever its reading; it may be turned on and off
     // between two passes of the line.
-    if (target.library->isOn && !target.library->isOn(state)) return latest.textForm();
-    std::optional<Value> result =
-        call.reading ? runReading(state, *call.reading, target.callText, target.window)
-                     : runLibraryCall(state, *target.library, target.callText, target.window);
-    if (result) latest = std::move(*result);
+    if (target.library && (!target.library->isOn || target.library->isOn(state))) {
+        std::optional<Value> value =
+            call.reading ? runReading(state, *call.reading, target.callText, target.window)
+                         : runLibraryCall(state, *target.library, target.callText, target.window);
+        if (value) latest = std::move(*value);
+    }
     // The number form of an exact whole number is its digits, written without the general
     // formatting `Value::textForm` goes through.
     if (latest.isNumber() && isExactWholeNumber(latest.numberValue())) {
-        Text digits;
-        writeWholeNumberForm(latest.numberValue(), digits);
-        return digits;
+        writeWholeNumberForm(latest.numberValue(), result);
+        return latest.numberValue();
     }
-    return latest.textForm();
+    if (latest.isText())
+        result.assign(latest.heldText());
+    else
+        result = latest.textForm();
+    return std::nullopt;
 }
 
 Text PreparedCalls::lineWithResults(const std::vector<Text>& results, int upToNumber) const {
@@ -158,8 +164,10 @@ Text PreparedCalls::lineWithResults(const std::vector<Text>& results, int upToNu
 PreparedCalls::Results PreparedCalls::run(EngineState& state) const {
     // The texts of the last run, when they were given back, keep their buffers for this one;
     // a run inside a run (none is known) finds none and makes its own.
-    Results results{std::move(spareResults_), std::nullopt};
+    Results results = std::move(spareResults_);
+    results.expanded.reset();
     results.byCall.resize(calls_.size());
+    results.wholeNumbers.resize(calls_.size());
     std::vector<Text>& byCall = results.byCall;
     Value latest;
     std::size_t length = line_.size();
@@ -167,7 +175,7 @@ PreparedCalls::Results PreparedCalls::run(EngineState& state) const {
     for (std::size_t k = 0; k < order_.size(); ++k) {
         const Pair& pair = pairs_[order_[k]];
         if (pair.runsCall) {
-            byCall[pair.call] = runCall(state, latest, pair.call);
+            results.wholeNumbers[pair.call] = runCall(state, latest, pair.call, byCall[pair.call]);
             openingInResults |= byCall[pair.call].find(kCallMarker.open) != Text::npos;
         }
         length = length - pair.size + byCall[pair.call].size();
@@ -190,7 +198,7 @@ Text PreparedCalls::expandedLine(Results results) const {
     return line;
 }
 
-void PreparedCalls::giveBack(Results results) const { spareResults_ = std::move(results.byCall); }
+void PreparedCalls::giveBack(Results results) const { spareResults_ = std::move(results); }
 
 // A join's pieces as the substitution scan and the piece scan read them: a literal is copied
 // up to its closing quote and is one piece, a variable name is a word ended by its type

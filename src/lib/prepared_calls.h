@@ -45,6 +45,9 @@ public:
     /// line when the text path finished the expansion (see `expand`).
     struct Results {
         std::vector<Text> byCall;
+        /// The value of each call's result that is an exact whole number the routine gave as
+        /// a number (its text is that number's digits), by call; empty for any other.
+        std::vector<std::optional<double>> wholeNumbers;
         std::optional<Text> expanded;
     };
     /// Runs the line's calls as the text path does: the same calls in the same order, with
@@ -113,7 +116,8 @@ private:
         bool runsCall;
     };
 
-    Text runCall(EngineState& state, Value& latest, std::size_t call) const;
+    std::optional<double> runCall(EngineState& state, Value& latest, std::size_t call,
+                                  Text& result) const;
     Text lineWithResults(const std::vector<Text>& results, int upToNumber) const;
     void findJoinPieces();
     void findFormula();
@@ -130,7 +134,7 @@ private:
     mutable std::vector<double> slotValues_;
     mutable std::vector<std::u16string_view> joinViews_;
     mutable std::vector<Text> joinDigits_;
-    mutable std::vector<Text> spareResults_;
+    mutable Results spareResults_;
     mutable Text spareText_;
     mutable Text targetName_;
     mutable VariableSlot targetSlot_;

@@ -114,6 +114,7 @@ def expression(rng):
         a, number(rng), f'{a}+{b}', f'{a}-{b}', f'{a}*{number(rng)}', f'{a}/{number(rng)}',
         f'{a}|{rng.choice(["3", "5", "7", "-2"])}', f'({a}-{number(rng)})*{b}', f'-({a})',
         f'0-{a}', f'{a}^2', f'{a}\\2', f'{a}=={b}', f'{a}<{b}', f'not {a}', f'{a} and {b}',
+        f'{a}|{b}', f'{a}\\{b}', f'{a}|2.5', f'{a}*1.5', f'({a}*{b})|{number(rng)}',
         f'"t" & {a}', f'{a} & {b}', f'{text_operand(rng)} & {a}', text_operand(rng),
         call(rng, 2), f'{call(rng, 2)}+{a}', f'{call(rng, 1)} & "-" & {a}', rng.choice(ROUNDINGS),
         f'{a}+{rng.choice(ROUNDINGS)}', '®1©p®1©', '®1©p®1© & "x"', '®1©p®1©+1', '®1©r®1©',

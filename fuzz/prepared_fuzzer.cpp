@@ -274,9 +274,13 @@ public:
             case 5: return text + u" << " + text + u" & " + text;
             case 6: return Text(c_.of(kTextVariables)) + u" << " + text;
             case 7: return call(2);
-            case 8:
-                return u"ƒ1£System.messagebox(" + expression(1) + u" æ,Ø \"T\" æ,Ø " +
-                       numericOperand() + u")ƒ1£";
+            case 8: {
+                // The button pressed decides later branches: the next run on one engine, whose
+                // boxes answer otherwise, may store its variables in another order.
+                Text box = u"ƒ1£System.messagebox(" + expression(1) + u" æ,Ø \"T\" æ,Ø " +
+                           numericOperand() + u")ƒ1£";
+                return c_.flag() ? Text(c_.of(kBoundedCounters)) + u" << " + box : box;
+            }
             case 9: return target + u" << ƒ1£System.inputbox(\"p\" æ,Ø \"T\")ƒ1£";
             case 10: return u"®1©p®1© << " + expression(2);
             case 11: return u"®1©p®1©~" + expression(1);

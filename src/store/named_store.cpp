@@ -2,6 +2,7 @@
 // two stores.
 #include "store/named_store.h"
 
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -121,6 +122,21 @@ bool NamedStore::holdWholeNumber(std::size_t position, double value) {
     if (!form.textPending) ++pendingTexts_;
     form = StoredForm{value, false, true, static_cast<std::uint8_t>(length)};
     stamps_[position] = ++writes_;
+    return true;
+}
+
+bool NamedStore::stepAcrossLengths(std::size_t position, double sum) {
+    // A whole number plus or minus 1 is whole and never -0: only its size can leave.
+    if (!(std::fabs(sum) < kExactWholeLimit) || !holdWholeNumber(position, sum)) return false;
+    StoredForm& form = forms_[position];
+    std::size_t digits = form.pendingLength - (sum < 0 ? 1 : 0);
+    double lowest = 1;  // of the magnitudes with that many digits
+    for (std::size_t k = 1; k < digits; ++k) lowest *= 10;
+    double highest = lowest * 10 - 1;
+    // One digit: 0 to 9, but -9 to -1, as "-0" is no number form.
+    if (digits == 1) lowest = sum < 0 ? 1 : 0;
+    form.sameLengthLowest = sum < 0 ? -highest : lowest;
+    form.sameLengthHighest = sum < 0 ? -lowest : highest;
     return true;
 }
 

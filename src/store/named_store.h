@@ -81,18 +81,15 @@ public:
     bool stepWholeNumber(std::size_t position, int delta) {
         StoredForm& form = forms_[position];
         if (!form.wholeNumber) return false;
-        double old = *form.wholeNumber;
-        double sum = old + delta;
-        // A whole number plus or minus 1 is whole and never -0: only its size can leave.
-        if (!(std::fabs(sum) < kExactWholeLimit)) return false;
-        // The sum's text is as long as the old number's unless one of them ends in 0 (a power
-        // of ten, or 0 itself): then, or when the old one's text is written, it is measured.
-        if (!form.textPending || static_cast<std::int64_t>(sum) % 10 == 0 ||
-            static_cast<std::int64_t>(old) % 10 == 0)
-            return holdWholeNumber(position, sum);
-        *form.wholeNumber = sum;
-        stamps_[position] = ++writes_;
-        return true;
+        double sum = *form.wholeNumber + delta;
+        // Within the numbers whose text is as long as the held one's, the sum (below 10^15 in
+        // magnitude, so an exact whole number) changes only the digits.
+        if (form.textPending && sum >= form.sameLengthLowest && sum <= form.sameLengthHighest) {
+            *form.wholeNumber = sum;
+            stamps_[position] = ++writes_;
+            return true;
+        }
+        return stepAcrossLengths(position, sum);
     }
     /// The text at `position`, valid until the next write to the store.
     std::u16string_view textAt(std::size_t position) const {
@@ -129,6 +126,8 @@ private:
     /// `putWholeNumber`, but false, with nothing done, when the store would pass
     /// kMaxCharacters.
     bool holdWholeNumber(std::size_t position, double value);
+    /// The step of `stepWholeNumber` to `sum`, whose text's length is measured.
+    bool stepAcrossLengths(std::size_t position, double sum);
 
     // What a stored text is, worked out when it is stored, so that readers need not scan it.
     struct StoredForm {
@@ -138,6 +137,10 @@ private:
         // written yet; the entry's text buffer is kept to write it into.
         bool textPending = false;
         std::uint8_t pendingLength = 0;
+        // The whole numbers whose text is as long as the held number's (those of its sign and
+        // digit count), found at its first step; empty until then.
+        double sameLengthLowest = 1;
+        double sameLengthHighest = 0;
     };
     static StoredForm formOf(std::u16string_view text, bool plainLiteral);
 

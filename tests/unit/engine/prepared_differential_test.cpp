@@ -318,6 +318,8 @@ std::vector<ProgramCase> programCases() {
          {u"a% << ƒ1£System.messagebox(\"q\" æ,Ø \"T\" æ,Ø 4)ƒ1£", u"if‹1› (a%==7)", u"z% << 1",
           u"w$ << \"a\"", u"else‹1›", u"w$ << \"b\"", u"y$ << \"c\"", u"z% << 2", u"endif‹1›",
           u"i% << 0", u"while‹1› (i%<3)", u"i%++", u"z% << z% + i%", u"w$ << w$ & z%",
+          u"v$ << w$ & ƒ1£String.left(\"xyz\" æ,Ø i%)ƒ1£ & z%",
+          u"y$ << ƒ1£String.right(w$ æ,Ø 2)ƒ1£", u"x% << ƒ1£String.length(v$)ƒ1£",
           u"n% << ƒ1£String.length(w$)ƒ1£ + z%", u"loop‹1›"}},
         {"every_type_character",
          {u"a$ << \"1\"", u"b% << a$", u"c@ << b%>0", u"d << 1", u"e@ << \"x\"", u"f% << c@",

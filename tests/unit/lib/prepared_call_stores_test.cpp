@@ -75,6 +75,11 @@ std::vector<StoreProgram> storePrograms() {
                 {u"n% << n%+" + kLength, u"f% << " + kLength + u"/2",
                  u"t$ << " + kMid + u" & n% & f%"}),
          NumberFormat{u',', u'.', true}},
+        {"one_line_of_calls_onto_targets_in_turn",
+         inLoop(
+             {u"a$ << \"\"", u"n% << 0", u"t$ << \"abc\""},
+             {u"a$ << " + kMid + u" & i%", u"b$ << " + kMid + u" & i%", u"a$ << " + kMid + u" & i%",
+              u"n% << n%+" + kLength, u"m% << n%+" + kLength, u"u << n%+" + kLength})},
         {"property_targets", inLoop({u"\u00AE1\u00A9p\u00AE1\u00A9 << 0"},
                                     {u"\u00AE1\u00A9p\u00AE1\u00A9 << " + kLetter + u" & i%",
                                      u"\u00AE1\u00A9q\u00AE1\u00A9 << i%+" + kTwo})},

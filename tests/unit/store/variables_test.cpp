@@ -1,6 +1,9 @@
 // The variable store: type checks, normalisation, lookups and name rules.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/numbers.h"
 #include "core/state.h"
 #include "engine_test.h"
@@ -223,6 +226,41 @@ TEST_F(VariableStore, SteppedWholeNumbersReadAsTheirSums) {
             EXPECT_EQ(store.textAt(n), after) << toUtf8(c.before) << " " << c.delta;
             EXPECT_EQ(store.wholeNumberAt(n), wholeNumberFormValue(after)) << toUtf8(after);
         }
+    }
+}
+
+// Steps one after the other, read now and then, give each sum's text and length: the runs go
+// through the powers of ten, zero and the signs both ways, and to the last exact whole number.
+TEST_F(VariableStore, StepsAfterStepsReadAsTheirSums) {
+    struct Run {
+        long long start;
+        std::vector<int> deltas;  // taken in turn, `steps` times
+        int steps;
+    };
+    const Run runs[] = {
+        {-1200, {1}, 2400},           {1200, {-1}, 2400},       {9, {1, -1}, 9},
+        {-10, {1, 1, -1}, 30},        {1, {-1, -1, 1}, 30},     {999999999999990, {1}, 20},
+        {-999999999999990, {-1}, 20}, {99, {1, 1, -1, -1}, 12},
+    };
+    for (const Run& r : runs) {
+        testing::EngineOnPlatform fresh;
+        NamedStore& store = *stateOf(fresh.engine).varTable;
+        fresh.engine.add_var(u"n", fromUtf8(std::to_string(r.start)));
+        std::size_t n = *store.position(u"n");
+        long long value = r.start;
+        for (int k = 0; k < r.steps; ++k) {
+            int delta = r.deltas[k % r.deltas.size()];
+            bool exact = value + delta > -1000000000000000 && value + delta < 1000000000000000;
+            ASSERT_EQ(store.stepWholeNumber(n, delta), exact) << r.start << " step " << k;
+            if (!exact) break;
+            value += delta;
+            Text expected = fromUtf8(std::to_string(value));
+            ASSERT_EQ(store.lengthAt(n), expected.size()) << value;
+            if (k % 7 == 0) {
+                ASSERT_EQ(store.textAt(n), expected) << value;
+            }
+        }
+        EXPECT_EQ(fresh.engine.get_var(u"n").textForm(), fromUtf8(std::to_string(value)));
     }
 }
 

@@ -233,13 +233,14 @@ std::size_t joinedLength(const std::vector<std::u16string_view>& pieces) {
     return length;
 }
 
-// Writes the join of `pieces` (see `joinedLength`) over `out`, keeping its buffer.
-void writeJoined(const std::vector<std::u16string_view>& pieces, Text& out) {
+// Writes the join of `pieces`, `length` characters (see `joinedLength`), over `out`, keeping
+// its buffer.
+void writeJoined(const std::vector<std::u16string_view>& pieces, std::size_t length, Text& out) {
     if (pieces.size() == 1) {
         out.assign(pieces.front());
         return;
     }
-    out.resize(joinedLength(pieces));
+    out.resize(length);
     auto at = out.begin();
     *at++ = kQuote;
     for (std::u16string_view piece : pieces) {
@@ -300,9 +301,11 @@ bool storedLiteral(EngineState& state, const Text* target, const PreparedCalls& 
     if (!target) return false;
     std::optional<std::size_t> at = positionTaking(state, prepared, *target, true);
     NamedStore& store = *state.varTable;
-    if (!at || !store.hasCharactersFor(*at, joinedLength(pieces))) return false;
+    if (!at) return false;
+    std::size_t length = joinedLength(pieces);
+    if (!store.hasCharactersFor(*at, length)) return false;
     Text& spare = prepared.spareText();
-    writeJoined(pieces, spare);
+    writeJoined(pieces, length, spare);
     Text previous = store.takeText(*at);
     store.putText(*at, std::move(spare), true);
     spare = std::move(previous);
@@ -360,7 +363,7 @@ ValueOfCalls joinedValue(EngineState& state, const PreparedCalls& prepared,
             return storedValue();
     }
     Text result;
-    writeJoined(pieces, result);
+    writeJoined(pieces, joinedLength(pieces), result);
     return valueOf(Value(std::move(result)));
 }
 

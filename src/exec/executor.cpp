@@ -341,7 +341,7 @@ private:
 
     // An if block collects both branches first (a missing endif fails before the condition is
     // evaluated), then runs one of them. Returns the endif line, which is not visited.
-    std::size_t runIf(LinePlan& plan, std::size_t i, std::size_t end, int depth) {
+    [[gnu::always_inline]] std::size_t runIf(LinePlan& plan, std::size_t i, std::size_t end, int depth) {
         locateBlock(plan, i, end, exec::kIfPrefix);
         std::size_t thenEnd = plan.elseLine != kNoLine ? plan.elseLine : plan.closeLine;
         if (conditionHolds(plan))

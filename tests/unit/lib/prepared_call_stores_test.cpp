@@ -130,25 +130,39 @@ std::string failureOf(EngineOnPlatform& side, LineList lines) {
     return {};
 }
 
-// A join that would take the store past its characters fails as add_var does, and the
-// variable keeps the text it had; the store filled by a host's long text.
+// A value that would take the store past its characters fails as add_var does, and the
+// variable keeps the text it had: a join's literal growing by a character a pass, a formula's
+// whole number growing by a digit a pass. The store is filled by a host's long text.
 TEST(PreparedCallStores, KeepTheOldTextAtTheCharacterLimit) {
     constexpr std::size_t kMax = NamedStore::kMaxCharacters;
-    const LineList loop{u"while\u20391\u203a (1)", u"s$ << " + kLetter + u" & s$",
-                        u"loop\u20391\u203a"};
-    for (bool prepared : {true, false}) {
-        EngineOnPlatform side;
-        stateOf(side.engine).preparedExecution = prepared;
-        side.engine.setLimits(stepLimit());
-        // Names and texts: 4 + kMax - 13, 2 + 2, so 5 characters are left for s$ to grow by.
-        side.engine.add_var(u"big$", u"\"" + Text(kMax - 15, u'a') + u"\"");
-        side.engine.add_var(u"s$", u"\"\"");
-        EXPECT_EQ(failureOf(side, loop),
-                  "memory limit: the variable store would hold more than 33554432 characters of "
-                  "names and texts")
-            << prepared;
-        EXPECT_EQ(side.engine.get_var(u"s$").textForm(), u"\"aaaaa\"") << prepared;
-        expectNoBox(side.platform);
+    struct Growing {
+        Text line;
+        Text start;
+        Text kept;
+    };
+    // Names and texts: 4 + kMax - 13 for big$, 2 + 2 for the variable, so 5 characters are
+    // left for it to grow by.
+    const std::vector<Growing> cases = {
+        {u"s$ << " + kLetter + u" & s$", u"\"\"", u"\"aaaaa\""},
+        {u"n% << n%*10+" + kTwo, u"22", u"2222222"},
+    };
+    for (const Growing& growing : cases) {
+        const Text name = growing.line.substr(0, 2);
+        const LineList loop{u"while\u20391\u203a (1)", growing.line, u"loop\u20391\u203a"};
+        for (bool prepared : {true, false}) {
+            EngineOnPlatform side;
+            stateOf(side.engine).preparedExecution = prepared;
+            side.engine.setLimits(stepLimit());
+            side.engine.add_var(u"big$", u"\"" + Text(kMax - 15, u'a') + u"\"");
+            side.engine.add_var(name, growing.start);
+            EXPECT_EQ(failureOf(side, loop),
+                      "memory limit: the variable store would hold more than 33554432 characters "
+                      "of names and texts")
+                << u8(growing.line) << prepared;
+            EXPECT_EQ(side.engine.get_var(name).textForm(), growing.kept)
+                << u8(growing.line) << prepared;
+            expectNoBox(side.platform);
+        }
     }
 }
 

@@ -298,7 +298,12 @@ private:
     // Reads the number and condition of a block line and finds its closing line (and, for an
     // if block, its else line) before `end`. The search is done once; later passes reuse it.
     void locateBlock(LinePlan& plan, std::size_t i, std::size_t end, std::u16string_view prefix) {
-        if (plan.blockKnown) return;
+        if (!plan.blockKnown) [[unlikely]]
+            locateNewBlock(plan, i, end, prefix);
+    }
+
+    [[gnu::noinline]] void locateNewBlock(LinePlan& plan, std::size_t i, std::size_t end,
+                                          std::u16string_view prefix) {
         const Text& line = lines_[i];
         exec::BlockHeader header = exec::readBlockHeader(line, prefix);
         auto number = toInt16(readLocaleNumber(header.numberText, format_));
@@ -341,7 +346,8 @@ private:
 
     // An if block collects both branches first (a missing endif fails before the condition is
     // evaluated), then runs one of them. Returns the endif line, which is not visited.
-    [[gnu::always_inline]] std::size_t runIf(LinePlan& plan, std::size_t i, std::size_t end, int depth) {
+    [[gnu::always_inline]] std::size_t runIf(LinePlan& plan, std::size_t i, std::size_t end,
+                                             int depth) {
         locateBlock(plan, i, end, exec::kIfPrefix);
         std::size_t thenEnd = plan.elseLine != kNoLine ? plan.elseLine : plan.closeLine;
         if (conditionHolds(plan))

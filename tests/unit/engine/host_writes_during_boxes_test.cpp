@@ -1,0 +1,120 @@
+// A host that writes to the stores while a box of a running loop is open, or runs another
+// script then (which empties them): prepared execution gives what the text path gives.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/state.h"
+#include "core/text_convert.h"
+#include "core/text_ops.h"
+#include "recording_platform.h"
+#include "scratch_folder.h"
+#include "store/named_store.h"
+#include "tandrel/engine.h"
+#include "tandrel/failure.h"
+
+namespace tandrel::testing {
+namespace {
+
+const Text kSep = u" \u00e6,\u00d8 ";
+
+Text marked(const Text& callText) { return u"\u01921\u00a3" + callText + u"\u01921\u00a3"; }
+
+/// A loop whose body shows a box among counters, formulas, joins and calls that the prepared
+/// layer covers, over variables the host may change or remove while the box is open.
+const LineList kLoop{u"n% << 0",
+                     u"t$ << \"xy\"",
+                     u"s$ << \"\"",
+                     u"i% << 0",
+                     u"k% << 0",
+                     u"while\u20391\u203a (k%<12)",
+                     u"k%++",
+                     u"i%++",
+                     u"n%++",
+                     u"c% << n%*2+i%",
+                     u"s$ << t$ & \"-\" & n%",
+                     u"m% << " + marked(u"String.length(t$)") + u" + n%",
+                     u"q$ << " + marked(u"String.left(t$" + kSep + u"2)") + u" & i%",
+                     u"b% << " + marked(u"System.messagebox(\"q\")") + u" + n% + i%",
+                     u"i%++",
+                     u"n%--",
+                     u"d% << n%+i%",
+                     u"loop\u20391\u203a"};
+
+/// What the host does while box number `box` (from 1) is open.
+using HostAction = std::function<void(MainT& engine, int box)>;
+
+class HostActingDuringBoxes : public RecordingPlatform {
+public:
+    MainT* engine = nullptr;
+    HostAction action;
+    int boxes = 0;
+    int messageBox(const Text& text, const Text& title, int style) override {
+        int answer = RecordingPlatform::messageBox(text, title, style);
+        action(*engine, ++boxes);
+        return answer;
+    }
+};
+
+/// The failure, the variables and the boxes of running kLoop with `action`.
+std::string observed(const HostAction& action, bool prepared) {
+    HostActingDuringBoxes platform;
+    MainT engine{platform};
+    platform.engine = &engine;
+    platform.action = action;
+    stateOf(engine).preparedExecution = prepared;
+    RunLimits limits;
+    limits.maxSteps = 3000;
+    engine.setLimits(limits);
+    LineList lines = kLoop;
+    std::string seen;
+    try {
+        engine.Exec(lines, true);
+    } catch (const Failure& failure) {
+        seen += std::string("failure: ") + failure.what() + "\n";
+    }
+    for (const NamedValue& v : stateOf(engine).varTable->elements())
+        seen += toUtf8(v.name) + "=" + toUtf8(v.value.textForm()) + " ";
+    for (const UiEvent& event : platform.events)
+        seen += "\n" + event.kind + ": " + toUtf8(event.text);
+    return seen;
+}
+
+TEST(HostWritesDuringBoxes, PreparedExecutionAgreesWithTheTextPath) {
+    ScratchFolder scratch{"tandrel-host-boxes"};
+    // A compiled script storing the loop's variables in another order, and one more.
+    std::ofstream(scratch.path / "other.wj", std::ios::binary)
+        << "zz% << 5\r\nt$ << \"pq\"\r\nk% << 10\r\ni% << 0\r\nn% << 20\r\ns$ << \"w\"\r\n";
+    const Text other = fromPath(scratch.path / "other.wj");
+    const Text values[] = {u"2.5", u"\"abc\"", u"7", u"-0", u"999999999999999", u"10"};
+    struct Case {
+        const char* name;
+        HostAction action;
+    };
+    const std::vector<Case> cases = {
+        {"runs_another_script_at_the_first_box",
+         [&other](MainT& engine, int box) {
+             if (box == 1) engine.RunC(other);
+         }},
+        {"runs_another_script_at_the_third_box",
+         [&other](MainT& engine, int box) {
+             if (box == 3) engine.RunC(other);
+         }},
+        {"changes_the_counters_and_texts_and_adds_variables",
+         [&values](MainT& engine, int box) {
+             engine.add_var(u"i%", box % 2 ? u"3" : u"1");
+             engine.add_var(u"n%", values[box % 6]);
+             engine.add_var(u"t$", u"\"" + Text(static_cast<std::size_t>(box), u'z') + u"\"");
+             engine.add_var(u"new" + decimalText(box) + u"%", u"1");
+         }},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(observed(c.action, true), observed(c.action, false)) << c.name;
+}
+
+}  // namespace
+}  // namespace tandrel::testing

@@ -100,12 +100,28 @@ ArgumentForm formOf(const Text& arg) {
     return takenLiteral(arg, isPlainLiteral(arg)) ? ArgumentForm::literal : ArgumentForm::evaluated;
 }
 
+// Whether every argument after `index` is read from its text alone, a literal or a whole
+// number, rather than evaluated: an evaluation may show a box, while which the host may write
+// to the variable store.
+bool laterArgumentsAreRead(const LibraryCall& call, std::size_t index) {
+    for (std::size_t k = index + 1; k < call.args.size(); ++k) {
+        bool read = k < call.arguments.size() ? call.arguments[k].form == ArgumentForm::literal ||
+                                                    call.arguments[k].wholeNumber.has_value()
+                                              : formOf(call.args[k]) == ArgumentForm::literal ||
+                                                    wholeNumberFormValue(call.args[k]).has_value();
+        if (!read) return false;
+    }
+    return true;
+}
+
 // Mirrors Eval2 of an argument that is one literal or one variable holding one literal: the
 // substitution gives that literal as the working text, which is its one piece and the value.
 // A stored text is put in after the expansions, so it may hold markers. Empty for any other
 // argument or store (a store that is full, a variable that is missing: the text path reports them).
+// A stored text is lent only while nothing can write to the store before the routine has
+// read its arguments; otherwise it is copied into `held`, as the text path copies it.
 std::optional<std::u16string_view> literalWithoutEvaluation(const LibraryCall& call,
-                                                            std::size_t index) {
+                                                            std::size_t index, Text& held) {
     const Text& arg = call.args.at(index);
     if (!call.state.preparedExecution) return std::nullopt;
     // A call made without its reading's arguments (a tool's, a test's) finds their forms from
@@ -119,7 +135,11 @@ std::optional<std::u16string_view> literalWithoutEvaluation(const LibraryCall& c
     std::optional<std::size_t> at =
         read ? call.arguments[index].slot.find(store, arg) : store.position(arg);
     if (!at) return std::nullopt;
-    return takenLiteral(store.textAt(*at), store.plainLiteralAt(*at));
+    std::optional<std::u16string_view> literal =
+        takenLiteral(store.textAt(*at), store.plainLiteralAt(*at));
+    if (!literal || laterArgumentsAreRead(call, index)) return literal;
+    held.assign(*literal);
+    return held;
 }
 
 // The value of an argument that is a whole number in the number form, from its reading or its
@@ -133,14 +153,14 @@ std::optional<double> wholeNumberArgument(const LibraryCall& call, std::size_t i
 
 // FormatEval takes the literal's quotes off.
 std::u16string_view argumentTextView(const LibraryCall& call, std::size_t index, Text& held) {
-    if (auto literal = literalWithoutEvaluation(call, index))
+    if (auto literal = literalWithoutEvaluation(call, index, held))
         return literal->substr(1, literal->size() - 2);
     held = argumentText(call, index);
     return held;
 }
 
 std::u16string_view argumentValueView(const LibraryCall& call, std::size_t index, Text& held) {
-    if (auto literal = literalWithoutEvaluation(call, index)) return *literal;
+    if (auto literal = literalWithoutEvaluation(call, index, held)) return *literal;
     held = argumentValueText(call, index);
     return held;
 }

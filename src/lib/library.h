@@ -88,7 +88,8 @@ Text argumentText(const LibraryCall& call, std::size_t index);
 /// The text `argumentText` gives for argument `index`, without copying it where it is already
 /// there: a text literal's characters in the call's own argument, or the text stored in the
 /// one variable the argument names. Otherwise the argument is evaluated into `held`. The view
-/// holds until the variable store is written, which evaluating an argument never does.
+/// holds until the variable store is written: a stored text is copied into `held` when a later
+/// argument is evaluated, since a box it shows lets the host write to the store.
 std::u16string_view argumentTextView(const LibraryCall& call, std::size_t index, Text& held);
 /// Argument `index` (0-based) evaluated with `Eval2`: the value's text form, in which a text
 /// keeps its quotes.

@@ -272,9 +272,7 @@ ValueOfCalls storedValue() { return {ValueOfCalls::Outcome::stored, {}}; }
 std::optional<std::size_t> positionTaking(EngineState& state, const PreparedCalls& prepared,
                                           const Text& target, bool literal) {
     if (target.empty() || target.front() == kPropertyMarker.open) return std::nullopt;
-    TypeCode type = typeCodeOf(target);
-    if (type != TypeCode::untyped && type != (literal ? TypeCode::text : TypeCode::number))
-        return std::nullopt;
+    if (!storesUnchanged(target, literal)) return std::nullopt;
     NamedStore& store = *state.varTable;
     store.requireRoom("variable");
     return prepared.targetPosition(store, target);

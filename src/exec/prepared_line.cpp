@@ -6,22 +6,12 @@
 #include "core/limits.h"
 #include "core/numbers.h"
 #include "store/named_store.h"
-#include "store/type_code.h"
+#include "store/variables.h"
 
 namespace tandrel::exec {
-namespace {
-
-// The variable types whose store takes the number form of a number as it is: a number
-// variable refuses only a text enclosed in quotes, an untyped one nothing.
-bool storesNumberFormAsIs(const Text& name) {
-    TypeCode type = typeCodeOf(name);
-    return type == TypeCode::number || type == TypeCode::untyped;
-}
-
-}  // namespace
 
 std::optional<PreparedStep> PreparedStep::of(const Text& name, StepAction action) {
-    if (action == StepAction::storeUnchanged || !storesNumberFormAsIs(name)) return std::nullopt;
+    if (action == StepAction::storeUnchanged || !storesUnchanged(name, false)) return std::nullopt;
     return PreparedStep(action == StepAction::increment ? std::int8_t{1} : std::int8_t{-1});
 }
 
@@ -32,7 +22,7 @@ Outcome PreparedStep::missed() {
 }
 
 std::optional<PreparedNumberTarget> PreparedNumberTarget::of(const Text& name) {
-    if (!storesNumberFormAsIs(name)) return std::nullopt;
+    if (!storesUnchanged(name, false)) return std::nullopt;
     return PreparedNumberTarget();
 }
 

@@ -35,6 +35,10 @@ private:
 bool isValidVariableName(const Text& name);
 /// Stores `valor` under `nome` after the type check of the name's type character (`add_var`).
 void addVariable(EngineState& state, const Text& nome, const Text& valor);
+/// Whether `addVariable` stores under `name`, exactly as given, a text literal (a quote at
+/// each end: a text or an untyped variable takes it) or else the number form of a number (a
+/// number or an untyped variable takes it). The prepared stores write only such values.
+bool storesUnchanged(const Text& name, bool textLiteral);
 /// The stored value of `nome`, or the empty value after the not-found box (`get_var`).
 Value variableValue(EngineState& state, const Text& nome);
 /// The variables in the order they were first stored, without the placeholder.

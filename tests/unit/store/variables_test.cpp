@@ -1,4 +1,6 @@
 // The variable store: type checks, normalisation, lookups and name rules.
+#include "store/variables.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,6 +51,30 @@ TEST_F(VariableStore, TypeChecksAndNormalisation) {
                 Text(u"Conversão implícita de tipos!\r\n") + c.name + u" << " + c.value,
                 testing::kTandrelError, testing::kErrorIcon, toUtf8(c.value));
         }
+    }
+}
+
+// The prepared stores write a value straight into the store only where add_var would store it
+// unchanged; a boolean keeps its truth instead, and a mismatched kind shows the box.
+TEST_F(VariableStore, StoresUnchangedAgreesWithAddVariable) {
+    struct Case {
+        const char16_t* name;
+        bool textLiteral;
+        bool unchanged;
+    };
+    const Case cases[] = {
+        {u"t$", true, true},    {u"t$", false, false},   {u"n%", true, false},
+        {u"n%", false, true},   {u"b@", true, false},    {u"b@", false, false},
+        {u"plain", true, true}, {u"plain", false, true},
+    };
+    for (const Case& c : cases) {
+        const Text value = c.textLiteral ? u"\"ab\"" : u"12";
+        EXPECT_EQ(storesUnchanged(c.name, c.textLiteral), c.unchanged) << toUtf8(c.name);
+        testing::EngineOnPlatform fresh;
+        fresh.engine.add_var(c.name, value);
+        bool storedAsGiven =
+            fresh.platform.boxTexts().empty() && fresh.engine.get_var(c.name).textForm() == value;
+        EXPECT_EQ(storedAsGiven, c.unchanged) << toUtf8(c.name);
     }
 }
 

@@ -52,11 +52,6 @@ void addVariable(EngineState& s, const Text& nome, const Text& valor) {
     s.varTable->store(nome, std::move(stored));
 }
 
-bool storesUnchanged(const Text& name, bool textLiteral) {
-    TypeCode type = typeCodeOf(name);
-    return type == TypeCode::untyped || type == (textLiteral ? TypeCode::text : TypeCode::number);
-}
-
 std::optional<std::size_t> VariableSlot::lookUp(const NamedStore& store, const Text& name) {
     std::optional<std::size_t> found = store.position(name);
     if (!found) return std::nullopt;

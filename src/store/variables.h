@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store/named_store.h"
+#include "store/type_code.h"
 #include "tandrel/value.h"
 
 namespace tandrel {
@@ -38,7 +39,11 @@ void addVariable(EngineState& state, const Text& nome, const Text& valor);
 /// Whether `addVariable` stores under `name`, exactly as given, a text literal (a quote at
 /// each end: a text or an untyped variable takes it) or else the number form of a number (a
 /// number or an untyped variable takes it). The prepared stores write only such values.
-bool storesUnchanged(const Text& name, bool textLiteral);
+/// Inline: the prepared stores ask it on every pass.
+inline bool storesUnchanged(const Text& name, bool textLiteral) {
+    TypeCode type = typeCodeOf(name);
+    return type == TypeCode::untyped || type == (textLiteral ? TypeCode::text : TypeCode::number);
+}
 /// The stored value of `nome`, or the empty value after the not-found box (`get_var`).
 Value variableValue(EngineState& state, const Text& nome);
 /// The variables in the order they were first stored, without the placeholder.

@@ -304,9 +304,7 @@ bool storedLiteral(EngineState& state, const Text* target, const PreparedCalls& 
     if (!store.hasCharactersFor(*at, length)) return false;
     Text& spare = prepared.spareText();
     writeJoined(pieces, length, spare);
-    Text previous = store.takeText(*at);
-    store.putText(*at, std::move(spare), true);
-    spare = std::move(previous);
+    store.exchangeText(*at, spare, true);
     return true;
 }
 

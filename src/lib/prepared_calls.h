@@ -107,14 +107,14 @@ public:
     std::vector<std::u16string_view>& joinViews() const { return joinViews_; }
     /// Room for the digits of the join's whole-number pieces, one for each piece.
     std::vector<Text>& joinDigits() const { return joinDigits_; }
-    /// The position of `target` in `store` when it is stored: the variable a store of the
-    /// line's value goes to, kept for the next pass as long as the target is the same.
-    std::optional<std::size_t> targetPosition(const NamedStore& store, const Text& target) const {
+    /// The slot of `target`, the variable a store of the line's value goes to, kept for the
+    /// next pass as long as the target is the same.
+    VariableSlot& targetSlot(const Text& target) const {
         if (target != targetName_) {
             targetName_ = target;
             targetSlot_ = VariableSlot();
         }
-        return targetSlot_.find(store, target);
+        return targetSlot_;
     }
     /// A text whose buffer a store of the line's value writes into and exchanges with the
     /// target's text, so that the buffers go round without being allocated again.

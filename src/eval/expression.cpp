@@ -435,8 +435,10 @@ Value evaluateExpanded(EngineState& state, const Text& expanded) {
 ValueOfCalls evaluateCalls(EngineState& state, const Text& expr, const Text* target,
                            CallSite* site) {
     requireShortText(expr.size(), "the line of library calls");
-    std::shared_ptr<const PreparedCalls> prepared =
-        site ? site->prepared(*state.callReadings, expr) : state.callReadings->prepared(expr);
+    // A line found by its text holds its prepared calls here while they run.
+    std::shared_ptr<const PreparedCalls> found;
+    const PreparedCalls* prepared = site ? site->prepared(*state.callReadings, expr)
+                                         : (found = state.callReadings->prepared(expr)).get();
     Text expanded;
     if (prepared) {
         PreparedCalls::ResultsInUse inUse(*prepared);
@@ -479,15 +481,15 @@ CallSite::~CallSite() = default;
 CallSite::CallSite(CallSite&&) noexcept = default;
 CallSite& CallSite::operator=(CallSite&&) noexcept = default;
 
-std::shared_ptr<const PreparedCalls> CallSite::prepared(CallReadings& readings, const Text& line) {
-    if (held_ && held_->generation == readings.generation()) return held_->calls;
+const PreparedCalls* CallSite::prepared(CallReadings& readings, const Text& line) {
+    if (held_ && (held_->generation == readings.generation() || held_->calls->running()))
+        return held_->calls.get();
     std::shared_ptr<const PreparedCalls> calls = readings.prepared(line);
-    if (calls) {
-        if (!held_) held_ = std::make_unique<Held>();
-        held_->calls = calls;
-        held_->generation = readings.generation();
-    }
-    return calls;
+    if (!calls) return nullptr;
+    if (!held_) held_ = std::make_unique<Held>();
+    held_->calls = std::move(calls);
+    held_->generation = readings.generation();
+    return held_->calls.get();
 }
 
 VariableSlot* CallSite::targetSlot() { return held_ ? &held_->target : nullptr; }

@@ -27,8 +27,9 @@ public:
     CallSite& operator=(CallSite&&) noexcept;
 
     /// The prepared calls of `line`, the text this site always evaluates, as
-    /// `CallReadings::prepared` gives them.
-    std::shared_ptr<const PreparedCalls> prepared(CallReadings& readings, const Text& line);
+    /// `CallReadings::prepared` gives them, held by the site: calls that a run is still using
+    /// are kept (and given) until it ends.
+    const PreparedCalls* prepared(CallReadings& readings, const Text& line);
     /// The slot of the variable the site's line stores its value in; null until the site
     /// holds prepared calls.
     VariableSlot* targetSlot();

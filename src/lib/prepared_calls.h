@@ -82,6 +82,9 @@ public:
         bool kept_;
         std::optional<Results> own_;
     };
+    /// Whether a run of the line's calls is using the texts the line keeps (see
+    /// `ResultsInUse`).
+    bool running() const { return resultsInUse_; }
     /// Runs the line's calls as the text path does, into `results`: the same calls in the
     /// same order, with the same checks of the run's limits and of the line's length, the
     /// same boxes and failures.

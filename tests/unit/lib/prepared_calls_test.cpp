@@ -422,20 +422,25 @@ TEST(PreparedCalls, KeptByALineAreTheOnesItsTextFinds) {
     CallSite site;
     EXPECT_EQ(site.prepared(readings, kLength), nullptr);
     EXPECT_EQ(site.targetSlot(), nullptr);
-    auto first = site.prepared(readings, kLength);
+    const PreparedCalls* first = site.prepared(readings, kLength);
     ASSERT_NE(first, nullptr);
     EXPECT_NE(site.targetSlot(), nullptr);
     EXPECT_EQ(site.prepared(readings, kLength), first);
-    EXPECT_EQ(readings.prepared(kLength), first);
+    EXPECT_EQ(readings.prepared(kLength).get(), first);
     for (std::size_t i = 0; i <= kMaxPreparedLines; ++i)
         readings.prepared(
             marked(1, u"String.left(" + decimalText(static_cast<long long>(i)) + u")"));
+    {
+        // Calls still running stay with the site until they end.
+        PreparedCalls::ResultsInUse running(*first);
+        EXPECT_EQ(site.prepared(readings, kLength), first);
+    }
     EXPECT_EQ(site.prepared(readings, kLength), nullptr);
-    auto again = site.prepared(readings, kLength);
+    const PreparedCalls* again = site.prepared(readings, kLength);
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again, first);
     EXPECT_EQ(site.prepared(readings, kLength), again);
-    EXPECT_EQ(readings.prepared(kLength), again);
+    EXPECT_EQ(readings.prepared(kLength).get(), again);
 }
 
 TEST(PreparedCalls, StartAfreshPastTheirCharacters) {

@@ -256,7 +256,8 @@ void writeJoined(const std::vector<std::u16string_view>& pieces, std::size_t len
 struct ValueOfCalls {
     enum class Outcome : std::uint8_t { notCovered, value, stored };
     Outcome outcome = Outcome::notCovered;
-    Value value;
+    /// The value, for the outcome `value`.
+    std::optional<Value> value;
 };
 
 ValueOfCalls valueOf(Value value) { return {ValueOfCalls::Outcome::value, std::move(value)}; }
@@ -465,7 +466,7 @@ ValueOfCalls evaluateCalls(EngineState& state, const Text& expr, const Text* tar
 // about 1500 levels, which the native stack holds; no limit of its own is needed.
 Value evaluate(EngineState& state, const Text& expr) {
     if (state.preparedExecution && expr.find(kCallMarker.open) != Text::npos)
-        return std::move(evaluateCalls(state, expr, nullptr, nullptr).value);
+        return std::move(*evaluateCalls(state, expr, nullptr, nullptr).value);
     Text expansion;
     return evaluateExpanded(state, expandMarkers(state, expr, expansion));
 }
@@ -501,7 +502,6 @@ std::optional<Value> evaluateForStoreAt(EngineState& state, const Text& target, 
     if (!state.preparedExecution || expr.find(kCallMarker.open) == Text::npos)
         return evaluate(state, expr);
     ValueOfCalls value = evaluateCalls(state, expr, &target, site);
-    if (value.outcome == ValueOfCalls::Outcome::stored) return std::nullopt;
     return std::move(value.value);
 }
 

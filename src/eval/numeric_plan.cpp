@@ -408,4 +408,10 @@ void PlannedExpression::prepare(const Text& expression) {
             plan_ = std::make_unique<NumericPlan>(std::move(*made));
 }
 
+// The executor's reading of a condition's text value (its truthOf): a number in the user's
+// format, or "true"/"false"; any other text fails.
+ConditionTruth PlannedExpression::truthOfFixedText(const Text& text, const NumberFormat& format) {
+    return readTruthValue(text, format) ? ConditionTruth::holds : ConditionTruth::fails;
+}
+
 }  // namespace tandrel

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/limits.h"
+#include "core/numbers.h"
 #include "eval/formula_program.h"
 #include "eval/formula_steps.h"
 #include "store/named_store.h"
@@ -180,6 +181,11 @@ private:
     std::int16_t missesOverCovered_ = 0;  // the misses less the covered passes
 };
 
+/// The truth of a block's condition as a plan gives it: the number it computed is true when it
+/// is not 0, a fixed text as `readTruthValue` reads it; `notCovered` leaves the pass to the text
+/// path.
+enum class ConditionTruth : std::uint8_t { fails, holds, notCovered };
+
 /// The plan of one expression that is evaluated again and again (a line's expression, a
 /// call's argument), made when the expression is evaluated for the second time: one evaluated
 /// only once (a line of a straight script) costs less on the text path than planned. A plan
@@ -203,12 +209,27 @@ public:
         return result;
     }
 
+    /// The truth of this evaluation of `expression`, a block's condition, as the executor reads
+    /// the value `Eval2` gives (a fixed text in the user's `format`; one that is no truth value
+    /// fails as there); `notCovered` when `run` would be empty, counted as `run` counts it.
+    ConditionTruth truth(const Text& expression, const NamedStore& variables,
+                         const NumberFormat& format) {
+        std::optional<ProgramResult> result = run(expression, variables);
+        if (!result) return ConditionTruth::notCovered;
+        // A number is true when it is not 0, as the truth of its number form's text is.
+        if (!result->fixedText) [[likely]]
+            return result->value != 0 ? ConditionTruth::holds : ConditionTruth::fails;
+        return truthOfFixedText(*result->fixedText, format);
+    }
+
     /// Whether the expression has a plan that is still tried.
     bool planned() const { return plan_ != nullptr; }
 
 private:
     /// Counts an evaluation; the second makes the plan.
     void prepare(const Text& expression);
+    [[gnu::noinline]] static ConditionTruth truthOfFixedText(const Text& text,
+                                                             const NumberFormat& format);
 
     std::uint8_t evaluations_ = 0;
     MissBalance misses_;

@@ -359,5 +359,88 @@ TEST_F(NumericPlans, AreGivenUpWhenTheyMissAgainAndAgain) {
     }
 }
 
+// The truth of a block's condition, pass after pass, against the executor's reading of Eval2's
+// value (a number not 0, or a text in the user's format): `truth` gives it on every pass the
+// plan covers, the fixed texts included, and the same failure where the text is no truth value.
+// `a` and `b` are each condition's values on every pass; `covered`, whether the plan covers
+// them (from the second pass on, which makes the plan).
+TEST_F(NumericPlans, GiveTheTruthOfConditions) {
+    struct Case {
+        const char16_t* condition;
+        const char16_t* a;
+        const char16_t* b;
+        bool covered;
+    };
+    const Case cases[] = {
+        {u"(a% < b%)", u"299999", u"300000", true},
+        {u"(a% < b%)", u"300000", u"300000", true},
+        {u"(a% < b%)", u"300001", u"300000", true},
+        {u"(a% <= b%)", u"-1", u"-1", true},
+        {u"(a% > b%)", u"-1", u"-2", true},
+        {u"(a% >= b%)", u"0", u"1", true},
+        {u"(a% == b%)", u"999999999999999", u"999999999999999", true},
+        {u"(a% != b%)", u"-5", u"-5", true},
+        {u"(a% | 3 == 0)", u"6", u"0", true},
+        {u"(a% | 3 == 0)", u"-7", u"0", true},
+        {u"(a% | 3 == 0)", u"2147483648", u"0", false},  // past the 32-bit range
+        {u"(a% \\ b% == -1)", u"-2147483648", u"2147483647", true},
+        {u"(a% \\ b%)", u"-2147483648", u"-1", false},    // the quotient overflows
+        {u"(a% - b%)", u"5", u"5", true},                 // 0 is false
+        {u"(a% - b%)", u"5", u"6", true},                 // -1, any number but 0, is true
+        {u"(a% * b%)", u"-5", u"0", true},                // -0 is false
+        {u"(a% + b%)", u"999999999999999", u"1", false},  // 1E+15 is the text path's
+        {u"(a% / b%)", u"7", u"2", false},                // 3.5 too
+        {u"(a% / b%)", u"7", u"0", false},                // division by zero fails there
+        {u"(a%)", u"7", u"0", true},
+        {u"(-a%)", u"0", u"0", false},  // "-0" as the group's text is the text path's
+        {u"(007)", u"0", u"0", false},  // so is a fixed text in parentheses
+        // A condition without parentheses (a compiled line may hold one) can give a fixed
+        // text, which is read as a number in the user's format, or as "true" or "false".
+        {u"a% < b%", u"1", u"2", true},
+        {u"-a%", u"0", u"0", true},
+        {u"007", u"0", u"0", true},
+        {u"1.50", u"0", u"0", true},
+        {u"0.00", u"0", u"0", true},
+        {u"==a%", u"1", u"0", true},  // "=" is no truth value: it fails
+    };
+    const NumberFormat formats[] = {NumberFormat{}, NumberFormat{u',', u'.', true}};
+    for (const NumberFormat& format : formats) {
+        platform.format = format;
+        for (const Case& c : cases) {
+            std::string label = toUtf8(c.condition) + " a=" + toUtf8(c.a) + " b=" + toUtf8(c.b) +
+                                " separator " + std::to_string(int(format.decimalSeparator));
+            engine.add_var(u"a%", c.a);
+            engine.add_var(u"b%", c.b);
+            // The executor's truthOf of Eval2's value; empty where either fails.
+            std::optional<bool> expected;
+            try {
+                Value value = engine.Eval2(c.condition);
+                expected = value.isNumber() ? value.numberValue() != 0
+                                            : readTruthValue(value.textForm(), format);
+            } catch (const Failure&) {
+            }
+            PlannedExpression planned;
+            for (int pass = 1; pass <= 4; ++pass) {
+                std::optional<ConditionTruth> truth;
+                try {
+                    truth = planned.truth(c.condition, *stateOf(engine).varTable, format);
+                } catch (const Failure&) {
+                }
+                if (truth == ConditionTruth::notCovered) {
+                    EXPECT_TRUE(pass == 1 || !c.covered) << label << " pass " << pass;
+                    continue;
+                }
+                EXPECT_TRUE(c.covered && pass > 1) << label << " pass " << pass;
+                if (!expected) {
+                    EXPECT_FALSE(truth) << label << " pass " << pass;
+                } else {
+                    EXPECT_EQ(truth, *expected ? ConditionTruth::holds : ConditionTruth::fails)
+                        << label << " pass " << pass;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tandrel

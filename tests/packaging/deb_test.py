@@ -4,7 +4,9 @@ them with lintian, their file lists and their relations, then installs them in s
 package alone (it runs a script, and says that each plugin it lacks is not installed), then one
 driver, then all; uses every one of them (runs and bundles a script, opens databases through
 the drivers, edits a line at the prompt, builds a host with pkg-config and CMake, imports the
-Python module, opens a script in Vim), purges them and finds nothing of theirs left.
+Python module, opens a script in Vim), purges them and finds nothing of theirs left, and a
+program bundled with the Database libraries still opens databases through the plugins the
+bundle wrote beside it.
 
 Installing needs root; the packages are purged at the end even when a check fails, and the
 test leaves a machine alone that already has one of them installed. Package operations wait
@@ -204,6 +206,9 @@ class DebianPackages(WorkFolderTest):
                 self.use_the_installed_packages()
             finally:
                 apt_get("purge", *PACKAGES)
+            # With every package gone, the program bundled with the Database libraries opens
+            # databases through the plugins the bundle wrote beside it.
+            self.assertDatabasesOpen(self.database_boxes([os.path.join(self.work, "db")]))
             left = [f for f in files if f not in ("", "/.") and os.path.lexists(f)
                     and not self.owned(f)]
             self.assertEqual(left, [], "files of the packages left after purging")
@@ -336,18 +341,28 @@ class DebianPackages(WorkFolderTest):
                      env=env)
         self.assertEqual(vim.stdout.strip(), "tandrel dos")
 
+    def assertDatabasesOpen(self, boxes):
+        """The boxes of the database script where both drivers are had."""
+        self.assertEqual(len(boxes), 2, boxes)
+        self.assertTrue(boxes[0].startswith("Database error: PostgreSQL: cannot connect"), boxes[0])
+        self.assertEqual(boxes[1], "-1")
+
     def use_the_installed_database_drivers(self, env):
-        """The tool and a program bundled by it load each driver's plugin where it is installed."""
+        """The tool loads each driver's plugin where it is installed; a program bundled with
+        the Database libraries gets both plugins beside it."""
         script = self.database_script()
         program = os.path.join(self.work, "db")
-        debian(["tandrel", "bundle", script, "-o", program, "--enable", "database"], env=env)
+        done = debian(["tandrel", "bundle", script, "-o", program, "--enable", "database"],
+                      env=env)
+        self.assertIn("wrote %s/tandrel-postgresql.so, %s/tandrel-sqlite.so"
+                      % (self.work, self.work), done.stderr)
+        for plugin in ("tandrel-postgresql.so", "tandrel-sqlite.so"):
+            with open("/%s/tandrel/%s" % (ARCH_DIR, plugin), "rb") as f, \
+                    open(os.path.join(self.work, plugin), "rb") as g:
+                self.assertEqual(g.read(), f.read(), plugin)
         for command in (["tandrel", "--enable", "database", "run", script], [program]):
             with self.subTest(command=command[0]):
-                boxes = self.database_boxes(command)
-                self.assertEqual(len(boxes), 2, boxes)
-                self.assertTrue(boxes[0].startswith("Database error: PostgreSQL: cannot connect"),
-                                boxes[0])
-                self.assertEqual(boxes[1], "-1")
+                self.assertDatabasesOpen(self.database_boxes(command))
 
 
 if __name__ == "__main__":

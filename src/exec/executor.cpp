@@ -206,14 +206,14 @@ private:
         return tandrel::evaluate(state_, expression);
     }
 
-    // The truth of a block's condition. A number the plan computed is true when it is not 0,
-    // which is what the truth of its number form's text is.
+    // The truth of a block's condition: its plan's (which reads the value as truthOf reads
+    // Eval2's) on the passes the plan covers.
     bool conditionHolds(LinePlan& plan) {
         if (state_.preparedExecution) {
-            if (auto result = plan.prepared.conditionPlan.run(plan.condition, *state_.varTable)) {
-                if (!result->fixedText) [[likely]]
-                    return result->value != 0;
-                return truthOfText(*result->fixedText);
+            switch (plan.prepared.conditionPlan.truth(plan.condition, *state_.varTable, format_)) {
+                case ConditionTruth::holds: return true;
+                case ConditionTruth::fails: return false;
+                case ConditionTruth::notCovered: break;
             }
         }
         return conditionOnTextPath(plan);
@@ -223,8 +223,6 @@ private:
     [[gnu::noinline]] bool conditionOnTextPath(const LinePlan& plan) {
         return truthOf(tandrel::evaluate(state_, plan.condition));
     }
-
-    [[gnu::noinline]] bool truthOfText(const Text& text) { return truthOf(Value(text)); }
 
     // "~": the value written with exactly two decimals in the user's format.
     void assignFixed2(const Assignment& a, PlannedExpression& plan) {

@@ -11,6 +11,7 @@
 #include "appended_script.h"
 #include "commands.h"
 #include "companion_files.h"
+#include "database/drivers.h"
 #include "posix_file.h"
 #include "script_arguments.h"
 #include "sigint_interrupt.h"
@@ -131,6 +132,59 @@ fs::path chosenRunner(const std::optional<fs::path>& given) {
     return kSelf;
 }
 
+// A plugin the program may load, to be written beside it, where its companion-file lookup
+// looks first.
+struct PluginCopy {
+    fs::path source;
+    fs::path destination;
+};
+
+// The driver plugins a program made with the Database libraries may load, each to be written
+// beside `program` (a plugin already there, as when bundling into the tool's own folder, is
+// left as it is); a plugin this tool cannot find is left out with a warning. Empty, and
+// `problem` set, when one of them may not be written there.
+std::vector<PluginCopy> driverPluginCopies(const fs::path& program, bool force,
+                                           std::string& problem) {
+    std::vector<PluginCopy> copies;
+    for (const DriverPlugin& plugin : kDriverPlugins) {
+        fs::path destination = program.parent_path() / plugin.file;
+        if (program.filename() == plugin.file) {
+            problem = "the program " + program.string() + " would take the place of the " +
+                      std::string(plugin.driverName) + " driver it needs beside it";
+            return {};
+        }
+        auto source = companionFile(plugin.file);
+        if (!source) {
+            std::cerr << "tandrel: warning: " << companionMissing(plugin.file) << "; the program "
+                      << "opens " << plugin.driverName
+                      << " databases only where it finds that plugin\n";
+            continue;
+        }
+        if (sameFile(*source, destination)) continue;
+        if (auto refused = programDestinationProblem(destination, force)) {
+            problem = *refused;
+            return {};
+        }
+        copies.push_back({*source, destination});
+    }
+    return copies;
+}
+
+// Writes each plugin beside the program with the same care as the program (never through a
+// link, never into the file it replaces, on disk before it takes its place), then says which
+// files the program needs beside it.
+void writePluginCopies(const std::vector<PluginCopy>& copies) {
+    if (copies.empty()) return;
+    std::string written;
+    for (const PluginCopy& copy : copies) {
+        replaceFile(copy.destination, readOrdinaryFile(copy.source), FileKind::program,
+                    permissionsOf(copy.source));
+        written += (written.empty() ? "" : ", ") + copy.destination.string();
+    }
+    std::cerr << "tandrel: the program loads its database drivers from beside it: wrote "
+              << terminalSafe(written) << "\n";
+}
+
 // The stand-alone program's file name, which opens its messages.
 std::string programName() {
     std::error_code ec;
@@ -202,6 +256,15 @@ int bundleCommand(const Invocation& inv) {
         std::cerr << "tandrel: " << terminalSafe(*problem) << "\n";
         return kExitUsage;
     }
+    std::vector<PluginCopy> plugins;
+    if (args->databaseEnabled) {
+        std::string problem;
+        plugins = driverPluginCopies(args->program, args->force, problem);
+        if (!problem.empty()) {
+            std::cerr << "tandrel: " << terminalSafe(problem) << "\n";
+            return kExitUsage;
+        }
+    }
     if (!acceptScriptFile(args->script.string())) return kExitUsage;
     std::optional<std::string> script;
     if (extension == kSourceExt) {
@@ -223,6 +286,7 @@ int bundleCommand(const Invocation& inv) {
                   << " already carries a script; bundle with a plain runner\n";
         return kExitUsage;
     }
+    writePluginCopies(plugins);
     replaceFile(args->program, *program, FileKind::program, permissionsOf(args->script));
     return kExitOk;
 }

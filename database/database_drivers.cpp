@@ -4,7 +4,10 @@
 namespace tandrel {
 
 DatabaseDrivers standardDatabaseDrivers(const PluginLocator& locate) {
-    return {pluginDriver(kPostgresqlPlugin, locate), pluginDriver(kSqlitePlugin, locate)};
+    DatabaseDrivers drivers;
+    for (const DriverPlugin& plugin : kDriverPlugins)
+        drivers.push_back(pluginDriver(plugin, locate));
+    return drivers;
 }
 
 }  // namespace tandrel

@@ -1,6 +1,7 @@
 // The database drivers this build holds, for hosts that turn on the Database libraries.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -47,6 +48,8 @@ struct DriverPlugin {
 inline constexpr DriverPlugin kSqlitePlugin{"SQLite", "tandrel-sqlite.so", isSqliteConnection};
 inline constexpr DriverPlugin kPostgresqlPlugin{"PostgreSQL", "tandrel-postgresql.so",
                                                 isPostgresqlConnection};
+/// Every driver plugin of this build, in the order their drivers are tried.
+inline constexpr std::array<DriverPlugin, 2> kDriverPlugins{kPostgresqlPlugin, kSqlitePlugin};
 
 /// Where a driver's plugin is; a `Failure` that says why when it cannot be found.
 using PluginLocator = std::function<std::filesystem::path(const DriverPlugin& plugin)>;

@@ -545,8 +545,6 @@ class StandaloneTest(unittest.TestCase):
         script = script_bytes('System.messagebox(String.length("ab") & "|" & '
                               'Database.open("book.db"))\r\n')
         self.write("db.wccj", script)
-        # The SQLite driver's plugin goes beside the program, as a bundle ships it.
-        shutil.copy(os.path.join(os.path.dirname(TANDREL), "tandrel-sqlite.so"), self.folder.root)
         # Off, the call takes the length computed before it, as it always has.
         for options, boxes, created in ((["--enable", "database"], ["2|-1"], True),
                                         ([], ["2|2"], False)):
@@ -562,6 +560,7 @@ class StandaloneTest(unittest.TestCase):
     def test_a_program_loads_each_database_driver_from_beside_it(self):
         # Away from the tool's folder a driver's plugin is looked for beside the program, then
         # in the installed folder; without it, opening such a database is the usual error box.
+        # The bundle wrote the plugin beside the program: it is taken away, then put back.
         drivers = (
             ("PostgreSQL", "tandrel-postgresql.so", "host=/nonexistent-folder dbname=shop",
              "Database error: PostgreSQL: cannot connect: connection to server on socket"),
@@ -574,6 +573,7 @@ class StandaloneTest(unittest.TestCase):
                 done = self.tool("bundle", "db.wccj", "-o", "prog", "--force",
                                  "--enable", "database")
                 self.assertEqual(done.returncode, 0, done.stderr)
+                os.remove(self.folder.path(plugin))
                 missing = re.compile(r"Database error: the %s driver is not installed "
                                      r"\(%s was not found next to the program or in "
                                      r"(/.+/tandrel)\)" % (name, re.escape(plugin)))
@@ -591,6 +591,103 @@ class StandaloneTest(unittest.TestCase):
                 [box] = self.folder.boxes()
                 self.assertTrue(box.startswith(opening), box)
                 os.remove(self.folder.path("ui.log"))
+
+    def test_a_bundled_program_opens_an_sqlite_file_with_only_what_the_bundle_wrote(self):
+        self.write("db.wccj", script_bytes('System.messagebox(Database.open("book.db"))\r\n'))
+        os.mkdir(self.folder.path("dist"))
+        done = self.tool("bundle", "db.wccj", "-o", "dist/prog", "--enable", "database")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        plugins = ["tandrel-postgresql.so", "tandrel-sqlite.so"]
+        self.assertEqual(done.stderr, "tandrel: the program loads its database drivers from "
+                         "beside it: wrote dist/%s, dist/%s\n" % tuple(plugins))
+        self.assertEqual(sorted(os.listdir(self.folder.path("dist"))), ["prog"] + plugins)
+        for plugin in plugins:
+            with open(os.path.join(os.path.dirname(TANDREL), plugin), "rb") as f, \
+                    open(self.folder.path("dist/" + plugin), "rb") as g:
+                self.assertEqual(g.read(), f.read(), plugin)
+        # The folder goes elsewhere, as it is shipped; the program finds its driver there.
+        shipped = self.folder.path("shipped")
+        os.rename(self.folder.path("dist"), shipped)
+        done = self.run_program(os.path.join(shipped, "prog"))
+        self.assertCleanRun(done)
+        self.assertEqual(self.folder.boxes(), ["-1"])
+        self.assertTrue(os.path.isfile(self.folder.path("book.db")))
+
+    def test_bundle_writes_the_driver_plugins_with_the_care_of_the_program(self):
+        self.write("s.wj", b"\r\n")
+        sqlite = self.folder.path("tandrel-sqlite.so")
+        self.write("precious", b"precious")
+        cases = [
+            # (what is at the SQLite plugin's place, extra options, exit status, in stderr)
+            ("link", [], 2, "tandrel-sqlite.so exists and is not an ordinary file"),
+            ("link", ["--force"], 2, "tandrel-sqlite.so exists and is not an ordinary file"),
+            ("folder", [], 2, "tandrel-sqlite.so exists and is not an ordinary file"),
+            ("read-only", [], 2, "tandrel-sqlite.so is read-only; give --force"),
+            ("read-only", ["--force"], 0, "wrote tandrel-postgresql.so, tandrel-sqlite.so"),
+            ("file", [], 0, "wrote tandrel-postgresql.so, tandrel-sqlite.so"),
+        ]
+        for kind, extra, status, message in cases:
+            with self.subTest(kind=kind, extra=extra):
+                if kind == "link":
+                    os.symlink("precious", sqlite)
+                elif kind == "folder":
+                    os.mkdir(sqlite)
+                else:
+                    self.write("tandrel-sqlite.so", b"old")
+                    os.chmod(sqlite, 0o444 if kind == "read-only" else 0o644)
+                done = self.tool("bundle", "s.wj", "-o", "prog", "--enable", "database", *extra)
+                self.assertEqual(done.returncode, status, done.stderr)
+                self.assertIn(message, done.stderr)
+                if status:
+                    # Refused before anything is written.
+                    self.assertFalse(os.path.exists(self.folder.path("prog")))
+                    self.assertFalse(os.path.exists(self.folder.path("tandrel-postgresql.so")))
+                else:
+                    with open(sqlite, "rb") as f, \
+                            open(os.path.join(os.path.dirname(TANDREL), "tandrel-sqlite.so"),
+                                 "rb") as g:
+                        self.assertEqual(f.read(), g.read())
+                    self.assertEqual(stat.S_IMODE(os.stat(sqlite).st_mode), 0o755)
+                if os.path.isdir(sqlite) and not os.path.islink(sqlite):
+                    os.rmdir(sqlite)
+                else:
+                    os.remove(sqlite)
+                for name in ("prog", "tandrel-postgresql.so"):
+                    if os.path.exists(self.folder.path(name)):
+                        os.remove(self.folder.path(name))
+        with open(self.folder.path("precious"), "rb") as f:
+            self.assertEqual(f.read(), b"precious")
+        done = self.tool("bundle", "s.wj", "-o", "tandrel-sqlite.so", "--enable", "database")
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertIn("would take the place of the SQLite driver", done.stderr)
+        self.assertEqual(sorted(os.listdir(self.folder.root)),
+                         ["precious", "run", "s.wj", "tmp"])
+
+    def test_bundle_leaves_the_plugins_of_the_tool_s_own_folder_as_they_are(self):
+        # A copy of the tool with its runner and one driver: the bundled program, made in the
+        # tool's folder, finds that plugin where it is; the one the tool lacks is named.
+        tool = self.folder.path("tool")
+        os.mkdir(tool)
+        for name in ("tandrel", "tandrel-runner", "tandrel-sqlite.so"):
+            shutil.copy2(os.path.join(os.path.dirname(TANDREL), name), tool)
+        before = os.stat(os.path.join(tool, "tandrel-sqlite.so"))
+        self.write("s.wj", b"\r\n")
+        done = subprocess.run([os.path.join(tool, "tandrel"), "bundle", "s.wj", "-o", "tool/prog",
+                               "--enable", "database"], cwd=self.folder.root,
+                              env=self.folder.env(), capture_output=True, text=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        after = os.stat(os.path.join(tool, "tandrel-sqlite.so"))
+        self.assertEqual((after.st_ino, after.st_mtime_ns), (before.st_ino, before.st_mtime_ns))
+        missing = re.fullmatch(r"tandrel: warning: tandrel-postgresql.so was not found next to the "
+                               r"program or in (/.+); the program opens PostgreSQL databases only "
+                               r"where it finds that plugin\n", done.stderr)
+        if missing is None:
+            # The installed tool's folder holds that plugin: it is written beside the program.
+            self.assertEqual(done.stderr, "tandrel: the program loads its database drivers from "
+                             "beside it: wrote tool/tandrel-postgresql.so\n")
+        self.assertEqual(sorted(os.listdir(tool)),
+                         sorted(["prog", "tandrel", "tandrel-runner", "tandrel-sqlite.so"] +
+                                ([] if missing else ["tandrel-postgresql.so"])))
 
     def test_bundle_refused_source_script(self):
         self.write("bad.wccj", script_bytes("if (1 == 1)\r\n"))

@@ -304,9 +304,7 @@ bool storedLiteral(EngineState& state, const Text* target, const PreparedCalls& 
     if (!store.hasCharactersFor(*at, length)) return false;
     Text& spare = prepared.spareText();
     writeJoined(pieces, length, spare);
-    Text previous = store.takeText(*at);
-    store.putText(*at, std::move(spare), true);
-    spare = std::move(previous);
+    store.exchangeText(*at, spare, true);
     return true;
 }
 
@@ -318,7 +316,7 @@ bool storedLiteral(EngineState& state, const Text* target, const PreparedCalls& 
 // variable or any other text leaves the line to the text path, before anything was shown.
 // With a `target`, a value add_var takes unchanged is stored there.
 ValueOfCalls joinedValue(EngineState& state, const PreparedCalls& prepared,
-                         const PreparedCalls::Results& results, const Text* target) {
+                         PreparedCalls::Results& results, const Text* target) {
     const std::vector<JoinPiece>& form = prepared.joinPieces();
     if (form.empty() || results.expanded) return {};
     NamedStore& store = *state.varTable;
@@ -332,7 +330,7 @@ ValueOfCalls joinedValue(EngineState& state, const PreparedCalls& prepared,
         if (piece.kind == JoinPiece::Kind::literal) {
             text = piece.text;
         } else if (piece.kind == JoinPiece::Kind::call) {
-            text = results.byCall[piece.call];
+            text = results.text(piece.call);
             if (!results.wholeNumbers[piece.call] && !isJoinValue(text, true)) return {};
         } else {
             store.requireRoom("variable");
@@ -371,13 +369,13 @@ ValueOfCalls joinedValue(EngineState& state, const PreparedCalls& prepared,
 // plan gives what Eval2 gives for it, or nothing. With a `target`, a whole number add_var
 // takes unchanged is stored there.
 ValueOfCalls formulaOfCalls(EngineState& state, const PreparedCalls& prepared,
-                            const PreparedCalls::Results& results, const Text* target) {
+                            PreparedCalls::Results& results, const Text* target) {
     NumericPlan* plan = prepared.formulaPlan();
     if (!plan || results.expanded) return {};
     std::vector<double>& values = prepared.slotValues();
     for (std::size_t call = 0; call < values.size(); ++call) {
         std::optional<double> value = results.wholeNumbers[call];
-        if (!value) value = wholeNumberFormValue(results.byCall[call]);
+        if (!value) value = wholeNumberFormValue(results.text(call));
         if (!value) return {};
         values[call] = *value;
     }
@@ -397,7 +395,7 @@ ValueOfCalls formulaOfCalls(EngineState& state, const PreparedCalls& prepared,
 // stored under `target` when there is one that takes it unchanged; not covered when neither
 // covers this pass. One that keeps missing is given up.
 ValueOfCalls valueOfCalls(EngineState& state, const PreparedCalls& prepared,
-                          const PreparedCalls::Results& results, const Text* target) {
+                          PreparedCalls::Results& results, const Text* target) {
     MissBalance& misses = prepared.valueMisses();
     if (misses.givenUp()) return {};
     ValueOfCalls value = joinedValue(state, prepared, results, target);
@@ -434,13 +432,12 @@ ValueOfCalls evaluateCalls(EngineState& state, const Text& expr, const Text* tar
     std::shared_ptr<const PreparedCalls> prepared = state.callReadings->prepared(expr);
     Text expanded;
     if (prepared) {
-        PreparedCalls::Results results = prepared->run(state);
+        PreparedCalls::ResultsInUse inUse(*prepared);
+        PreparedCalls::Results& results = inUse.results();
+        prepared->run(state, results);
         ValueOfCalls value = valueOfCalls(state, *prepared, results, target);
-        if (value.outcome != ValueOfCalls::Outcome::notCovered) {
-            prepared->giveBack(std::move(results));
-            return value;
-        }
-        expanded = prepared->expandedLine(std::move(results));
+        if (value.outcome != ValueOfCalls::Outcome::notCovered) return value;
+        expanded = prepared->expandedLine(results);
     } else {
         expanded = expandCallsAsText(state, expr).textForm();
     }

@@ -114,43 +114,85 @@ std::optional<PreparedCalls> PreparedCalls::of(const Text& line, CallReadings& r
     return prepared;
 }
 
+const Text& PreparedCalls::Results::text(std::size_t call) {
+    if (digitsPending[call]) {
+        writeWholeNumberForm(*wholeNumbers[call], byCall[call]);
+        digitsPending[call] = 0;
+    }
+    return byCall[call];
+}
+
+std::size_t PreparedCalls::Results::length(std::size_t call) const {
+    return digitsPending[call] ? wholeNumberFormLength(*wholeNumbers[call]) : byCall[call].size();
+}
+
+namespace {
+
+// Puts `value`, a call's result, in call `call`'s place and makes it the latest result. A
+// text is moved there; the number form of an exact whole number is its digits, written only
+// when its text is read (see `Results::text`), without the general formatting
+// `Value::textForm` goes through.
+void placeResult(PreparedCalls::Results& results, std::size_t call, Value value,
+                 std::optional<std::size_t>& textCall, Value& latest) {
+    results.wholeNumbers[call].reset();
+    results.digitsPending[call] = 0;
+    if (value.isText()) {
+        results.byCall[call] = std::move(value).textForm();
+        textCall = call;
+        return;
+    }
+    textCall.reset();
+    if (value.isNumber() && isExactWholeNumber(value.numberValue())) {
+        results.wholeNumbers[call] = value.numberValue();
+        results.digitsPending[call] = 1;
+    } else {
+        results.byCall[call] = value.textForm();
+    }
+    latest = std::move(value);
+}
+
+}  // namespace
+
 // Mirrors the callback of `expandCalls` (`expandMarkedCall`) with the target and the reading
-// already found.
-// Writes the text of the call's place over `result` and gives the value of a whole number
-// the routine gave as a number.
-std::optional<double> PreparedCalls::runCall(EngineState& state, Value& latest, std::size_t index,
-                                             Text& result) const {
+// already found: a call that gives no value (its library is turned off) gives the latest
+// result again.
+void PreparedCalls::runCall(EngineState& state, Latest& latest, std::size_t index,
+                            Results& results) const {
     const Call& call = calls_[index];
     state.runControl.spend(call.innerSize);
     const CallTarget& target = call.target;
     // A library turned off runs nothing, whatever its reading; it may be turned on and off
     // between two passes of the line.
     if (target.library && (!target.library->isOn || target.library->isOn(state))) {
-        std::optional<Value> value =
-            call.reading ? runReading(state, *call.reading, target.callText, target.window)
-                         : runLibraryCall(state, *target.library, target.callText, target.window);
-        if (value) latest = std::move(*value);
+        if (call.reading) {
+            placeResult(results, index,
+                        runReading(state, *call.reading, target.callText, target.window),
+                        latest.textCall, latest.value);
+            return;
+        }
+        if (std::optional<Value> value =
+                runLibraryCall(state, *target.library, target.callText, target.window)) {
+            placeResult(results, index, std::move(*value), latest.textCall, latest.value);
+            return;
+        }
     }
-    // The number form of an exact whole number is its digits, written without the general
-    // formatting `Value::textForm` goes through.
-    if (latest.isNumber() && isExactWholeNumber(latest.numberValue())) {
-        writeWholeNumberForm(latest.numberValue(), result);
-        return latest.numberValue();
+    if (latest.textCall) {
+        results.wholeNumbers[index].reset();
+        results.digitsPending[index] = 0;
+        results.byCall[index] = results.byCall[*latest.textCall];
+        latest.textCall = index;
+        return;
     }
-    if (latest.isText())
-        result.assign(latest.heldText());
-    else
-        result = latest.textForm();
-    return std::nullopt;
+    placeResult(results, index, latest.value, latest.textCall, latest.value);
 }
 
-Text PreparedCalls::lineWithResults(const std::vector<Text>& results, int upToNumber) const {
+Text PreparedCalls::lineWithResults(Results& results, int upToNumber) const {
     Text out;
     std::size_t from = 0;
     for (const Pair& pair : pairs_) {
         if (pair.number > upToNumber) continue;
         out.append(line_, from, pair.from - from);
-        out += results[pair.call];
+        out += results.text(pair.call);
         from = pair.from + pair.size;
     }
     out.append(line_, from, Text::npos);
@@ -161,44 +203,40 @@ Text PreparedCalls::lineWithResults(const std::vector<Text>& results, int upToNu
 // look into the results of a pass again during that pass. A result that holds an opening
 // character would be read by the later passes: after the pass that gave it, the rest of the
 // expansion is the text path's, on the same line and with the same latest result.
-PreparedCalls::Results PreparedCalls::run(EngineState& state) const {
-    // The texts of the last run, when they were given back, keep their buffers for this one;
-    // a run inside a run (none is known) finds none and makes its own.
-    Results results = std::move(spareResults_);
+void PreparedCalls::run(EngineState& state, Results& results) const {
     results.expanded.reset();
     results.byCall.resize(calls_.size());
     results.wholeNumbers.resize(calls_.size());
-    std::vector<Text>& byCall = results.byCall;
-    Value latest;
+    results.digitsPending.resize(calls_.size());
+    Latest latest;
     std::size_t length = line_.size();
     bool openingInResults = false;
     for (std::size_t k = 0; k < order_.size(); ++k) {
         const Pair& pair = pairs_[order_[k]];
         if (pair.runsCall) {
-            results.wholeNumbers[pair.call] = runCall(state, latest, pair.call, byCall[pair.call]);
-            openingInResults |= byCall[pair.call].find(kCallMarker.open) != Text::npos;
+            runCall(state, latest, pair.call, results);
+            // Digits hold no opening character.
+            openingInResults |= !results.digitsPending[pair.call] &&
+                                results.byCall[pair.call].find(kCallMarker.open) != Text::npos;
         }
-        length = length - pair.size + byCall[pair.call].size();
+        length = length - pair.size + results.length(pair.call);
         requireShortText(length, "the expanded line");
         bool passEnds = k + 1 == order_.size() || pairs_[order_[k + 1]].number != pair.number;
         if (passEnds && openingInResults) {
+            Value latestValue =
+                latest.textCall ? Value(results.byCall[*latest.textCall]) : latest.value;
             results.expanded = replaceNumberedPairsAfter(
-                lineWithResults(byCall, pair.number), kCallMarker, pair.number,
-                pairs_[order_.back()].number, markedCallExpansion(state, latest));
-            return results;
+                lineWithResults(results, pair.number), kCallMarker, pair.number,
+                pairs_[order_.back()].number, markedCallExpansion(state, latestValue));
+            return;
         }
     }
-    return results;
 }
 
-Text PreparedCalls::expandedLine(Results results) const {
+Text PreparedCalls::expandedLine(Results& results) const {
     if (results.expanded) return std::move(*results.expanded);
-    Text line = lineWithResults(results.byCall, INT_MAX);
-    giveBack(std::move(results));
-    return line;
+    return lineWithResults(results, INT_MAX);
 }
-
-void PreparedCalls::giveBack(Results results) const { spareResults_ = std::move(results); }
 
 // A join's pieces as the substitution scan and the piece scan read them: a literal is copied
 // up to its closing quote and is one piece, a variable name is a word ended by its type

@@ -42,25 +42,58 @@ public:
     static std::optional<PreparedCalls> of(const Text& line, CallReadings& readings);
 
     /// The line's calls run: the text of each call's place, by call, or the whole expanded
-    /// line when the text path finished the expansion (see `expand`).
+    /// line when the text path finished the expansion (see `run`).
     struct Results {
+        /// The text of each call's place, by call; see `text`.
         std::vector<Text> byCall;
         /// The value of each call's result that is an exact whole number the routine gave as
         /// a number (its text is that number's digits), by call; empty for any other.
         std::vector<std::optional<double>> wholeNumbers;
+        /// Whether the digits of a call's whole number are still to be written into its text.
+        std::vector<std::uint8_t> digitsPending;
         std::optional<Text> expanded;
+
+        /// The text of call `call`'s place, its digits written first when they are pending.
+        const Text& text(std::size_t call);
+        /// Its length, known without writing pending digits.
+        std::size_t length(std::size_t call) const;
     };
-    /// Runs the line's calls as the text path does: the same calls in the same order, with
-    /// the same checks of the run's limits and of the line's length, the same boxes and
-    /// failures.
-    Results run(EngineState& state) const;
+    /// The results of one run of the line's calls, in the texts the line keeps from one run
+    /// to the next (their buffers serve again); a run of the same line while they are in use
+    /// (a host running the script again from a box) has texts of its own.
+    class ResultsInUse {
+    public:
+        explicit ResultsInUse(const PreparedCalls& calls)
+            : calls_(calls), kept_(!calls.resultsInUse_) {
+            if (kept_)
+                calls.resultsInUse_ = true;
+            else
+                own_.emplace();
+        }
+        ~ResultsInUse() {
+            if (kept_) calls_.resultsInUse_ = false;
+        }
+        ResultsInUse(const ResultsInUse&) = delete;
+        ResultsInUse& operator=(const ResultsInUse&) = delete;
+        Results& results() { return kept_ ? calls_.keptResults_ : *own_; }
+
+    private:
+        const PreparedCalls& calls_;
+        bool kept_;
+        std::optional<Results> own_;
+    };
+    /// Runs the line's calls as the text path does, into `results`: the same calls in the
+    /// same order, with the same checks of the run's limits and of the line's length, the
+    /// same boxes and failures.
+    void run(EngineState& state, Results& results) const;
     /// The expanded line of `results`: the text `expandCalls` gives.
-    Text expandedLine(Results results) const;
-    /// Hands the results of a run back when they are no longer needed, so that the next run
-    /// writes into the same texts.
-    void giveBack(Results results) const;
+    Text expandedLine(Results& results) const;
     /// `expandedLine` of `run`.
-    Text expand(EngineState& state) const { return expandedLine(run(state)); }
+    Text expand(EngineState& state) const {
+        ResultsInUse inUse(*this);
+        run(state, inUse.results());
+        return expandedLine(inUse.results());
+    }
 
     /// The pieces of a line that is a join: pieces one after another with " & " between
     /// them, each a call, a text literal (a quote at each end and none between) or one
@@ -116,9 +149,13 @@ private:
         bool runsCall;
     };
 
-    std::optional<double> runCall(EngineState& state, Value& latest, std::size_t call,
-                                  Text& result) const;
-    Text lineWithResults(const std::vector<Text>& results, int upToNumber) const;
+    /// The latest result of a run: the text of the call that gave it, or the value.
+    struct Latest {
+        std::optional<std::size_t> textCall;
+        Value value;
+    };
+    void runCall(EngineState& state, Latest& latest, std::size_t call, Results& results) const;
+    Text lineWithResults(Results& results, int upToNumber) const;
     void findJoinPieces();
     void findFormula();
 
@@ -134,7 +171,8 @@ private:
     mutable std::vector<double> slotValues_;
     mutable std::vector<std::u16string_view> joinViews_;
     mutable std::vector<Text> joinDigits_;
-    mutable Results spareResults_;
+    mutable Results keptResults_;
+    mutable bool resultsInUse_ = false;
     mutable Text spareText_;
     mutable Text targetName_;
     mutable VariableSlot targetSlot_;

@@ -92,8 +92,10 @@ Text NamedStore::takeText(std::size_t position) {
     return std::exchange(elements_[position].value, Value()).textForm();
 }
 
+// A text literal begins with a quote, so it is never a whole number in the number form.
 NamedStore::StoredForm NamedStore::formOf(std::u16string_view text, bool plainLiteral) {
-    return StoredForm{wholeNumberFormValue(text), plainLiteral};
+    if (plainLiteral) return StoredForm{std::nullopt, true};
+    return StoredForm{wholeNumberFormValue(text), false};
 }
 
 void NamedStore::putText(std::size_t position, Text text) {
@@ -107,6 +109,18 @@ void NamedStore::putText(std::size_t position, Text text, bool plainLiteral) {
     if (forms_[position].textPending) --pendingTexts_;
     forms_[position] = formOf(text, plainLiteral);
     elements_[position].value = Value(std::move(text));
+    stamps_[position] = ++writes_;
+}
+
+// The text given back is only a buffer to the caller: a held number's text is not written
+// into it first.
+void NamedStore::exchangeText(std::size_t position, Text& text, bool plainLiteral) {
+    if (!hasCharactersFor(position, text.size())) failCharacters();
+    characters_ = characters_ - lengthAt(position) + text.size();
+    if (forms_[position].textPending) --pendingTexts_;
+    forms_[position] = formOf(text, plainLiteral);
+    Value held = std::exchange(elements_[position].value, Value(std::move(text)));
+    text = std::move(held).textForm();
     stamps_[position] = ++writes_;
 }
 

@@ -70,6 +70,9 @@ public:
     void putText(std::size_t position, Text text);
     /// Stores `text` at `position`, whose being one text literal the caller knows already.
     void putText(std::size_t position, Text text, bool plainLiteral);
+    /// Stores `text` at `position`, as `putText` with what the caller knows, and gives back
+    /// in `text` the text held there before, whose buffer a later store can fill again.
+    void exchangeText(std::size_t position, Text& text, bool plainLiteral);
     /// Stores the number form of `value`, a whole number below 10^15 in magnitude (see
     /// `isExactWholeNumber`), at `position` as the number itself; its text is written when it
     /// is first read. A run-time failure (memory limit), storing nothing, as `putText`.

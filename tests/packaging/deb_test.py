@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """Builds the Debian packages with dpkg-buildpackage from a copy of the source tree, checks
-them with lintian and their file lists, then installs them, uses every one of them (runs and
-bundles a script, builds a host with pkg-config and CMake, imports the Python module, opens a
-script in Vim), purges them and finds nothing of theirs left.
+them with lintian, their file lists and their relations, then installs them in steps: the tool
+package alone (it runs a script, and says that each plugin it lacks is not installed), then one
+driver, then all; uses every one of them (runs and bundles a script, opens databases through
+the drivers, edits a line at the prompt, builds a host with pkg-config and CMake, imports the
+Python module, opens a script in Vim), purges them and finds nothing of theirs left, and a
+program bundled with the Database libraries still opens databases through the plugins the
+bundle wrote beside it.
 
 Installing needs root; the packages are purged at the end even when a check fails, and the
 test leaves a machine alone that already has one of them installed. Package operations wait
@@ -37,15 +41,15 @@ ARCH_DIR = "usr/lib/" + subprocess.run(["dpkg-architecture", "-qDEB_HOST_MULTIAR
 # Each package: its Section and files it must hold (shell patterns, from the root).
 PACKAGES = {
     "tandrel": ("interpreters", ["usr/bin/tandrel", ARCH_DIR + "/tandrel/tandrel-runner",
-                                 ARCH_DIR + "/tandrel/tandrel-line-editor.so",
-                                 ARCH_DIR + "/tandrel/tandrel-sqlite.so",
-                                 ARCH_DIR + "/tandrel/tandrel-postgresql.so",
                                  "usr/share/man/man1/tandrel.1.gz",
                                  "usr/share/man/man7/tandrel-language.7.gz",
                                  "usr/share/doc/tandrel/examples/hello.wccj",
                                  "usr/share/doc/tandrel/changelog.gz",
                                  "usr/share/doc/tandrel/copyright"]),
     "tandrel-desktop": ("interpreters", [ARCH_DIR + "/tandrel/tandrel-desktop.so"]),
+    "tandrel-line-editor": ("interpreters", [ARCH_DIR + "/tandrel/tandrel-line-editor.so"]),
+    "tandrel-sqlite": ("interpreters", [ARCH_DIR + "/tandrel/tandrel-sqlite.so"]),
+    "tandrel-postgresql": ("interpreters", [ARCH_DIR + "/tandrel/tandrel-postgresql.so"]),
     "libtandrel-c0": ("libs", [ARCH_DIR + "/libtandrel-c.so.0"]),
     "libtandrel-dev": ("libdevel", ["usr/include/tandrel/engine.h", "usr/include/tandrel/tandrel.h",
                                     ARCH_DIR + "/libtandrel.a", ARCH_DIR + "/libtandrel-c.so",
@@ -59,6 +63,9 @@ PACKAGES = {
     "vim-tandrel": ("editors", ["usr/share/vim-tandrel/syntax/tandrel.vim",
                                 "usr/share/vim/vimfiles/pack/dist-bundle/start/tandrel"]),
 }
+# Each plugin's package and the library it alone brings in; the tool package depends on none.
+PLUGIN_LIBRARIES = {"tandrel-desktop": "libqt6widgets6", "tandrel-line-editor": "libedit2",
+                    "tandrel-sqlite": "libsqlite3-0", "tandrel-postgresql": "libpq5"}
 # What running scripts must never leave in a folder the packages install into.
 LEFTOVER_MARKS = ("swap", "tandrel", ".wj", ".wccj")
 TIMEOUT = 300
@@ -152,11 +159,21 @@ class DebianPackages(WorkFolderTest):
                     self.assertIn(pattern.replace("%s", VERSION), files)
 
     def test_dependencies_and_the_ldconfig_trigger(self):
+        def field(name, field_name):
+            return debian(["dpkg-deb", "-f", self.debs[name], field_name]).stdout
         def depends(name):
-            return debian(["dpkg-deb", "-f", self.debs[name], "Depends"]).stdout
-        self.assertNotIn("qt", depends("tandrel").lower())
-        self.assertIn("tandrel (= %s)" % VERSION, depends("tandrel-desktop"))
-        self.assertIn("libqt6widgets6", depends("tandrel-desktop"))
+            return field(name, "Depends")
+        tool = [relation.split()[0] for relation in depends("tandrel").split(",")]
+        self.assertTrue(set(tool) <= {"libc6", "libstdc++6", "libgcc-s1"}, tool)
+        for plugin, library in PLUGIN_LIBRARIES.items():
+            with self.subTest(plugin=plugin):
+                self.assertIn("tandrel (= %s)" % VERSION, depends(plugin))
+                self.assertIn(library, depends(plugin))
+                self.assertEqual(field(plugin, "Enhances").strip(), "tandrel")
+        self.assertEqual(field("tandrel", "Recommends").strip(), "tandrel-line-editor")
+        suggested = {s.strip() for s in field("tandrel", "Suggests").split(",")}
+        self.assertTrue({"tandrel-desktop", "tandrel-sqlite", "tandrel-postgresql"} <= suggested,
+                        suggested)
         self.assertIn("libtandrel-c0 (= %s)" % VERSION, depends("libtandrel-dev"))
         self.assertIn("libtandrel-c0", depends("python3-tandrel"))
         self.assertIn("python3", depends("python3-tandrel"))
@@ -177,12 +194,21 @@ class DebianPackages(WorkFolderTest):
             before = {folder: self.marked_entries(folder) for folder in folders}
             files = []
             try:
+                apt_get("install", "--no-install-recommends", self.debs["tandrel"])
+                self.use_the_tool_without_its_plugins()
+                apt_get("install", "--no-install-recommends", self.debs["tandrel-sqlite"])
+                self.assertEqual(self.database_boxes(["tandrel", "--enable", "database", "run",
+                                                     self.database_script()]),
+                                 [self.not_installed("PostgreSQL", "tandrel-postgresql.so"), "-1"])
                 apt_get("install", "--no-install-recommends", *sorted(self.debs.values()))
                 for name in PACKAGES:
                     files += debian(["dpkg-query", "-L", name]).stdout.split("\n")
                 self.use_the_installed_packages()
             finally:
                 apt_get("purge", *PACKAGES)
+            # With every package gone, the program bundled with the Database libraries opens
+            # databases through the plugins the bundle wrote beside it.
+            self.assertDatabasesOpen(self.database_boxes([os.path.join(self.work, "db")]))
             left = [f for f in files if f not in ("", "/.") and os.path.lexists(f)
                     and not self.owned(f)]
             self.assertEqual(left, [], "files of the packages left after purging")
@@ -209,10 +235,65 @@ class DebianPackages(WorkFolderTest):
         """A path that another installed package still holds (a shared folder such as /usr/bin)."""
         return subprocess.run(["dpkg-query", "-S", path], capture_output=True).returncode == 0
 
+    def headless(self, log_name="ui.log"):
+        """The environment of a script run here: boxes logged to LOG_NAME in the work folder."""
+        return dict(DEBIAN_ENV, TANDREL_UI="headless", HOME=self.work,
+                    TANDREL_UI_LOG=os.path.join(self.work, log_name))
+
+    def use_the_tool_without_its_plugins(self):
+        """The tool package alone runs scripts; each feature of a plugin package it lacks says so."""
+        env = self.headless()
+        script = shutil.copy("/usr/share/doc/tandrel/examples/hello.wccj", self.work)
+        debian(["tandrel", "run", script], env=env)
+        with open(env["TANDREL_UI_LOG"]) as f:
+            self.assertEqual(f.read().count('"text":"Hello, world!"'), 1)
+        os.remove(env["TANDREL_UI_LOG"])
+        self.assertEqual(self.database_boxes(["tandrel", "--enable", "database", "run",
+                                                     self.database_script()]),
+                         [self.not_installed("PostgreSQL", "tandrel-postgresql.so"),
+                          self.not_installed("SQLite", "tandrel-sqlite.so"), "0"])
+        repl = self.repl_on_a_terminal(env)
+        self.assertIn("42", repl)
+        self.assertIn("tandrel: line editing is off: the line editor is not installed "
+                      "(tandrel-line-editor.so was not found", repl)
+
+    @staticmethod
+    def not_installed(driver, plugin):
+        return ("Database error: the %s driver is not installed (%s was not found next to the "
+                "program or in /%s/tandrel)" % (driver, plugin, ARCH_DIR))
+
+    def repl_on_a_terminal(self, env):
+        """What the repl shows on a terminal (script's pseudo-terminal) while it works out 6*7."""
+        return debian(["script", "-qec", "tandrel --ui headless repl", "/dev/null"],
+                      input="6*7\n:quit\n", cwd=self.work, env=env).stdout
+
+    def database_script(self):
+        """A script that opens a PostgreSQL database where no server is, then shows what
+        opening the SQLite file book.db gives."""
+        script = os.path.join(self.work, "db.wccj")
+        with open(script, "wb") as f:
+            f.write(b'Database.open("host=/nonexistent-folder dbname=shop")\r\n'
+                    b'System.messagebox(Database.open("book.db"))\r\n')
+        return script
+
+    def database_boxes(self, command):
+        """The boxes COMMAND shows, run in the work folder, which ends after an error box;
+        the SQLite file it made is removed."""
+        env = self.headless("db.log")
+        done = subprocess.run(command, cwd=self.work, env=env, capture_output=True, text=True,
+                              timeout=TIMEOUT)
+        self.assertEqual(done.returncode, 4, done.stderr)  # an error box was shown
+        with open(env["TANDREL_UI_LOG"]) as f:
+            events = [json.loads(line) for line in f]
+        os.remove(env["TANDREL_UI_LOG"])
+        if os.path.exists(os.path.join(self.work, "book.db")):
+            os.remove(os.path.join(self.work, "book.db"))
+        return [e["text"] for e in events if e.get("event") == "msgbox"]
+
     def use_the_installed_packages(self):
         script = shutil.copy("/usr/share/doc/tandrel/examples/hello.wccj", self.work)
-        log = os.path.join(self.work, "ui.log")
-        env = dict(DEBIAN_ENV, TANDREL_UI="headless", TANDREL_UI_LOG=log, HOME=self.work)
+        env = self.headless()
+        log = env["TANDREL_UI_LOG"]
         self.assertEqual(debian(["tandrel", "--version"]).stdout, "tandrel %s\n" % VERSION)
         debian(["tandrel", "run", script], env=env)
         program = os.path.join(self.work, "hello")
@@ -222,11 +303,9 @@ class DebianPackages(WorkFolderTest):
         with open(log) as f:
             self.assertEqual(f.read().count('"text":"Hello, world!"'), 2)
         self.use_the_installed_database_drivers(env)
-        # The repl on a terminal (script's pseudo-terminal) finds its line editor.
-        repl = debian(["script", "-qec", "tandrel --ui headless repl", "/dev/null"],
-                      input="6*7\n:quit\n", cwd=self.work, env=env)
-        self.assertIn("42", repl.stdout)
-        self.assertNotIn("line editing is off", repl.stdout)
+        repl = self.repl_on_a_terminal(env)
+        self.assertIn("42", repl)
+        self.assertNotIn("line editing is off", repl)
 
         example = "/usr/share/doc/libtandrel-dev/examples/embedding"
         flags = debian(["pkg-config", "--cflags", "--libs", "tandrel"]).stdout.split()
@@ -262,29 +341,28 @@ class DebianPackages(WorkFolderTest):
                      env=env)
         self.assertEqual(vim.stdout.strip(), "tandrel dos")
 
+    def assertDatabasesOpen(self, boxes):
+        """The boxes of the database script where both drivers are had."""
+        self.assertEqual(len(boxes), 2, boxes)
+        self.assertTrue(boxes[0].startswith("Database error: PostgreSQL: cannot connect"), boxes[0])
+        self.assertEqual(boxes[1], "-1")
+
     def use_the_installed_database_drivers(self, env):
-        """The tool and a program bundled by it load each driver's plugin where it is installed."""
-        script = os.path.join(self.work, "db.wccj")
-        with open(script, "wb") as f:
-            f.write(b'Database.open("host=/nonexistent-folder dbname=shop")\r\n'
-                    b'System.messagebox(Database.open("book.db"))\r\n')
+        """The tool loads each driver's plugin where it is installed; a program bundled with
+        the Database libraries gets both plugins beside it."""
+        script = self.database_script()
         program = os.path.join(self.work, "db")
-        debian(["tandrel", "bundle", script, "-o", program, "--enable", "database"], env=env)
+        done = debian(["tandrel", "bundle", script, "-o", program, "--enable", "database"],
+                      env=env)
+        self.assertIn("wrote %s/tandrel-postgresql.so, %s/tandrel-sqlite.so"
+                      % (self.work, self.work), done.stderr)
+        for plugin in ("tandrel-postgresql.so", "tandrel-sqlite.so"):
+            with open("/%s/tandrel/%s" % (ARCH_DIR, plugin), "rb") as f, \
+                    open(os.path.join(self.work, plugin), "rb") as g:
+                self.assertEqual(g.read(), f.read(), plugin)
         for command in (["tandrel", "--enable", "database", "run", script], [program]):
             with self.subTest(command=command[0]):
-                log = os.path.join(self.work, "db.log")
-                done = subprocess.run(command, cwd=self.work, env=dict(env, TANDREL_UI_LOG=log),
-                                      capture_output=True, text=True, timeout=TIMEOUT)
-                self.assertEqual(done.returncode, 4, done.stderr)  # an error box was shown
-                with open(log) as f:
-                    events = [json.loads(line) for line in f]
-                boxes = [e["text"] for e in events if e.get("event") == "msgbox"]
-                self.assertEqual(len(boxes), 2, boxes)
-                self.assertTrue(boxes[0].startswith("Database error: PostgreSQL: cannot connect"),
-                                boxes[0])
-                self.assertEqual(boxes[1], "-1")
-                os.remove(log)
-                os.remove(os.path.join(self.work, "book.db"))
+                self.assertDatabasesOpen(self.database_boxes(command))
 
 
 if __name__ == "__main__":

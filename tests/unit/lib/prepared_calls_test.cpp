@@ -85,6 +85,11 @@ TEST(PreparedCalls, AgreeWithTheTextPath) {
         // Prefixes without a routine take the latest result of the line, or nothing.
         marked(1, u"String.length(\"abcd\")") + u"+" + marked(2, u"Database.x()"),
         marked(1, u"Database.x()") + u"+" + marked(2, u"String.length(\"ab\")"),
+        marked(1, u"String.left(a$" + kSep + u"2)") + u" & " + marked(2, u"Database.x()") + u" & " +
+            marked(3, u"Database.y()"),
+        marked(1, u"Numeric.sqr(2)") + u" & " + marked(2, u"Database.x()"),
+        marked(1, u"String.length(a$)") + u" & " + marked(2, u"Database.x()"),
+        marked(1, u"String.left(f$" + kSep + u"20)") + u" & " + marked(2, u"Database.x()"),
         marked(1, u"Application.f(1" + kSep + u"2)") + marked(1, u"nodot()"),
         marked(1, u"Printer.()") + marked(2, u"Printer.print(\"x\")"),
         marked(1, u"Form.\u00A22\u00A4.caption()"),
@@ -119,6 +124,47 @@ TEST(PreparedCalls, AgreeWithTheTextPath) {
                 EXPECT_EQ(prepared.run(evaluating, line), textPath.run(evaluating, line))
                     << u8(line) << " pass " << pass << (evaluating ? " (Eval2)" : " (EvalFunc)");
     }
+}
+
+/// A platform whose first message box evaluates `line` again, after storing another text in
+/// t$: the line's calls run inside a run of their own.
+struct ReenteringPlatform : RecordingPlatform {
+    MainT* engine = nullptr;
+    Text line;
+    std::string inner;
+    int depth = 0;
+    int messageBox(const Text& text, const Text& title, int style) override {
+        int answer = RecordingPlatform::messageBox(text, title, style);
+        if (depth++ == 0) {
+            engine->add_var(u"t$", u"\"inner\"");
+            inner = u8(engine->Eval2(line).textForm());
+        }
+        --depth;
+        return answer;
+    }
+};
+
+// The results of the outer run stay its own while the same line runs again from its box.
+TEST(PreparedCalls, KeepTheirResultsWhileTheirLineRunsAgainFromABox) {
+    const Text line = marked(1, u"String.left(t$" + kSep + u"3)") + u" & " +
+                      marked(2, u"System.messagebox(\"q\")") + u" & " +
+                      marked(3, u"String.length(t$)");
+    auto observed = [&line](bool prepared) {
+        ReenteringPlatform platform;
+        MainT engine{platform};
+        platform.engine = &engine;
+        platform.line = line;
+        stateOf(engine).preparedExecution = prepared;
+        std::string seen;
+        for (int pass = 0; pass < 3; ++pass) {
+            engine.add_var(u"t$", u"\"outer\"");
+            seen += u8(engine.Eval2(line).textForm()) + " / " + platform.inner + "\n";
+        }
+        return seen;
+    };
+    const std::string prepared = observed(true);
+    EXPECT_EQ(prepared, observed(false));
+    EXPECT_EQ(prepared.substr(0, prepared.find('\n')), "\"out15\" / \"inn15\"");
 }
 
 // Number arguments taken as numbers (whole numbers written as the number form writes them, and

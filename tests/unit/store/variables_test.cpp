@@ -190,6 +190,39 @@ TEST_F(VariableStore, HeldNumbersReadAsTheirText) {
     EXPECT_EQ(engine.get_var(u"a%").textForm(), u"1.5");
 }
 
+// A text exchanged for the one stored reads as stored, from a held number or a text alike,
+// and counts its characters; past the limit it fails and the old text stays.
+TEST_F(VariableStore, ExchangedTextsReadAsStored) {
+    constexpr std::size_t kMax = std::size_t{32} * 1024 * 1024;
+    NamedStore& store = *stateOf(engine).varTable;
+    engine.add_var(u"a", u"\"x\"");
+    engine.add_var(u"b", u"1");
+    std::size_t a = *store.position(u"a");
+    std::size_t b = *store.position(u"b");
+    store.putWholeNumber(b, 12345);
+    Text text = u"\"abc\"";
+    store.exchangeText(b, text, true);
+    EXPECT_EQ(store.textAt(b), u"\"abc\"");
+    EXPECT_TRUE(store.plainLiteralAt(b));
+    EXPECT_FALSE(store.wholeNumberAt(b));
+    text = u"42";
+    store.exchangeText(a, text, false);
+    EXPECT_EQ(text, u"\"x\"");
+    EXPECT_EQ(store.wholeNumberAt(a), 42.0);
+    EXPECT_FALSE(store.plainLiteralAt(a));
+    std::vector<NamedValue> all = storedVariables(engine);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].value.textForm(), u"42");
+    EXPECT_EQ(all[1].value.textForm(), u"\"abc\"");
+    // The names' 2 characters and "42" leave room for a text of kMax - 4 characters at b.
+    text = u"\"" + Text(kMax - 6, u'a') + u"\"";
+    store.exchangeText(b, text, true);
+    text = u"\"" + Text(kMax - 5, u'a') + u"\"";
+    EXPECT_THROW(store.exchangeText(b, text, true), Failure);
+    EXPECT_EQ(store.lengthAt(b), kMax - 4);
+    EXPECT_EQ(engine.get_var(u"a").textForm(), u"42");
+}
+
 // A held number counts the characters of its text against the store's limit.
 TEST_F(VariableStore, HeldNumbersCountTheirCharacters) {
     constexpr std::size_t kMax = std::size_t{32} * 1024 * 1024;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/limits.h"
 #include "prepared_differential.h"
 #include "tandrel/value.h"
 
@@ -26,6 +27,10 @@ constexpr std::uint64_t kFuzzStepLimit = 600;
 constexpr int kMostDigits = 17;
 /// About the most numbers one compiled formula follows (64); formulas go a few either side.
 constexpr std::size_t kLongFormulaNumbers = 64;
+/// One program in this many holds an else-if chain to the deepest level blocks may reach
+/// (or one past it): its thousand if lines cost the text path about a million line
+/// comparisons a pass, so such inputs are kept rare.
+constexpr std::size_t kDeepChainRarity = 64;
 
 /// Reads choices from the fuzz input; every choice is 0 once it is used up.
 class Choices {
@@ -82,12 +87,13 @@ const char16_t* const kNumbers[] = {u"0",
                                     u"1/7*7",
                                     u"999999999999999+1",
                                     u"999999999999999/7"};
-const char16_t* const kTexts[] = {u"\"12\"",  u"\"abc\"",        u"\"1,5\"", u"\"-0\"",
-                                  u"\"\"",    u"\"x y\"",        u"\"2.5\"", u"\"a++\"",
-                                  u"\"x~y\"", u"\"abcdefghij\"", u"\"--++\""};
-const char16_t* const kOperators[] = {u"+",  u"-",   u"*",     u"/",    u"|",    u"\\",
-                                      u"^",  u"==",  u"<",     u">",    u"<=",   u">=",
-                                      u"!=", u" & ", u" and ", u" or ", u" xor "};
+const char16_t* const kTexts[] = {
+    u"\"12\"",  u"\"abc\"",        u"\"1,5\"",  u"\"-0\"",
+    u"\"\"",    u"\"x y\"",        u"\"2.5\"",  u"\"a++\"",
+    u"\"x~y\"", u"\"abcdefghij\"", u"\"--++\"", u"\"abcdefghijklmnopqrstuvwxyz0123456789ABCD\""};
+const char16_t* const kOperators[] = {u"+",     u"-",    u"*",     u"/",     u"|",    u"\\", u"^",
+                                      u"==",    u"<",    u">",     u"<=",    u">=",   u"!=", u" & ",
+                                      u" and ", u" or ", u" xor ", u" eqv ", u" imp "};
 const char16_t* const kBoundedCounters[] = {u"a%", u"b%"};
 /// Where a counted loop stops: small bounds, fractions, and bounds either side of 10^15, where
 /// a whole number stops being written with all its digits.
@@ -95,13 +101,32 @@ const char16_t* const kLoopBounds[] = {u"3",   u"7",    u"12",   u"0.5",
                                        u"-1",  u"-0",   u"2.5",  u"30",
                                        u"1/3", u"b%+2", u"f%-1", u"1000000000000002"};
 /// Starting values of the counters: small, negative, fractional, just below 10^15.
-const char16_t* const kCounterStarts[] = {
-    u"0", u"-3", u"0.5", u"-0", u"2.5", u"1/3", u"999999999999997", u"-999999999999998"};
+const char16_t* const kCounterStarts[] = {u"0",
+                                          u"-3",
+                                          u"0.5",
+                                          u"-0",
+                                          u"2.5",
+                                          u"1/3",
+                                          u"999999999999997",
+                                          u"-999999999999998",
+                                          u"2147483645",
+                                          u"-2147483646"};
 /// The divisors of remainders in conditions, and what the remainder is compared with.
 const char16_t* const kDivisors[] = {u"3", u"5", u"2", u"7", u"-2", u"0.5", u"1"};
 const char16_t* const kRemainders[] = {u"0", u"1", u"2", u"-1", u"0.5"};
 const char16_t* const kComparisons[] = {u"==", u"<", u">", u"<=", u">=", u"!="};
-const char16_t* const kLogicalOperators[] = {u" and ", u" or ", u" xor "};
+const char16_t* const kLogicalOperators[] = {u" and ", u" or ", u" xor ", u" eqv ", u" imp "};
+/// Numbers at the edges of the 32-bit operands of `|`, `\\` and the logical operators, and
+/// halves that round to the even neighbour on either side of them.
+const char16_t* const kThirtyTwoBitEdges[] = {
+    u"2147483647",   u"2147483648",    u"-2147483648",   u"-2147483649", u"2147483646.5",
+    u"2147483647.5", u"-2147483648.5", u"-2147483649.5", u"4294967296",  u"0.5"};
+/// Conditions whose formula leaves a token it never computes (a number with its zeros, the
+/// first of two numbers, a number before an operator in last place, an operator alone): the
+/// truth of the text as it stands, in the program's number format.
+const char16_t* const kFixedTextConditions[] = {u"0.0",    u"007",  u"-0",   u".0",   u"1.",
+                                                u"0,0",    u"-0.0", u"0.50", u"a% 0", u"a%<",
+                                                u"b%-1 0", u"==5",  u"1..2", u"0 1"};
 /// Odd lines for the middle of a loop body, most of which end the run or show a box: steps of
 /// a text, of a variable never stored, a two-decimal assignment of a text, a division by
 /// zero, failing routines, a target without a type character, and lines that two tests match
@@ -176,6 +201,8 @@ public:
         switch (c_.below(6)) {
             case 1: return u"(" + Text(c_.of(kBoundedCounters)) + u"|" + c_.of(kDivisors) + u")+1";
             case 2: return Text(c_.of(kBoundedCounters)) + u"+1";
+            // Lengths that grow with a counter, from a few characters to thousands.
+            case 4: return Text(c_.of(kBoundedCounters)) + (c_.flag() ? u"*3" : u"*1000");
             case 3: return expression(1);
             default: return numericOperand();
         }
@@ -226,8 +253,23 @@ public:
         Text a = c_.of(kNumericVariables);
         // Written with spaces now and then, as a user who wrote them keeps them.
         Text gap = c_.rarely(3) ? u" " : u"";
-        switch (c_.below(6)) {
+        switch (c_.below(10)) {
             case 0: return a + c_.of(kComparisons) + numericOperand();
+            // The 32-bit edges of the integer operators, crossed by counters that start
+            // near them.
+            case 6:
+                return u"(" + a + u"+" + c_.of(kThirtyTwoBitEdges) + u")" +
+                       (c_.flag() ? u"|" : u"\\") + c_.of(kDivisors) + c_.of(kComparisons) +
+                       c_.of(kRemainders);
+            case 7:
+                return a + (c_.flag() ? u"\\" : u"|") + c_.of(kDivisors) + c_.of(kComparisons) + a;
+            // Calls inside arithmetic and logical operations of a condition.
+            case 8:
+                return call(1) + (c_.flag() ? u" + " : u"|") + a + c_.of(kComparisons) +
+                       numericOperand();
+            case 9:
+                return call(1) + c_.of(kLogicalOperators) + a + c_.of(kComparisons) +
+                       c_.of(kLoopBounds);
             case 1:
                 return a + gap + u"|" + gap + c_.of(kDivisors) + gap + c_.of(kComparisons) + gap +
                        c_.of(kRemainders);
@@ -245,6 +287,7 @@ public:
     /// then negated or grouped, or any expression.
     Text condition() {
         if (c_.rarely(6)) return expression(2);
+        if (c_.rarely(8)) return c_.of(kFixedTextConditions);
         Text text = comparison();
         for (std::size_t n = c_.below(3); n > 0; --n) {
             Text next = c_.flag() ? u"(" + comparison() + u")" : comparison();
@@ -340,8 +383,41 @@ public:
         lines.push_back(u"loop‹" + number + u"›");
     }
 
+    /// Lets the program hold one else-if chain to the depth limit, outside loops.
+    void wantDeepChain() { wantsDeepChain_ = true; }
+    /// Whether the program holds an else-if chain to the depth limit (it runs more lines).
+    bool builtDeepChain() const { return builtDeepChain_; }
+
+    /// An else-if chain (each level's else holding the next if) whose innermost branches run
+    /// at the deepest level blocks may reach, one above it or one past it; level k is taken
+    /// when k is at least what the program picks (a counter below the chain's depth, or any
+    /// number), and the innermost level holds any line and now and then an else.
+    void deepChain(std::vector<Text>& lines, int ifDepth, int whileDepth) {
+        builtDeepChain_ = true;
+        int levels = kMaxBlockDepth - (ifDepth + whileDepth) - 1 + static_cast<int>(c_.below(3));
+        Text pick = c_.flag() ? decimal(levels - static_cast<int>(c_.below(3))) + u"-" +
+                                    c_.of(kBoundedCounters)
+                              : numericOperand();
+        for (int k = 1; k <= levels; ++k) {
+            Text number = decimal(ifDepth + k);
+            lines.push_back(u"if‹" + number + u"› (" + decimal(k) + u">=" + pick + u")");
+            lines.push_back(k < levels ? u"z% << " + decimal(k) : plainLine());
+            if (k < levels) {
+                lines.push_back(u"else‹" + number + u"›");
+            } else if (c_.flag()) {
+                lines.push_back(u"else‹" + number + u"›");
+                lines.push_back(plainLine());
+            }
+        }
+        for (int k = levels; k >= 1; --k) lines.push_back(u"endif‹" + decimal(ifDepth + k) + u"›");
+    }
+
     void statements(std::vector<Text>& lines, int ifDepth, int whileDepth) {
         for (std::size_t n = 1 + c_.below(kMostStatements); n > 0; --n) {
+            if (whileDepth == 0 && wantsDeepChain_ && !builtDeepChain_ && c_.rarely(4)) {
+                deepChain(lines, ifDepth, whileDepth);
+                continue;
+            }
             std::size_t kind = c_.below(10);
             bool nested = ifDepth + whileDepth < kDeepestBlocks;
             if (kind < 6 || !nested)
@@ -354,7 +430,14 @@ public:
     }
 
 private:
+    static Text decimal(int n) {
+        std::string digits = std::to_string(n);
+        return Text(digits.begin(), digits.end());
+    }
+
     Choices& c_;
+    bool wantsDeepChain_ = false;
+    bool builtDeepChain_ = false;
 };
 
 DifferentialProgram programOf(const uint8_t* data, std::size_t size) {
@@ -376,7 +459,10 @@ DifferentialProgram programOf(const uint8_t* data, std::size_t size) {
                      u"f% << " + builder.numericOperand(),
                      u"t$ << " + builder.textOperand(),
                      u"s$ << " + builder.textOperand()};
+    if (choices.rarely(kDeepChainRarity)) builder.wantDeepChain();
     builder.statements(program.lines, 0, 0);
+    // A deep chain runs outside loops, through each of its if lines once a run.
+    if (builder.builtDeepChain()) program.stepLimit += 2 * kMaxBlockDepth;
     return program;
 }
 

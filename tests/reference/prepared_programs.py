@@ -47,7 +47,8 @@ NUMBERS = ['0', '1', '-1', '2', '3', '7', '-0', '0.5', '.5', '-.5', '2.5', '-2.5
            '1.25', '999999999999999', '-999999999999999', '1000000000000000', '99999999999999.9',
            '123456789012345', '0.000001', '32767', '-32768', '1e3', '2147483647', '2147483648',
            '-2147483649', '4294967296', '9007199254740993', '1e308', '1e309', '9' * 320]
-TEXTS = ['"12"', '"abc"', '"1,5"', '"-0"', '""', '"x y"', '"2.5"', '"a++"', '"x~y"']
+TEXTS = ['"12"', '"abc"', '"1,5"', '"-0"', '""', '"x y"', '"2.5"', '"a++"', '"x~y"',
+         '"abcdefghijklmnopqrstuvwxyz0123456789ABCD"']
 NEGATIVE_ZEROS = ['-0', '0-0', '-0*1', '-(0)', '0*-1', '-(0)/1']
 ROUNDINGS = ['1/3', '2/3', '0.1+0.2', '123456789012.345+0.001', '1/7*7', '999999999999999/7',
              '999999999999999+1', '999999999999999*10', '0.1*3', '-1/3', '1/3*3']
@@ -75,7 +76,10 @@ def call(rng, number_of_marker=1):
     arguments, now and then with a wrong count or an unknown name."""
     n = number_of_marker
     t = text_argument
-    k = lambda: rng.choice([numeric_operand(rng), '(a%|5)+1', 'a%+1', 'b%-1', '1', '3', '0'])
+    # Positions and counts: numbers, variables, and lengths that grow with a counter from a
+    # few characters to thousands (short and long results).
+    k = lambda: rng.choice([numeric_operand(rng), '(a%|5)+1', 'a%+1', 'b%-1', '1', '3', '0',
+                            'a%*3', 'a%*1000'])
     routines = [
         lambda: f'String.length({t(rng)})', lambda: f'String.mid({t(rng)} æ,Ø {k()} æ,Ø {k()})',
         lambda: f'String.left({t(rng)} æ,Ø {k()})', lambda: f'String.right({t(rng)} æ,Ø {k()})',
@@ -123,8 +127,16 @@ def expression(rng):
 
 
 COMPARISONS = ['==', '<', '>', '<=', '>=', '!=']
-LOGICAL_OPERATORS = [' and ', ' or ', ' xor ']
+LOGICAL_OPERATORS = [' and ', ' or ', ' xor ', ' eqv ', ' imp ']
 DIVISORS = ['3', '5', '2', '7', '-2', '0.5']
+# The edges of the 32-bit operands of `|`, `\` and the logical operators, and halves that
+# round to the even neighbour on either side of them.
+THIRTY_TWO_BIT_EDGES = ['2147483647', '2147483648', '-2147483648', '-2147483649', '2147483646.5',
+                        '2147483647.5', '-2147483648.5', '-2147483649.5', '4294967296']
+# Conditions whose formula leaves a token it never computes: a number with its zeros, the
+# first of two numbers, a number before an operator in last place, an operator alone.
+FIXED_TEXT_CONDITIONS = ['0.0', '007', '-0', '.0', '1.', '0,0', '-0.0', '0.50', 'a% 0', 'a%<',
+                         'b%-1 0', '==5', '1..2', '0 1']
 
 
 def comparison(rng):
@@ -141,6 +153,15 @@ def comparison(rng):
         # A counter against a bound it reaches: each comparison below, at and above it.
         f'{rng.choice(["a%", "b%"])}{rng.choice(COMPARISONS)}{rng.randint(-1, 12)}',
         f'ƒ1£String.length(t$)ƒ1£>{a}', f'ƒ1£String.compare(t$ æ,Ø s$)ƒ1£', '1', '0',
+        # The 32-bit edges of the integer operators, crossed by counters started near them.
+        f'({a}+{rng.choice(THIRTY_TWO_BIT_EDGES)}){rng.choice(["|", chr(92)])}'
+        f'{rng.choice(DIVISORS)}{rng.choice(COMPARISONS)}{rng.choice(["0", "1", "-1"])}',
+        f'{a}{rng.choice(["|", chr(92)])}{rng.choice(DIVISORS)}{rng.choice(COMPARISONS)}{a}',
+        # Calls inside arithmetic and logical operations of a condition.
+        f'{call(rng, 1)}{rng.choice([" + ", "|", "*"])}{a}{rng.choice(COMPARISONS)}'
+        f'{numeric_operand(rng)}',
+        f'{call(rng, 1)}{rng.choice(LOGICAL_OPERATORS)}{a}{rng.choice(COMPARISONS)}'
+        f'{rng.choice(LOOP_BOUNDS)}',
     ])
 
 
@@ -153,6 +174,8 @@ def condition(rng):
         return rng.choice(['t$=="abc"', 's$', '®1©p®1©', 'not c@', f'{call(rng, 1)}',
                            numeric_operand(rng), NEVER_STORED, 'n', 'ƒ1£String.mid(t$ æ,Ø a% æ,Ø 1)ƒ1£=="b"',
                            f'{rng.choice(TEXT_VARIABLES)}=={text_operand(rng)}'])
+    if rng.random() < 0.05:
+        return rng.choice(FIXED_TEXT_CONDITIONS)
     # Comparisons joined by logical operators, now and then grouped or negated.
     text = comparison(rng)
     for _ in range(rng.choice([0, 0, 1, 2])):
@@ -233,8 +256,8 @@ def while_block(rng, if_depth, while_depth):
                        condition(rng)])
     lines = [f'while‹{number}› ({test})']
     if rng.random() < 0.2 and counter == 'b%':
-        # The counter starts just below 10^15 and passes it.
-        lines.insert(0, f'b% << {rng.choice(["999999999999997", "-999999999999999", "99999999999998.5"])}')
+        # The counter starts just below 10^15 or the 32-bit edges and passes them.
+        lines.insert(0, f'b% << {rng.choice(["999999999999997", "-999999999999999", "99999999999998.5", "2147483645", "-2147483646"])}')
     step_last = rng.random() < 0.3
     if not step_last:
         lines.append(step)
@@ -282,6 +305,30 @@ def starting_lines(rng):
     return lines
 
 
+# The deepest level of blocks a run allows (the executor's limit), and the share of programs
+# that end in an else-if chain reaching it: a thousand if lines cost the text path about a
+# million line comparisons a pass.
+MAX_BLOCK_DEPTH = 1000
+DEEP_CHAIN_SHARE = 0.01
+
+
+def deep_chain(rng):
+    """An else-if chain at the top level whose innermost branches run at the deepest level
+    blocks may reach, one above it or one past it; level k is taken when k is at least what
+    the program picks (near the chain's depth, or any number); the innermost level holds any
+    line and now and then an else."""
+    levels = MAX_BLOCK_DEPTH - 1 + rng.randint(0, 2)
+    pick = rng.choice([f'{levels - rng.randint(0, 2)}-a%', str(levels), numeric_operand(rng)])
+    lines = []
+    for k in range(1, levels + 1):
+        lines += [f'if‹{k}› ({k}>={pick})', f'z% << {k}' if k < levels else plain_line(rng)]
+        if k < levels:
+            lines.append(f'else‹{k}›')
+        elif rng.random() < 0.5:
+            lines += [f'else‹{k}›', plain_line(rng)]
+    return lines + [f'endif‹{k}›' for k in range(levels, 0, -1)]
+
+
 def wide_program(rng):
     return starting_lines(rng) + blocks(rng, 0, 0, rng.randint(1, 8))
 
@@ -316,7 +363,11 @@ def program(rng):
         lines = compiled_source_program(rng)
     else:
         lines = wide_program(rng)
-    entry = {'lines': lines, 'maxSteps': STEP_LIMIT,
+    steps = STEP_LIMIT
+    if rng.random() < DEEP_CHAIN_SHARE:
+        lines += deep_chain(rng)
+        steps += 2 * MAX_BLOCK_DEPTH
+    entry = {'lines': lines, 'maxSteps': steps,
              'buttons': [rng.choice([1, 2, 6, 7]) for _ in range(rng.randint(0, 3))],
              'inputs': [rng.choice(['', 'abc', '12', '1,5', '-0', '"q"', '2.5'])
                         for _ in range(rng.randint(0, 3))]}

@@ -155,6 +155,7 @@ std::string describeSetting(const RunSetting& setting) {
     std::string text = setting.traced ? "traced" : "untraced";
     if (setting.repeats > 1) text += ", run " + std::to_string(setting.repeats) + " times";
     if (setting.execAgain) text += ", then changed by the host and executed again";
+    if (setting.observerToggledByBoxes) text += ", the observer attached and taken away by boxes";
     if (setting.maxSteps) text += ", at most " + std::to_string(*setting.maxSteps) + " steps";
     return text;
 }
@@ -182,15 +183,19 @@ void execAgain(MainT& engine, const std::vector<Text>& lines, RecordingPlatform&
     });
 }
 
-/// Step limits that stop the run at its first lines, halfway, around its last line, and in
-/// the middle of a loop body: at the first and at the last line that starts a second time and
-/// is not a while line's retest (a limit of k lets k lines start and stops the next one).
+/// Step limits that stop the run at its first lines, halfway, around its last line, in the
+/// middle of a loop body (at the first and at the last line that starts a second time and is
+/// not a while line's retest), and on an if line and the first line of its branch (the first
+/// if line that starts a second time, else the first one): a limit of k lets k lines start
+/// and stops the next one.
 std::set<std::uint64_t> stepLimitsFor(const std::vector<TraceEvent>& trace) {
     std::set<std::uint64_t> limits{1, 2, 3};
     std::set<std::size_t> started;
     std::uint64_t steps = 0;
     std::optional<std::uint64_t> firstAgain;
     std::optional<std::uint64_t> lastAgain;
+    std::optional<std::uint64_t> firstIf;
+    std::optional<std::uint64_t> firstIfAgain;
     for (const TraceEvent& e : trace) {
         if (!e.lineStarted) continue;
         bool again = !started.insert(e.index).second;
@@ -198,18 +203,55 @@ std::set<std::uint64_t> stepLimitsFor(const std::vector<TraceEvent>& trace) {
             if (!firstAgain) firstAgain = steps;
             lastAgain = steps;
         }
+        if (e.text.rfind(u"if‹", 0) == 0) {
+            if (!firstIf) firstIf = steps;
+            if (again && !firstIfAgain) firstIfAgain = steps;
+        }
         ++steps;
     }
     if (steps > 0) limits.insert({steps / 2, steps - 1, steps, steps + 1});
     if (firstAgain) limits.insert({*firstAgain, *lastAgain});
+    if (auto ifLine = firstIfAgain ? firstIfAgain : firstIf) limits.insert({*ifLine, *ifLine + 1});
     limits.erase(0);
     return limits;
 }
 
+/// The recording platform of one run, which may attach and take away the observer at each
+/// box it shows.
+class BoxesTogglingObserver : public RecordingPlatform {
+public:
+    /// From now on each box toggles `observer` on `engine`; `attached` says whether it is
+    /// attached now.
+    void toggleWith(MainT& engine, ExecutionObserver& observer, bool attached) {
+        engine_ = &engine;
+        observer_ = &observer;
+        attached_ = attached;
+    }
+    void stopToggling() { engine_ = nullptr; }
+    int messageBox(const Text& text, const Text& title, int style) override {
+        toggle();
+        return RecordingPlatform::messageBox(text, title, style);
+    }
+    Text inputBox(const Text& prompt, const Text& title) override {
+        toggle();
+        return RecordingPlatform::inputBox(prompt, title);
+    }
+
+private:
+    void toggle() {
+        if (!engine_) return;
+        attached_ = !attached_;
+        setExecutionObserver(*engine_, attached_ ? observer_ : nullptr);
+    }
+    MainT* engine_ = nullptr;
+    ExecutionObserver* observer_ = nullptr;
+    bool attached_ = false;
+};
+
 }  // namespace
 
 RunObservation observeRun(const DifferentialProgram& program, const RunSetting& setting) {
-    RecordingPlatform platform;
+    BoxesTogglingObserver platform;
     platform.format = program.format;
     platform.buttonAnswers.assign(program.buttonAnswers.begin(), program.buttonAnswers.end());
     platform.inputAnswers.assign(program.inputAnswers.begin(), program.inputAnswers.end());
@@ -220,6 +262,7 @@ RunObservation observeRun(const DifferentialProgram& program, const RunSetting& 
     RunObservation seen;
     TraceRecorder recorder(seen.trace);
     if (setting.traced) setExecutionObserver(engine, &recorder);
+    if (setting.observerToggledByBoxes) platform.toggleWith(engine, recorder, setting.traced);
     std::string script = compiledScript(program.lines);
     for (int run = 0; run < setting.repeats; ++run) {
         if (run + 1 == setting.repeats) {
@@ -230,6 +273,7 @@ RunObservation observeRun(const DifferentialProgram& program, const RunSetting& 
         keepingFailure(engine, seen, [&] { runCompiledScript(engine, script, u"program.wj"); });
     }
     if (setting.execAgain) execAgain(engine, program.lines, platform, seen);
+    platform.stopToggling();
     setExecutionObserver(engine, nullptr);
     readStores(engine, platform, seen);
     return seen;
@@ -238,7 +282,8 @@ RunObservation observeRun(const DifferentialProgram& program, const RunSetting& 
 std::optional<std::string> preparedDifference(const DifferentialProgram& program) {
     std::vector<RunSetting> settings{{true, true, std::nullopt, 1, false},
                                      {true, false, std::nullopt, 2, false},
-                                     {true, true, std::nullopt, 1, true}};
+                                     {true, true, std::nullopt, 1, true},
+                                     {true, false, std::nullopt, 1, false, true}};
     for (std::size_t i = 0; i < settings.size(); ++i) {
         RunSetting setting = settings[i];
         RunObservation prepared = observeRun(program, setting);

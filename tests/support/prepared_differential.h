@@ -79,6 +79,10 @@ struct RunSetting {
     /// empty the stores: the lines meet what the run left and what the host changed. The
     /// observation is that of this last execution.
     bool execAgain = false;
+    /// Whether each box or input box the run shows attaches the observer when none is
+    /// attached and takes it away when one is, as a host may do while a box is open: the
+    /// lines after a box meet an observer they did not start with (or lose theirs).
+    bool observerToggledByBoxes = false;
 };
 
 /// Runs `program` on a fresh engine as `setting` says and records what it showed.
@@ -91,9 +95,11 @@ std::optional<std::string> firstDifference(const RunObservation& prepared,
 
 /// The first difference between the runs of `program` with prepared execution and with the
 /// text path alone: traced and untraced, run once and twice on one engine, executed again by
-/// the host after it changed variables, and stopped by step limits at its first lines,
-/// halfway, around its last line and in the middle of a loop body on a later pass. Empty when
-/// every pair agrees; otherwise a description naming the setting and what differs.
+/// the host after it changed variables, with the observer attached and taken away by its
+/// boxes, and stopped by step limits at its first lines, halfway, around its last line, in
+/// the middle of a loop body on a later pass, and on an if line reached again and the first
+/// line of its branch. Empty when every pair agrees; otherwise a description naming the
+/// setting and what differs.
 std::optional<std::string> preparedDifference(const DifferentialProgram& program);
 
 /// A readable form of `program` (its lines, answers and number format) for reports.

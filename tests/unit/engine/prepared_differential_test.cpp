@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/limits.h"
 #include "core/state.h"
 #include "core/text_convert.h"
 #include "engine_test.h"
@@ -21,7 +23,12 @@ struct ProgramCase {
     const char* name;
     std::vector<Text> lines;
     NumberFormat format = {};
+    std::uint64_t stepLimit = kDefaultStepLimit;
 };
+
+/// The step limit of the programs that run deep else-if chains: four passes through a
+/// thousand if lines.
+constexpr std::uint64_t kDeepChainSteps = 20000;
 
 Text repeated(const Text& piece, int times) {
     Text text;
@@ -35,8 +42,49 @@ Text literalOf(int length) { return u"\"" + repeated(u"x", length) + u"\""; }
 const NumberFormat kDecimalComma{u',', u'.', true};
 const NumberFormat kCommaWithoutLeadingZero{u',', 0, false};
 
+Text number(int n) { return u16(std::to_string(n)); }
+
+/// An else-if chain of `levels` levels (each level's else holding the next if), level k taken
+/// when `d%` is k, adding k to `n%`; the innermost level has an else (stepping `m%`) when
+/// `innermostElse`.
+std::vector<Text> elseIfChain(int levels, bool innermostElse) {
+    std::vector<Text> lines;
+    for (int k = 1; k <= levels; ++k) {
+        lines.push_back(u"if‹" + number(k) + u"› (d%==" + number(k) + u")");
+        lines.push_back(u"n% << n% + " + number(k));
+        if (k < levels || innermostElse) lines.push_back(u"else‹" + number(k) + u"›");
+    }
+    if (innermostElse) lines.push_back(u"m%++");
+    for (int k = levels; k >= 1; --k) lines.push_back(u"endif‹" + number(k) + u"›");
+    return lines;
+}
+
+/// A loop whose passes take an else-if chain of `levels` levels at its first level, at its
+/// last two and then past its end (the innermost else, when it has one): inside the loop's
+/// body, the chain's innermost branches run `levels` + 1 levels deep.
+ProgramCase chainInALoop(const char* name, int levels, bool innermostElse) {
+    ProgramCase c{
+        name,
+        {u"i% << 0", u"n% << 0", u"m% << 0", u"while‹1› (i%<4)", u"i%++", u"d% << 1",
+         u"if‹1› (i%==2)", u"d% << " + number(levels - 1), u"endif‹1›", u"if‹1› (i%==3)",
+         u"d% << " + number(levels), u"endif‹1›", u"if‹1› (i%==4)", u"d% << -0", u"endif‹1›"},
+        {},
+        kDeepChainSteps};
+    for (const Text& line : elseIfChain(levels, innermostElse)) c.lines.push_back(line);
+    c.lines.insert(c.lines.end(), {u"loop‹1›", u"k% << n%"});
+    return c;
+}
+
+/// A chain of `levels` levels at the top of the program, whose innermost level is taken.
+ProgramCase chainAtTheTop(const char* name, int levels) {
+    ProgramCase c{name, {u"d% << " + number(levels), u"n% << 0"}, {}, kDeepChainSteps};
+    for (const Text& line : elseIfChain(levels, false)) c.lines.push_back(line);
+    c.lines.push_back(u"k% << n%");
+    return c;
+}
+
 std::vector<ProgramCase> programCases() {
-    return {
+    std::vector<ProgramCase> cases = {
         {"counter_loop_with_steps",
          {u"i% << 0", u"while‹1› (i%<20)", u"i%++", u"loop‹1›", u"j% << 5", u"while‹1› (j%>-3)",
           u"j%--", u"loop‹1›"}},
@@ -324,7 +372,153 @@ std::vector<ProgramCase> programCases() {
         {"every_type_character",
          {u"a$ << \"1\"", u"b% << a$", u"c@ << b%>0", u"d << 1", u"e@ << \"x\"", u"f% << c@",
           u"g$ << c@ & b%"}},
+        {"conditions_at_the_32_bit_edges_of_remainder_and_quotient",
+         {u"c% << 2147483640",
+          u"a% << 0",
+          u"b% << 0",
+          u"e% << 0",
+          u"g% << 0",
+          u"while‹1› (c%<2147483647)",
+          u"c%++",
+          u"d% << 0-c%-1",
+          u"if‹1› (c%|2==1)",
+          u"a%++",
+          u"endif‹1›",
+          u"if‹1› (c%\\3>=715827882)",
+          u"b%++",
+          u"endif‹1›",
+          u"if‹1› (d%|5!=0 and d%\\2<-1073741823)",
+          u"e%++",
+          u"endif‹1›",
+          u"if‹1› ((c% xor d%)==-1)",
+          u"g%++",
+          u"endif‹1›",
+          u"loop‹1›"}},
+        // The remainder of 2,147,483,648 is out of range: a formula error, whose text no
+        // condition takes.
+        {"a_remainder_passing_the_32_bit_range_in_a_condition",
+         {u"c% << 2147483645", u"n% << 0", u"while‹1› (c%<2147483650)", u"c%++", u"if‹1› (c%|7>=0)",
+          u"n%++", u"endif‹1›", u"loop‹1›"}},
+        {"a_quotient_passing_the_32_bit_range_in_a_condition",
+         {u"d% << -2147483645", u"n% << 0", u"while‹1› (d%>-2147483650)", u"d%--",
+          u"if‹1› (d%\\2<0)", u"n%++", u"endif‹1›", u"loop‹1›"}},
+        // Halves round to the even neighbour: 2,147,483,646.5 to ...646, ...647.5 out of range.
+        {"halves_rounded_to_even_at_the_32_bit_edge",
+         {u"c% << 2147483643", u"n% << 0", u"while‹1› (c%<2147483647)", u"c%++",
+          u"if‹1› ((c%+0.5)|2==0 or (0-c%-1.5)\\2<0)", u"n%++", u"endif‹1›", u"loop‹1›"}},
+        {"every_logical_operator_as_a_condition",
+         {u"i% << -2",
+          u"a% << 0",
+          u"b% << 0",
+          u"c% << 0",
+          u"e% << 0",
+          u"f% << 0",
+          u"g% << 0",
+          u"h% << 0",
+          u"j% << 0",
+          u"k% << 0",
+          u"while‹1› (i%<3)",
+          u"i%++",
+          u"if‹1› (i%>0 and i%<2)",
+          u"a%++",
+          u"endif‹1›",
+          u"if‹1› (i%<0 or i%==2)",
+          u"b%++",
+          u"endif‹1›",
+          u"if‹1› (i%>=0 xor i%>=1)",
+          u"c%++",
+          u"endif‹1›",
+          u"if‹1› (i%>0 eqv i%>1)",
+          u"e%++",
+          u"endif‹1›",
+          u"if‹1› (i%>0 imp i%>1)",
+          u"f%++",
+          u"endif‹1›",
+          u"if‹1› (not i%>0)",
+          u"g%++",
+          u"endif‹1›",
+          u"if‹1› (i% and 1)",
+          u"h%++",
+          u"endif‹1›",
+          u"if‹1› (i% or 0 eqv 0)",
+          u"j%++",
+          u"endif‹1›",
+          u"if‹1› (not i% imp i%)",
+          u"k%++",
+          u"endif‹1›",
+          u"loop‹1›"}},
+        {"conditions_holding_library_calls",
+         {u"t$ << \"abcabc\"",
+          u"s$ << \"\"",
+          u"i% << 0",
+          u"while‹1› (ƒ1£String.length(s$)ƒ1£ < 9)",
+          u"i%++",
+          u"s$ << s$ & ƒ1£String.mid(t$ æ,Ø i% æ,Ø 2)ƒ1£",
+          u"if‹1› (ƒ1£Numeric.sqr(i%)ƒ1£>2)",
+          u"a%++",
+          u"endif‹1›",
+          u"if‹1› (ƒ1£Numeric.sqr(i%*i%)ƒ1£==i%)",
+          u"b%++",
+          u"endif‹1›",
+          u"if‹1› (ƒ1£String.find(s$ æ,Ø \"c\")ƒ1£ and i%|2==0)",
+          u"c%++",
+          u"endif‹1›",
+          u"if‹1› (ƒ1£String.length(s$)ƒ1£ | 3 == 0)",
+          u"d%++",
+          u"endif‹1›",
+          u"if‹1› (ƒ1£String.compare(s$ æ,Ø \"abcb\")ƒ1£ == 0)",
+          u"e%++",
+          u"endif‹1›",
+          u"if‹1› (ƒ2£String.isEmpty(ƒ1£String.left(s$ æ,Ø i%-3)ƒ1£)ƒ2£)",
+          u"f%++",
+          u"endif‹1›",
+          u"if‹1› (ƒ1£String.length(s$)ƒ1£ + i% >= 2*i%)",
+          u"g%++",
+          u"endif‹1›",
+          u"if‹1› (ƒ1£String.toNumeric(\"1,5\")ƒ1£ < i% and ƒ2£Numeric.sqr(i%)ƒ2£ < 2)",
+          u"h%++",
+          u"endif‹1›",
+          u"loop‹1›"}},
+        {"short_and_long_text_results",
+         {u"u$ << \"0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-+\"",
+          u"t$ << " + literalOf(32700), u"i% << 0", u"s$ << \"\"", u"n% << 0", u"while‹1› (i%<40)",
+          u"i%++", u"s$ << ƒ1£String.left(u$ æ,Ø i%)ƒ1£",
+          u"r$ << ƒ1£String.mid(u$ æ,Ø i% æ,Ø 2)ƒ1£ & s$",
+          u"q$ << s$ & ƒ1£String.right(u$ æ,Ø i%|9)ƒ1£",
+          u"w$ << ƒ1£String.right(t$ æ,Ø 32600 + i%)ƒ1£",
+          u"v$ << ƒ1£String.left(w$ æ,Ø i%*800)ƒ1£ & \"|\"",
+          u"n% << n% + ƒ1£String.length(r$)ƒ1£ + ƒ2£String.length(v$)ƒ2£",
+          u"if‹1› (ƒ1£String.length(q$)ƒ1£ > 20)", u"p$ << q$ & q$", u"endif‹1›", u"loop‹1›"}},
     };
+    // Conditions whose formula leaves a token it never computed ("0.0", "007", the first of
+    // two numbers, a number before an operator in last place), whose truth the locale reads.
+    const std::vector<Text> fixedTexts = {
+        u"i% << 0",     u"a% << 0",        u"b% << 0",      u"while‹1› (i%<3)",
+        u"i%++",        u"if‹1› (0.0)",    u"a%++",         u"endif‹1›",
+        u"if‹1› (007)", u"a%++",           u"endif‹1›",     u"if‹1› (-0)",
+        u"a%++",        u"endif‹1›",       u"if‹1› (.0)",   u"a%++",
+        u"endif‹1›",    u"if‹1› (1.)",     u"a%++",         u"endif‹1›",
+        u"if‹1› (0,0)", u"a%++",           u"endif‹1›",     u"if‹1› (-0.0)",
+        u"a%++",        u"endif‹1›",       u"if‹1› (0.50)", u"b%++",
+        u"endif‹1›",    u"if‹1› (i%-1 0)", u"b%++",         u"endif‹1›",
+        u"if‹1› (i%<)", u"b%++",           u"endif‹1›",     u"if‹1› (i%-i%)",
+        u"b%++",        u"endif‹1›",       u"loop‹1›",      u"if‹1› (==5)",
+        u"b%++",        u"endif‹1›"};
+    cases.push_back({"conditions_left_as_fixed_texts", fixedTexts});
+    cases.push_back({"conditions_left_as_fixed_texts_in_decimal_comma", fixedTexts, kDecimalComma});
+    cases.push_back({"conditions_left_as_fixed_texts_without_leading_zero", fixedTexts,
+                     kCommaWithoutLeadingZero});
+    // Blocks nested to the deepest level a run allows, and one past it: the failure, its
+    // line and what ran before it.
+    cases.push_back(
+        chainInALoop("else_if_chain_in_a_loop_to_the_depth_limit", kMaxBlockDepth - 1, false));
+    cases.push_back(
+        chainInALoop("else_if_chain_in_a_loop_one_past_the_depth_limit", kMaxBlockDepth, false));
+    cases.push_back(chainInALoop("else_if_chain_in_a_loop_ending_in_an_else_past_the_limit",
+                                 kMaxBlockDepth, true));
+    cases.push_back(chainAtTheTop("else_if_chain_to_the_depth_limit", kMaxBlockDepth));
+    cases.push_back(chainAtTheTop("else_if_chain_one_past_the_depth_limit", kMaxBlockDepth + 1));
+    return cases;
 }
 
 class PreparedDifferential : public ::testing::TestWithParam<ProgramCase> {};
@@ -333,6 +527,7 @@ TEST_P(PreparedDifferential, AgreesWithTheTextPath) {
     DifferentialProgram program;
     program.lines = GetParam().lines;
     program.format = GetParam().format;
+    program.stepLimit = GetParam().stepLimit;
     program.buttonAnswers = {7, 1};
     program.inputAnswers = {u"2,5"};
     auto difference = preparedDifference(program);
@@ -341,6 +536,34 @@ TEST_P(PreparedDifferential, AgreesWithTheTextPath) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, PreparedDifferential, ::testing::ValuesIn(programCases()),
                          [](const auto& entry) { return std::string(entry.param.name); });
+
+// The deep chains above reach the depth they are named for: the text path fails one level
+// past the limit, at the innermost if line taken, and not at the limit.
+TEST(PreparedDifferentialDepth, ChainsReachTheDepthLimit) {
+    const Text kTooDeep =
+        u"Blocks are nested more than " + number(kMaxBlockDepth) + u" levels deep";
+    struct Expected {
+        const char* name;
+        bool fails;
+    };
+    const Expected expected[] = {{"else_if_chain_in_a_loop_to_the_depth_limit", false},
+                                 {"else_if_chain_in_a_loop_one_past_the_depth_limit", true},
+                                 {"else_if_chain_in_a_loop_ending_in_an_else_past_the_limit", true},
+                                 {"else_if_chain_to_the_depth_limit", false},
+                                 {"else_if_chain_one_past_the_depth_limit", true}};
+    std::vector<ProgramCase> cases = programCases();
+    for (const Expected& e : expected) {
+        auto c = std::find_if(cases.begin(), cases.end(),
+                              [&](const ProgramCase& p) { return std::string(p.name) == e.name; });
+        ASSERT_NE(c, cases.end()) << e.name;
+        DifferentialProgram program;
+        program.lines = c->lines;
+        program.stepLimit = c->stepLimit;
+        RunObservation seen = observeRun(program, RunSetting{false});
+        EXPECT_EQ(seen.failure.has_value(), e.fails) << e.name;
+        if (seen.failure) EXPECT_EQ(u16(*seen.failure), kTooDeep) << e.name;
+    }
+}
 
 // The store holds a bounded number of characters in all: a text a prepared line stores fails
 // where add_var fails once the store is nearly full. About a thousand variables of 32,766
@@ -420,6 +643,18 @@ TEST(PreparedDifferentialHarness, StepLimitStopsTheRunAtItsLine) {
     ASSERT_TRUE(seen.failure);
     EXPECT_NE(seen.failure->find("step limit"), std::string::npos) << *seen.failure;
     EXPECT_GT(seen.failureLine, 0);
+}
+
+// With the observer toggled by boxes, it sees the lines between the first box and the second.
+TEST(PreparedDifferentialHarness, BoxesAttachAndTakeAwayTheObserver) {
+    DifferentialProgram program;
+    program.lines = {u"a% << 1", u"ƒ1£System.messagebox(\"one\")ƒ1£", u"b% << 2",
+                     u"ƒ1£System.messagebox(\"two\")ƒ1£", u"c% << 3"};
+    RunSetting setting;
+    setting.observerToggledByBoxes = true;
+    std::vector<TraceEvent> expected{
+        {true, 2, {}, u"b% << 2"}, {false, 0, u"b%", u"2"}, {true, 3, {}, program.lines[3]}};
+    EXPECT_EQ(observeRun(program, setting).trace, expected);
 }
 
 TEST(PreparedDifferentialHarness, TellsAFirstDifference) {

@@ -223,7 +223,7 @@ private:
     }
 
     // The truth of a block's condition, through its plan when the plan covers this pass.
-    bool conditionHolds(LinePlan& plan) {
+    [[gnu::always_inline]] bool conditionHolds(LinePlan& plan) {
         if (state_.preparedExecution) {
             switch (plan.prepared.conditionPlan.truth(plan.condition, *state_.varTable, format_)) {
                 case ConditionTruth::holds: return true;
@@ -352,21 +352,21 @@ private:
                           " levels deep");
     }
 
-    void runNested(std::size_t begin, std::size_t end, int depth) {
-        requireDepth(depth);
-        run(begin, end, depth);
-    }
-
     // An if block collects both branches first (a missing endif fails before the condition is
-    // evaluated), then runs one of them. Returns the endif line, which is not visited.
-    [[gnu::always_inline]] std::size_t runIf(LinePlan& plan, std::size_t i, std::size_t end,
-                                             int depth) {
+    // evaluated), then runs one of them as a level of its own (an if block without an else
+    // line runs nothing when its condition is false). Returns the endif line, which is not
+    // visited. One call per block run: its condition and its branch's level are inlined.
+    [[gnu::noinline]] std::size_t runIf(LinePlan& plan, std::size_t i, std::size_t end, int depth) {
         locateBlock(plan, i, end, exec::kIfPrefix);
-        std::size_t thenEnd = plan.elseLine != kNoLine ? plan.elseLine : plan.closeLine;
-        if (conditionHolds(plan))
-            runNested(i + 1, thenEnd, depth + 1);
-        else if (plan.elseLine != kNoLine)
-            runNested(plan.elseLine + 1, plan.closeLine, depth + 1);
+        std::size_t begin = i + 1;
+        std::size_t stop = plan.elseLine != kNoLine ? plan.elseLine : plan.closeLine;
+        if (!conditionHolds(plan)) {
+            if (plan.elseLine == kNoLine) return plan.closeLine;
+            begin = plan.elseLine + 1;
+            stop = plan.closeLine;
+        }
+        requireDepth(depth + 1);
+        run(begin, stop, depth + 1);
         return plan.closeLine;
     }
 

@@ -35,7 +35,10 @@ steady_clock::time_point deadlineAfter(steady_clock::time_point now, millisecond
 
 bool RunControl::interrupt() noexcept {
     Phase expected = kRunning;
-    if (phase_.compare_exchange_strong(expected, kInterrupted)) return true;
+    if (phase_.compare_exchange_strong(expected, kInterrupted)) {
+        nextCheck_.store(0);
+        return true;
+    }
     return expected == kInterrupted;
 }
 
@@ -99,10 +102,14 @@ void RunControl::requireWithinLimits() {
         throw Failure("time limit: the run took longer than " + secondsText(*limits_.timeout));
 }
 
+// An interrupt that comes while the next check is written must not be overwritten: either it
+// set the phase before the phase is read here, or its own write of 0 comes after this one.
 void RunControl::scheduleNextCheck() {
-    nextCheck_ = kNever;
-    if (limits_.maxSteps && *limits_.maxSteps < kNever) nextCheck_ = *limits_.maxSteps + 1;
-    if (limits_.timeout) nextCheck_ = std::min(nextCheck_, lines_ + kLinesPerClockRead);
+    std::uint64_t next = kNever;
+    if (limits_.maxSteps && *limits_.maxSteps < kNever) next = *limits_.maxSteps + 1;
+    if (limits_.timeout) next = std::min(next, lines_ + kLinesPerClockRead);
+    nextCheck_.store(next);
+    if (phase_.load() == kInterrupted) nextCheck_.store(0);
 }
 
 }  // namespace tandrel

@@ -24,10 +24,10 @@ public:
     const RunLimits& limits() const { return limits_; }
 
     /// Counts one executed line of the run under way. Fails when the run was interrupted or
-    /// has passed a limit; the common case is one increment, one compare and one atomic load.
+    /// has passed a limit; the common case is one increment and one compare, since an
+    /// interrupt brings the next check forward to the next line.
     void countLine() {
-        if (++lines_ >= nextCheck_ || phase_.load(std::memory_order_relaxed) == kInterrupted)
-            checkpoint();
+        if (++lines_ >= nextCheck_.load(std::memory_order_relaxed)) checkpoint();
     }
 
     /// Counts `characters` of work inside a line: between library calls, for each group of a
@@ -71,7 +71,8 @@ public:
 
 private:
     enum Phase : std::uint8_t { kIdle, kRunning, kInterrupted };
-    static_assert(std::atomic<Phase>::is_always_lock_free,
+    static_assert(std::atomic<Phase>::is_always_lock_free &&
+                      std::atomic<std::uint64_t>::is_always_lock_free,
                   "interrupt() must be callable from a signal handler");
 
     /// With a time limit the clock is read once every this many lines: a line takes at least
@@ -93,7 +94,9 @@ private:
     std::atomic<Phase> phase_{kIdle};
     int depth_ = 0;
     std::uint64_t lines_ = 0;
-    std::uint64_t nextCheck_ = kNever;
+    // The count at which the next line checks the limits; 0 once the run is interrupted.
+    // Written by `interrupt` too, so that the count alone notices an interrupt.
+    std::atomic<std::uint64_t> nextCheck_{kNever};
     std::int64_t workLeft_ = kWorkPerClockRead;
     std::chrono::steady_clock::time_point deadline_;
     RunLimits limits_;

@@ -42,6 +42,7 @@ constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 // carried out by that test alone, without looking at the others. A line that matches several
 // (an assignment whose literal holds "++", an exit line that assigns) goes through them all.
 enum class Shape : std::uint8_t {
+    unplanned,        // not reached yet: the line is planned first
     none,             // a loop, endif or else line, an empty line: no test matches
     fixedAssignment,  // "~"
     textAssignment,   // " << "
@@ -66,7 +67,7 @@ struct LinePlan {
     bool isWhile = false;
     bool isCall = false;
     bool isExit = false;
-    Shape shape = Shape::none;
+    Shape shape = Shape::unplanned;
 
     // Filled when the block line is first run: its number, its condition and its bounds.
     bool blockKnown = false;
@@ -74,6 +75,21 @@ struct LinePlan {
     std::size_t elseLine = kNoLine;   // else line of an if block, if any
     std::size_t closeLine = kNoLine;  // endif or loop line
 };
+
+// The plan of every line until it is first reached: its shape says to plan the line. Never
+// written, so engines on other threads may share it.
+LinePlan& unplannedLine() {
+    static LinePlan plan;
+    return plan;
+}
+
+// Owns a line's plan once it is made; the shared plan of unplanned lines is nobody's.
+struct PlanDeleter {
+    void operator()(LinePlan* plan) const {
+        if (plan != &unplannedLine()) delete plan;
+    }
+};
+using PlanPointer = std::unique_ptr<LinePlan, PlanDeleter>;
 
 Shape shapeOf(const LinePlan& plan) {
     const std::pair<bool, Shape> tests[] = {
@@ -129,8 +145,10 @@ public:
         : state_(state),
           control_(state_.runControl),
           lines_(lines),
-          format_(state_.numberFormat()),
-          plans_(lines.size()) {}
+          format_(state_.numberFormat()) {
+        plans_.reserve(lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) plans_.emplace_back(&unplannedLine());
+    }
 
     // Runs lines [begin, end) as one level at nesting `depth`. Inlined where a level starts,
     // so a loop's pass runs its body's lines without a call of its own.
@@ -150,21 +168,25 @@ private:
         try {
             control_.countLine();
             if (state_.observer) state_.observer->lineStarts(i, lines_[i]);
-            LinePlan& plan = planFor(i);
-            switch (plan.shape) {
-                case Shape::none: return i;
-                case Shape::fixedAssignment:
-                    assignFixed2(*plan.assignment, plan.prepared.assignmentPlan);
-                    return i;
-                case Shape::textAssignment: assignText(plan); return i;
-                case Shape::step: step(plan); return i;
-                case Shape::ifBlock: return runIf(plan, i, end, depth);
-                case Shape::whileBlock: return runWhile(plan, i, end, depth);
-                case Shape::call: expandCalls(state_, lines_[i]); return i;
-                case Shape::exit: state_.stopFlag = true; return i;
-                case Shape::severalTests: return applyTests(plan, i, end, depth);
+            // Every plan's shape is one of the cases, so the switch needs no range test.
+            LinePlan* plan = plans_[i].get();
+            for (;;) {
+                switch (plan->shape) {
+                    case Shape::unplanned: plan = &planNewLine(i); continue;
+                    case Shape::none: return i;
+                    case Shape::fixedAssignment:
+                        assignFixed2(*plan->assignment, plan->prepared.assignmentPlan);
+                        return i;
+                    case Shape::textAssignment: assignText(*plan); return i;
+                    case Shape::step: step(*plan); return i;
+                    case Shape::ifBlock: return runIf(*plan, i, end, depth);
+                    case Shape::whileBlock: return runWhile(*plan, i, end, depth);
+                    case Shape::call: expandCalls(state_, lines_[i]); return i;
+                    case Shape::exit: state_.stopFlag = true; return i;
+                    case Shape::severalTests: return applyTests(*plan, i, end, depth);
+                }
+                __builtin_unreachable();
             }
-            return i;
         } catch (const Failure&) {
             // The innermost line is the one that failed; the block lines around it only pass
             // the failure on.
@@ -186,15 +208,9 @@ private:
         return last;
     }
 
-    LinePlan& planFor(std::size_t i) {
-        if (!plans_[i]) [[unlikely]]
-            return planNewLine(i);
-        return *plans_[i];
-    }
-
     // Out of the loops' way: a line is planned once.
     [[gnu::noinline, gnu::cold]] LinePlan& planNewLine(std::size_t i) {
-        plans_[i] = std::make_unique<LinePlan>(planLine(lines_[i]));
+        plans_[i].reset(new LinePlan(planLine(lines_[i])));
         return *plans_[i];
     }
 
@@ -206,14 +222,13 @@ private:
         return tandrel::evaluate(state_, expression);
     }
 
-    // The truth of a block's condition. A number the plan computed is true when it is not 0,
-    // which is what the truth of its number form's text is.
+    // The truth of a block's condition, through its plan when the plan covers this pass.
     bool conditionHolds(LinePlan& plan) {
         if (state_.preparedExecution) {
-            if (auto result = plan.prepared.conditionPlan.run(plan.condition, *state_.varTable)) {
-                if (!result->fixedText) [[likely]]
-                    return result->value != 0;
-                return truthOfText(*result->fixedText);
+            switch (plan.prepared.conditionPlan.truth(plan.condition, *state_.varTable, format_)) {
+                case ConditionTruth::holds: return true;
+                case ConditionTruth::fails: return false;
+                case ConditionTruth::notCovered: break;
             }
         }
         return conditionOnTextPath(plan);
@@ -223,8 +238,6 @@ private:
     [[gnu::noinline]] bool conditionOnTextPath(const LinePlan& plan) {
         return truthOf(tandrel::evaluate(state_, plan.condition));
     }
-
-    [[gnu::noinline]] bool truthOfText(const Text& text) { return truthOf(Value(text)); }
 
     // "~": the value written with exactly two decimals in the user's format.
     void assignFixed2(const Assignment& a, PlannedExpression& plan) {
@@ -333,15 +346,15 @@ private:
                       " line before the end of its list");
     }
 
-    void runNested(std::size_t begin, std::size_t end, int depth) {
-        requireDepth(depth);
-        run(begin, end, depth);
-    }
-
     static void requireDepth(int depth) {
         if (depth > kMaxBlockDepth)
             throw Failure("Blocks are nested more than " + std::to_string(kMaxBlockDepth) +
                           " levels deep");
+    }
+
+    void runNested(std::size_t begin, std::size_t end, int depth) {
+        requireDepth(depth);
+        run(begin, end, depth);
     }
 
     // An if block collects both branches first (a missing endif fails before the condition is
@@ -377,7 +390,7 @@ private:
     RunControl& control_;
     const LineList& lines_;
     const NumberFormat format_;
-    std::vector<std::unique_ptr<LinePlan>> plans_;
+    std::vector<PlanPointer> plans_;
     std::optional<std::size_t> failedLine_;
 };
 

@@ -12,7 +12,7 @@ namespace tandrel::exec {
 
 std::optional<PreparedStep> PreparedStep::of(const Text& name, StepAction action) {
     if (action == StepAction::storeUnchanged || !storesUnchanged(name, false)) return std::nullopt;
-    return PreparedStep(action == StepAction::increment ? std::int8_t{1} : std::int8_t{-1});
+    return PreparedStep(action == StepAction::increment ? 1 : -1);
 }
 
 // A step given up is not counted again.

@@ -57,13 +57,13 @@ public:
     }
 
 private:
-    explicit PreparedStep(std::int8_t delta) : delta_(delta) {}
+    explicit PreparedStep(double delta) : delta_(delta) {}
 
     Outcome missed();
 
     VariableSlot slot_;
     MissBalance misses_;
-    std::int8_t delta_;  // 1 or -1
+    double delta_;  // 1 or -1, kept as the sum's type
 };
 
 /// A text assignment ("x% << expression") whose target is a number or untyped variable.

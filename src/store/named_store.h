@@ -81,7 +81,7 @@ public:
     /// the sum as a number, as `putWholeNumber` does; false, with nothing done, when the entry
     /// holds no whole number, the sum reaches 10^15 in magnitude or its longer text would take
     /// the store past kMaxCharacters.
-    bool stepWholeNumber(std::size_t position, int delta) {
+    bool stepWholeNumber(std::size_t position, double delta) {
         StoredForm& form = forms_[position];
         if (!form.wholeNumber) return false;
         double sum = *form.wholeNumber + delta;

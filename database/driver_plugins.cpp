@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 
 #include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "database/driver_plugin.h"
@@ -14,6 +16,8 @@ namespace {
 
 constexpr std::string_view kPostgresqlUriPrefixes[] = {"postgresql://", "postgres://"};
 constexpr std::string_view kUriMark = "://";
+// The version of Tandrel whose plugins this program takes.
+constexpr std::string_view kPluginVersion = TANDREL_PLUGIN_VERSION;
 
 /// Whether the text before the first "=" holds a "/": a file path has its "/" first, while
 /// keyword=value pairs have none before their first "=".
@@ -43,9 +47,28 @@ private:
         if (!handle) throw Failure(describe("cannot be loaded: ") + ::dlerror());
         auto function =
             reinterpret_cast<DriverPluginFunction>(::dlsym(handle, kDriverPluginFunction));
-        if (!function) throw Failure(describe(file.string() + " is damaged"));
+        if (!function) {
+            ::dlclose(handle);
+            throw Failure(describe(file.string() + " is damaged"));
+        }
+        if (auto problem = versionProblem(handle, file)) {
+            ::dlclose(handle);
+            throw Failure(*problem);
+        }
         driver_.reset(function());
         return *driver_;
+    }
+    // Why the loaded plugin `handle` may not be used, when it was built for another version
+    // (one from before plugins named their version names none).
+    std::optional<std::string> versionProblem(void* handle,
+                                              const std::filesystem::path& file) const {
+        auto version = reinterpret_cast<DriverPluginVersionFunction>(
+            ::dlsym(handle, kDriverPluginVersionFunction));
+        const char* built = version ? version() : nullptr;
+        if (built && built == kPluginVersion) return std::nullopt;
+        return describe(file.string() + " was built for another version of Tandrel" +
+                        (built ? " (" + std::string(built) + ")" : std::string()) +
+                        "; this program needs the one of version " + std::string(kPluginVersion));
     }
     std::string describe(const std::string& what) const {
         return "the " + std::string(plugin_.driverName) + " driver " + what;

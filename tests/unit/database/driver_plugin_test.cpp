@@ -66,6 +66,31 @@ TEST(DriverPluginTest, EachPluginIsLoadedWhenADatabaseIsFirstOpened) {
     }
 }
 
+TEST(DriverPluginTest, APluginOfAnotherVersionIsRefused) {
+    // A driver shares the engine's C++ types, so a plugin built for another version is never
+    // used: the opening fails, as often as it is tried, and names both versions.
+    const std::string needs =
+        std::string("; this program needs the one of version ") + TANDREL_TEST_VERSION;
+    const struct {
+        std::filesystem::path file;
+        std::string failure;
+    } cases[] = {
+        {TANDREL_TEST_OTHER_VERSION_PLUGIN,
+         std::string("the SQLite driver ") + TANDREL_TEST_OTHER_VERSION_PLUGIN +
+             " was built for another version of Tandrel (" + TANDREL_TEST_VERSION + ".1)" + needs},
+        {TANDREL_TEST_UNVERSIONED_PLUGIN, std::string("the SQLite driver ") +
+                                              TANDREL_TEST_UNVERSIONED_PLUGIN +
+                                              " was built for another version of Tandrel" + needs},
+    };
+    const DatabaseWaits waits;
+    for (const auto& c : cases) {
+        const std::shared_ptr<DatabaseDriver> driver =
+            pluginDriver(kSqlitePlugin, [&](const DriverPlugin&) { return c.file; });
+        for (int attempt = 0; attempt < 2; ++attempt)
+            EXPECT_EQ(failureOf([&] { driver->open("sqlite::memory:", waits); }), c.failure);
+    }
+}
+
 TEST(DriverPluginTest, TheLocatorIsAskedForThePluginOfTheDriverOpened) {
     std::vector<std::string> asked;
     const DatabaseDrivers drivers = standardDatabaseDrivers([&](const DriverPlugin& plugin) {

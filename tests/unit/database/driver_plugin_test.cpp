@@ -95,7 +95,7 @@ TEST(DriverPluginTest, TheLocatorIsAskedForThePluginOfTheDriverOpened) {
     std::vector<std::string> asked;
     const DatabaseDrivers drivers = standardDatabaseDrivers([&](const DriverPlugin& plugin) {
         asked.emplace_back(plugin.file);
-        return std::filesystem::path(plugin.file == kSqlitePlugin.file
+        return std::filesystem::path(std::string_view(plugin.file) == kSqlitePlugin.file
                                          ? TANDREL_TEST_SQLITE_PLUGIN
                                          : TANDREL_TEST_POSTGRESQL_PLUGIN);
     });

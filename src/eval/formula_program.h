@@ -76,6 +76,11 @@ public:
     /// The `op` of a step that tests a sign: number `left` is negative exactly when `right` is 1.
     /// The number after the operators' indices.
     static constexpr std::uint8_t kSignGuard = 20;
+    /// The `op` of a "|" or "\\" step whose right number is a fixed whole number in the 32-bit
+    /// range that the operator never fails on (not 0, and for "\\" not -1): only the left
+    /// number is tested. Joined steps take them (see `NumericPlan`).
+    static constexpr std::uint8_t kRemainderByFixed = 21;
+    static constexpr std::uint8_t kIntegerQuotientByFixed = 22;
 
     /// How a list of steps ended: every step computed, a pass the text path must take (a value
     /// that is no exact whole number, a failure), or a sign guard that did not hold.

@@ -109,6 +109,22 @@ inline FormulaProgram::StepsEnd FormulaProgram::runSteps(std::span<const TracedS
             case kGreater: numbers[next++] = truth(left > right); continue;
             case kLessOrEqual: numbers[next++] = truth(left <= right); continue;
             case kGreaterOrEqual: numbers[next++] = truth(left >= right); continue;
+            // The divisor was tested when the steps were joined.
+            case kRemainderByFixed:
+                if (takenAsInt32<kWholeOperands>(left)) {
+                    numbers[next++] = static_cast<double>(leftInt() % rightInt());
+                    continue;
+                }
+                if (!applyOperator(kRemainder, left, right, value)) return StepsEnd::notCovered;
+                break;
+            case kIntegerQuotientByFixed:
+                if (takenAsInt32<kWholeOperands>(left)) {
+                    numbers[next++] = static_cast<double>(leftInt() / rightInt());
+                    continue;
+                }
+                if (!applyOperator(kIntegerQuotient, left, right, value))
+                    return StepsEnd::notCovered;
+                break;
             case kRemainder:
             case kIntegerQuotient:
                 if (int32Operands()) {

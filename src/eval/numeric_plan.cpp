@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "core/numbers.h"
@@ -226,6 +227,13 @@ bool NumericPlan::lookUp(const NamedStore& variables) {
         if (!at) return false;
         variable.position = *at;
     }
+    // A short condition holds the positions too (a stamp it was made at is never a store's
+    // again once the store was reset).
+    if (shortAt_ == lookedUpAt_) {
+        for (std::size_t k = 0; k < shortCondition_.variables; ++k)
+            shortCondition_.positions[k] = static_cast<std::uint32_t>(variables_[k].position);
+        shortAt_ = variables.resetStamp();
+    }
     lookedUpAt_ = variables.resetStamp();
     return true;
 }
@@ -324,6 +332,25 @@ bool needsANumber(const FormulaProgram::Token& token) {
            (token.value != 0 || std::signbit(token.value));
 }
 
+// `step`, or the step of its operator by a fixed divisor (`FormulaProgram::kRemainderByFixed`)
+// when it is a "|" or "\\" whose right number is a fixed one of `numbers` (from `firstFixed` on)
+// that the operator never fails on.
+FormulaProgram::TracedStep byFixedDivisor(FormulaProgram::TracedStep step,
+                                          const std::vector<double>& numbers,
+                                          std::size_t firstFixed) {
+    using namespace formula_steps;
+    if ((step.op != kRemainder && step.op != kIntegerQuotient) || step.right < firstFixed ||
+        step.right >= numbers.size())
+        return step;
+    const double divisor = numbers[step.right];
+    // -2^31 \ -1 overflows; no other quotient or remainder by a 32-bit divisor does.
+    if (!isExactInt32(divisor) || divisor == 0 || (step.op == kIntegerQuotient && divisor == -1))
+        return step;
+    step.op = step.op == kRemainder ? FormulaProgram::kRemainderByFixed
+                                    : FormulaProgram::kIntegerQuotientByFixed;
+    return step;
+}
+
 }  // namespace
 
 // Joins the formulas the last pass took (each group's `lastProgram`), which covered it.
@@ -331,6 +358,7 @@ void NumericPlan::join() {
     ++joinings_;
     joined_.reset();
     commonPass_ = false;
+    shortAt_ = kNoStamp;
     Joined joined;
     joined.numbers.assign(1 + variables_.size(), 0);
     // The fixed numbers come before the results, which the steps number in their order.
@@ -380,8 +408,9 @@ void NumericPlan::join() {
             }
         }
         for (const FormulaProgram::TracedStep& step : program->tracedSteps()) {
-            joined.steps.push_back(
-                FormulaProgram::TracedStep{step.op, local[step.left], local[step.right]});
+            joined.steps.push_back(byFixedDivisor(
+                FormulaProgram::TracedStep{step.op, local[step.left], local[step.right]},
+                joined.numbers, 1 + variables_.size()));
             local.push_back(nextResult++);
         }
         std::uint16_t result = program->resultNumber();
@@ -400,12 +429,78 @@ void NumericPlan::join() {
     joined.numbers.resize(nextResult);
     joined.result = groupResults.back();
     joined_ = std::move(joined);
+    if (commonPass_) shortenCondition();
+}
+
+namespace {
+
+// The outcomes (bit 0: less, bit 1: equal, bit 2: greater) in which comparison `op` holds; 0
+// for any other operator.
+std::uint8_t outcomesHolding(std::uint8_t op) {
+    using namespace formula_steps;
+    switch (op) {
+        case kEqual: return 0b010;
+        case kNotEqual: return 0b101;
+        case kLess: return 0b001;
+        case kGreater: return 0b100;
+        case kLessOrEqual: return 0b011;
+        case kGreaterOrEqual: return 0b110;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+// The common pass's joined steps as a short condition, when they are short enough.
+void NumericPlan::shortenCondition() {
+    using Short = ShortCondition;
+    const Joined& joined = *joined_;
+    std::size_t steps = joined.steps.size();
+    if (variables_.size() > Short::kMostVariables || joined.numbers.size() > Short::kMostNumbers)
+        return;
+    Short condition;
+    // A last comparison whose truth is the result is read as a truth; any other result is
+    // compared with number 0.
+    const std::uint8_t lastHolds = steps == 0 ? 0 : outcomesHolding(joined.steps.back().op);
+    if (lastHolds != 0 && joined.result + 1U == joined.numbers.size()) {
+        --steps;
+        condition.left = static_cast<std::uint8_t>(joined.steps.back().left);
+        condition.right = static_cast<std::uint8_t>(joined.steps.back().right);
+        condition.holdsWhen = lastHolds;
+    } else {
+        condition.left = static_cast<std::uint8_t>(joined.result);
+        condition.right = 0;
+        condition.holdsWhen = outcomesHolding(formula_steps::kNotEqual);
+    }
+    if (steps > Short::kMostSteps) return;
+    condition.variables = static_cast<std::uint8_t>(variables_.size());
+    condition.steps = static_cast<std::uint8_t>(steps);
+    condition.firstResult = static_cast<std::uint8_t>(joined.firstResult);
+    for (std::size_t k = 0; k < variables_.size(); ++k) {
+        condition.positions[k] = static_cast<std::uint32_t>(variables_[k].position);
+        condition.lowest[k] =
+            variables_[k].afterMinus ? 0.0 : -std::numeric_limits<double>::infinity();
+    }
+    std::copy_n(joined.steps.begin(), steps, condition.stepList.begin());
+    std::copy(joined.numbers.begin(), joined.numbers.end(), condition.numbers.begin());
+    shortCondition_ = condition;
+    shortAt_ = lookedUpAt_;
 }
 
 void PlannedExpression::prepare(const Text& expression) {
     if (++evaluations_ == 2)
         if (auto made = NumericPlan::of(expression))
             plan_ = std::make_unique<NumericPlan>(std::move(*made));
+}
+
+ConditionTruth PlannedExpression::truthInFull(const Text& expression, const NamedStore& variables,
+                                              const NumberFormat& format) {
+    std::optional<ProgramResult> result = run(expression, variables);
+    if (!result) return ConditionTruth::notCovered;
+    // A number is true when it is not 0, as the truth of its number form's text is.
+    if (!result->fixedText) [[likely]]
+        return result->value != 0 ? ConditionTruth::holds : ConditionTruth::fails;
+    return truthOfFixedText(*result->fixedText, format);
 }
 
 // The executor's reading of a condition's text value (its truthOf): a number in the user's

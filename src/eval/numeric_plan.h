@@ -1,6 +1,7 @@
 // Expressions of whole numbers worked out once and evaluated on numbers on later passes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,11 @@
 #include "tandrel/value.h"
 
 namespace tandrel {
+
+/// The truth of a block's condition as a plan gives it: the number it computed is true when it
+/// is not 0, a fixed text as `readTruthValue` reads it; `notCovered` leaves the pass to the text
+/// path.
+enum class ConditionTruth : std::uint8_t { fails, holds, notCovered };
 
 /// An expression made only of variables, numbers written with digits, operators, parentheses
 /// and spaces, as a loop condition or a counter's step is. Its working text is always the same
@@ -38,6 +44,13 @@ public:
     /// kept.
     static constexpr std::size_t kMostProgramsPerFormula = 8;
 
+    /// A short condition (see `shortTruth`) has at most this many variables, steps before its
+    /// last comparison and joined numbers: most conditions of loops and if blocks have one or
+    /// two of each, and a longer one is no slower on the joined steps than its steps are.
+    static constexpr std::size_t kMostShortVariables = 4;
+    static constexpr std::size_t kMostShortSteps = 4;
+    static constexpr std::size_t kMostShortNumbers = 16;
+
     /// The plan of `expression`; empty when the expression is of any other kind, or could
     /// join the variables' texts with the characters around them into other tokens. A name of
     /// `slotNames` stands for no stored variable but for the number handed to `run` at its
@@ -52,8 +65,16 @@ public:
     std::optional<ProgramResult> run(const NamedStore& variables,
                                      std::span<const double> slotValues = {});
 
+    /// The truth of the expression as a block's condition (see `ConditionTruth`) on a pass that
+    /// its short condition covers: `run`'s common pass of a plan of few variables and steps,
+    /// with its last comparison read as a truth. `notCovered` on every other pass, which `run`
+    /// then takes as it takes any.
+    ConditionTruth shortTruth(const NamedStore& variables);
+
     /// Whether a covered pass has joined the steps of the plan's groups into one list.
     bool joined() const { return joined_.has_value(); }
+    /// Whether the joined steps are held as a short condition (see `shortTruth`).
+    bool hasShortCondition() const { return shortAt_ != kNoStamp; }
     /// How often covered passes have joined the steps, or tried to.
     std::uint8_t joinings() const { return joinings_; }
 
@@ -111,6 +132,33 @@ private:
     std::vector<std::uint64_t> signsThatMatter();
     void join();
 
+    /// The joined steps of the common pass of a condition with at most kMostVariables variables
+    /// and kMostSteps steps before its last comparison, at fixed places in the plan. A last
+    /// step that computes a number (or no step at all) leaves the test that the result is not
+    /// 0, which is the truth of its number form, as the last comparison.
+    struct ShortCondition {
+        static constexpr std::size_t kMostVariables = kMostShortVariables;
+        static constexpr std::size_t kMostSteps = kMostShortSteps;
+        static constexpr std::size_t kMostNumbers = kMostShortNumbers;
+        std::uint8_t variables = 0;
+        std::uint8_t steps = 0;
+        std::uint8_t firstResult = 0;
+        // The last comparison: its two numbers, and the outcomes in which it holds (bit 0: the
+        // left one is less, bit 1: equal, bit 2: greater).
+        std::uint8_t left = 0;
+        std::uint8_t right = 0;
+        std::uint8_t holdsWhen = 0;
+        std::array<std::uint32_t, kMostVariables> positions{};
+        // A variable's value below its lowest is the text path's: 0 after a "-", where a
+        // negative value would make "--", else -infinity.
+        std::array<double, kMostVariables> lowest{};
+        std::array<FormulaProgram::TracedStep, kMostSteps> stepList{};
+        std::array<double, kMostNumbers> numbers{};  // as the joined numbers
+    };
+    /// A reset stamp no store ever has.
+    static constexpr std::uint64_t kNoStamp = UINT64_MAX;
+    void shortenCondition();
+
     std::vector<Variable> variables_;
     std::vector<Group> groups_;     // inner groups before the groups that hold them; last the line
     bool lineIsOneGroup_ = false;   // the line is its last group in parentheses
@@ -123,6 +171,10 @@ private:
     // variable is read from the store.
     bool commonPass_ = false;
     std::uint8_t joinings_ = 0;
+    // The store's reset stamp at which `shortCondition_` holds the variables' positions;
+    // kNoStamp while the plan has none.
+    std::uint64_t shortAt_ = kNoStamp;
+    ShortCondition shortCondition_;
 };
 
 inline std::optional<ProgramResult> NumericPlan::run(const NamedStore& variables,
@@ -145,6 +197,28 @@ inline std::optional<ProgramResult> NumericPlan::run(const NamedStore& variables
         }
     }
     return runInFull(variables, slotValues);
+}
+
+inline ConditionTruth NumericPlan::shortTruth(const NamedStore& variables) {
+    // `run`'s common pass: its one stamp test also says that the plan has a short condition.
+    ShortCondition& condition = shortCondition_;
+    if (variables.resetStamp() != shortAt_ || variables.size() > kMaxStoreEntries)
+        return ConditionTruth::notCovered;
+    for (std::size_t k = 0; k < condition.variables; ++k) {
+        auto value = variables.wholeNumberAt(condition.positions[k]);
+        if (!value || *value < condition.lowest[k]) return ConditionTruth::notCovered;
+        condition.numbers[k + 1] = *value;
+    }
+    if (condition.steps != 0 &&
+        FormulaProgram::runSteps<true>(std::span(condition.stepList.data(), condition.steps),
+                                       condition.numbers.data(),
+                                       condition.firstResult) != FormulaProgram::StepsEnd::done)
+        return ConditionTruth::notCovered;
+    // The comparisons' rule (formula_steps.h) on whole numbers, none of them NaN.
+    const double left = condition.numbers[condition.left];
+    const double right = condition.numbers[condition.right];
+    const unsigned outcome = unsigned{left >= right} + unsigned{left > right};
+    return (condition.holdsWhen >> outcome) & 1 ? ConditionTruth::holds : ConditionTruth::fails;
 }
 
 /// How a prepared operation fares on its passes. One that missed `kMissesBeforeGivingUp` times
@@ -181,11 +255,6 @@ private:
     std::int16_t missesOverCovered_ = 0;  // the misses less the covered passes
 };
 
-/// The truth of a block's condition as a plan gives it: the number it computed is true when it
-/// is not 0, a fixed text as `readTruthValue` reads it; `notCovered` leaves the pass to the text
-/// path.
-enum class ConditionTruth : std::uint8_t { fails, holds, notCovered };
-
 /// The plan of one expression that is evaluated again and again (a line's expression, a
 /// call's argument), made when the expression is evaluated for the second time: one evaluated
 /// only once (a line of a straight script) costs less on the text path than planned. A plan
@@ -214,18 +283,24 @@ public:
     /// fails as there); `notCovered` when `run` would be empty, counted as `run` counts it.
     ConditionTruth truth(const Text& expression, const NamedStore& variables,
                          const NumberFormat& format) {
-        std::optional<ProgramResult> result = run(expression, variables);
-        if (!result) return ConditionTruth::notCovered;
-        // A number is true when it is not 0, as the truth of its number form's text is.
-        if (!result->fixedText) [[likely]]
-            return result->value != 0 ? ConditionTruth::holds : ConditionTruth::fails;
-        return truthOfFixedText(*result->fixedText, format);
+        if (plan_) [[likely]] {
+            ConditionTruth truth = plan_->shortTruth(variables);
+            if (truth != ConditionTruth::notCovered) {
+                misses_.covered();
+                return truth;
+            }
+        }
+        return truthInFull(expression, variables, format);
     }
 
     /// Whether the expression has a plan that is still tried.
     bool planned() const { return plan_ != nullptr; }
 
 private:
+    /// `truth` of any pass; `truth` itself takes the short condition's.
+    [[gnu::noinline]] ConditionTruth truthInFull(const Text& expression,
+                                                 const NamedStore& variables,
+                                                 const NumberFormat& format);
     /// Counts an evaluation; the second makes the plan.
     void prepare(const Text& expression);
     [[gnu::noinline]] static ConditionTruth truthOfFixedText(const Text& text,

@@ -63,6 +63,7 @@ struct LinePlan {
     std::optional<StepAction> step;            // "++" / "--"
     Text stepName;
     exec::PreparedLine prepared;
+    CallSite calls;  // the text assignment's library calls
     bool isIf = false;
     bool isWhile = false;
     bool isCall = false;
@@ -262,7 +263,8 @@ private:
                 return store(a.target, FormulaProgram::textOf(*result));
             }
         }
-        std::optional<Value> evaluated = evaluateForStore(state_, a.target, a.expression);
+        std::optional<Value> evaluated =
+            evaluateForStore(state_, a.target, a.expression, plan.calls);
         if (!evaluated) return observeStored(a.target);
         const Value& v = *evaluated;
         store(a.target,

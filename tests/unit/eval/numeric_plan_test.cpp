@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -51,6 +53,16 @@ protected:
         return true;
     }
 
+    // The executor's truthOf of Eval2's value; empty where either fails.
+    std::optional<bool> truthOnTextPath(const Text& condition) {
+        try {
+            Value value = engine.Eval2(condition);
+            return value.isNumber() ? value.numberValue() != 0
+                                    : readTruthValue(value.textForm(), platform.format);
+        } catch (const Failure&) {
+            return std::nullopt;
+        }
+    }
     testing::RecordingPlatform platform;
     MainT engine{platform};
 };
@@ -229,7 +241,16 @@ TEST_F(NumericPlans, OperatorsAtTheirEdges) {
         {u"(a%\\b%)", u"5", u"0", u"", false},
         {u"(a%*1.5)", u"4", u"0", u"6", true},  // a fixed fraction, a whole result
         {u"(a%*1.5)", u"3", u"0", u"4.5", false},
-        {u"(a%+0.5+0.5)", u"3", u"0", u"4", false},  // 3.5 on the way is not followed
+        {u"(a%+0.5+0.5)", u"3", u"0", u"4", false},      // 3.5 on the way is not followed
+        {u"(a%|-1)", u"-2147483648", u"0", u"0", true},  // fixed divisors
+        {u"(a%\\-1)", u"-2147483648", u"0", u"", false},
+        {u"(a%\\-1)", u"-2147483647", u"0", u"2147483647", true},
+        {u"(a%\\0)", u"5", u"0", u"", false},
+        {u"(a%|0)", u"5", u"0", u"", false},
+        {u"(a%|2147483647)", u"-2147483648", u"0", u"-1", true},
+        {u"(a%\\-2147483648)", u"-2147483648", u"0", u"1", true},
+        {u"(a%|3)", u"2147483648", u"0", u"", false},
+        {u"(a%\\3)", u"-2147483649", u"0", u"", false},
         {u"(a%<b%)", u"-3", u"2", u"-1", true},
         {u"(a%>=b%)", u"-3", u"2", u"0", true},
         {u"(a%==b%)", u"999999999999999", u"999999999999999", u"-1", true},
@@ -279,7 +300,17 @@ class RandomPlans : public NumericPlans {
 protected:
     void storeRandomValues() {
         stateOf(engine).varTable->reset();
-        for (std::u16string_view name : {u"a%", u"b%", u"c%", u"d"}) {
+        writeRandomValues();
+    }
+    // Writes the variables over the ones stored; with `shuffled`, into an emptied store in a
+    // random order, so that their positions change.
+    void writeRandomValues(bool shuffled = false) {
+        std::u16string_view names[] = {u"a%", u"b%", u"c%", u"d"};
+        if (shuffled) {
+            stateOf(engine).varTable->reset();
+            std::shuffle(std::begin(names), std::end(names), random);
+        }
+        for (std::u16string_view name : names) {
             // Mostly small numbers, some near the 32-bit and the 15-digit limits.
             const long long scales[] = {20, 20, 20, 2147483648LL, 999999999999999LL};
             long long scale = scales[random() % std::size(scales)];
@@ -296,6 +327,28 @@ protected:
         std::size_t length = 1 + random() % 9;
         for (std::size_t k = 0; k < length; ++k) expression += pieces[random() % std::size(pieces)];
         return expression;
+    }
+    // A condition of one or two operators before a comparison, or of none.
+    Text randomCondition() {
+        const std::u16string_view operands[] = {u"a%", u"b%", u"c%", u"d",  u"0",
+                                                u"1",  u"3",  u"-1", u"12", u"2147483647"};
+        const std::u16string_view operators[] = {u" + ", u" - ",  u" * ", u" / ",
+                                                 u" | ", u" \\ ", u"-",   u"^"};
+        const std::u16string_view comparisons[] = {u" < ",  u" > ",  u" <= ", u" >= ",
+                                                   u" == ", u" != ", u""};
+        auto operand = [&] { return operands[random() % std::size(operands)]; };
+        Text condition = u"(";
+        condition += operand();
+        for (std::size_t k = random() % 3; k > 0; --k) {
+            condition += operators[random() % std::size(operators)];
+            condition += operand();
+        }
+        std::u16string_view comparison = comparisons[random() % std::size(comparisons)];
+        if (!comparison.empty()) {
+            condition += comparison;
+            condition += operand();
+        }
+        return condition + u")";
     }
     std::mt19937 random{20261223};
 };
@@ -328,6 +381,79 @@ TEST_F(RandomPlans, AgreeWithTheTextPathPassAfterPass) {
         }
     }
     EXPECT_GT(covered, 12000);
+}
+
+// A condition's joined steps are held as a short condition while it has at most
+// kMostVariables variables, kMostSteps steps before its last comparison and kMostNumbers
+// numbers, and give the text path's truth either way.
+TEST_F(NumericPlans, ShortConditionsUpToTheirLimits) {
+    struct Case {
+        const char16_t* condition;
+        bool short_;
+    };
+    // A condition whose joined numbers are 0, the variable, `fixed` - 1 fixed numbers after
+    // "0" (which is number 0) and the comparison's result.
+    auto numbers = [](int fixed) {
+        Text condition = u"(a% < 0";
+        for (int k = 1; k < fixed; ++k) condition += u" " + decimalText(k);
+        return condition + u")";
+    };
+    static_assert(NumericPlan::kMostShortVariables == 4 && NumericPlan::kMostShortSteps == 4 &&
+                  NumericPlan::kMostShortNumbers == 16);
+    const Text numbersAtTheLimit = numbers(14);
+    const Text numbersPastTheLimit = numbers(15);
+    const Case cases[] = {
+        {u"(a% + b% + c% + d% < 9)", true},   {u"(a% + b% + c% + d% + e% < 9)", false},
+        {u"(a% + 1 + 2 + 3 + 4 < 9)", true},  {u"(a% + 1 + 2 + 3 + 4 + 5 < 9)", false},
+        {u"(a% + 1 + 2 + 3 + 4)", true},  // compared with 0
+        {u"(a% + 1 + 2 + 3 + 4 + 5)", false}, {numbersAtTheLimit.c_str(), true},
+        {numbersPastTheLimit.c_str(), false},
+    };
+    for (const char16_t* name : {u"a%", u"b%", u"c%", u"d%", u"e%"}) engine.add_var(name, u"1");
+    for (const Case& c : cases) {
+        auto plan = NumericPlan::of(c.condition);
+        ASSERT_TRUE(plan) << toUtf8(c.condition);
+        const NamedStore& store = *stateOf(engine).varTable;
+        for (const char16_t* value : {u"-5", u"-4", u"0", u"7"}) {
+            engine.add_var(u"a%", value);
+            std::optional<bool> expected = truthOnTextPath(c.condition);
+            ASSERT_TRUE(expected) << toUtf8(c.condition);
+            ConditionTruth truth = plan->shortTruth(store);
+            if (truth == ConditionTruth::notCovered) {
+                auto result = plan->run(store);
+                ASSERT_TRUE(result) << toUtf8(c.condition) << " a=" << toUtf8(value);
+                truth = result->value != 0 ? ConditionTruth::holds : ConditionTruth::fails;
+            }
+            EXPECT_EQ(truth, *expected ? ConditionTruth::holds : ConditionTruth::fails)
+                << toUtf8(c.condition) << " a=" << toUtf8(value);
+        }
+        EXPECT_EQ(plan->hasShortCondition(), c.short_) << toUtf8(c.condition);
+    }
+}
+
+// Conditions pass after pass, their values and the variables' positions changing: where the
+// plan gives a truth, it is the executor's reading of Eval2's value.
+TEST_F(RandomPlans, GiveTheTruthOfTheTextPathPassAfterPass) {
+    int covered = 0;
+    for (int round = 0; round < 20000; ++round) {
+        Text condition = round % 2 == 0 ? randomCondition() : u"(" + randomExpression() + u")";
+        PlannedExpression planned;
+        for (int pass = 0; pass < 8; ++pass) {
+            writeRandomValues(pass % 3 == 0);
+            std::optional<ConditionTruth> truth;
+            try {
+                truth = planned.truth(condition, *stateOf(engine).varTable, platform.format);
+            } catch (const Failure&) {
+            }
+            if (truth == ConditionTruth::notCovered) continue;
+            std::optional<bool> expected = truthOnTextPath(condition);
+            ASSERT_TRUE(expected && truth) << toUtf8(condition);
+            EXPECT_EQ(*truth, *expected ? ConditionTruth::holds : ConditionTruth::fails)
+                << toUtf8(condition) << " pass " << pass;
+            ++covered;
+        }
+    }
+    EXPECT_GT(covered, 30000);
 }
 
 // A plan that misses more often than it covers is given up after its misses; one that covers

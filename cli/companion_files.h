@@ -14,10 +14,14 @@ namespace tandrel::cli {
 /// prefix the tool was built for.
 std::vector<std::filesystem::path> companionFolders();
 
-/// The first `name` found in the companion folders; empty when none holds it.
+/// The first `name` found in the companion folders that only a trusted owner (root, the user
+/// running the program, or the program's owner) can change or replace: an ordinary file, in a
+/// folder no one else may write unless it is sticky. Empty when no folder holds such a file.
 std::optional<std::filesystem::path> companionFile(const std::string& name);
 
-/// Why `name` cannot be had: "NAME was not found next to the program or in FOLDER".
+/// Why `name` cannot be had: "NAME was not found next to the program or in FOLDER", followed
+/// for each file of that name passed over by "; FILE is passed over: users other than its
+/// owner may change it".
 std::string companionMissing(const std::string& name);
 
 /// The entry point of a plugin among the companion files, or why there is none.

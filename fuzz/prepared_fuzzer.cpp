@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/limits.h"
 #include "prepared_differential.h"
 #include "tandrel/value.h"
 
@@ -17,7 +16,10 @@ using tandrel::testing::DifferentialProgram;
 namespace {
 
 /// The most lines of one block level, and the deepest nesting of blocks: programs stay small
-/// enough that one input runs in milliseconds with its two dozen runs.
+/// enough that one input runs in milliseconds with its two dozen runs. (Chains to the depth
+/// limit of a run are in the generated programs and the table: a thousand nested blocks cost
+/// the text path a million line comparisons a pass, and the fuzzer's coverage would make a
+/// sixth of its inputs such chains.)
 constexpr int kMostStatements = 12;
 constexpr int kDeepestBlocks = 4;
 /// The step limit of a fuzz program's runs: loops joining texts of 32k characters cost some
@@ -27,10 +29,6 @@ constexpr std::uint64_t kFuzzStepLimit = 600;
 constexpr int kMostDigits = 17;
 /// About the most numbers one compiled formula follows (64); formulas go a few either side.
 constexpr std::size_t kLongFormulaNumbers = 64;
-/// One program in this many holds an else-if chain to the deepest level blocks may reach
-/// (or one past it): its thousand if lines cost the text path about a million line
-/// comparisons a pass, so such inputs are kept rare.
-constexpr std::size_t kDeepChainRarity = 64;
 
 /// Reads choices from the fuzz input; every choice is 0 once it is used up.
 class Choices {
@@ -383,41 +381,8 @@ public:
         lines.push_back(u"loop‹" + number + u"›");
     }
 
-    /// Lets the program hold one else-if chain to the depth limit, outside loops.
-    void wantDeepChain() { wantsDeepChain_ = true; }
-    /// Whether the program holds an else-if chain to the depth limit (it runs more lines).
-    bool builtDeepChain() const { return builtDeepChain_; }
-
-    /// An else-if chain (each level's else holding the next if) whose innermost branches run
-    /// at the deepest level blocks may reach, one above it or one past it; level k is taken
-    /// when k is at least what the program picks (a counter below the chain's depth, or any
-    /// number), and the innermost level holds any line and now and then an else.
-    void deepChain(std::vector<Text>& lines, int ifDepth, int whileDepth) {
-        builtDeepChain_ = true;
-        int levels = kMaxBlockDepth - (ifDepth + whileDepth) - 1 + static_cast<int>(c_.below(3));
-        Text pick = c_.flag() ? decimal(levels - static_cast<int>(c_.below(3))) + u"-" +
-                                    c_.of(kBoundedCounters)
-                              : numericOperand();
-        for (int k = 1; k <= levels; ++k) {
-            Text number = decimal(ifDepth + k);
-            lines.push_back(u"if‹" + number + u"› (" + decimal(k) + u">=" + pick + u")");
-            lines.push_back(k < levels ? u"z% << " + decimal(k) : plainLine());
-            if (k < levels) {
-                lines.push_back(u"else‹" + number + u"›");
-            } else if (c_.flag()) {
-                lines.push_back(u"else‹" + number + u"›");
-                lines.push_back(plainLine());
-            }
-        }
-        for (int k = levels; k >= 1; --k) lines.push_back(u"endif‹" + decimal(ifDepth + k) + u"›");
-    }
-
     void statements(std::vector<Text>& lines, int ifDepth, int whileDepth) {
         for (std::size_t n = 1 + c_.below(kMostStatements); n > 0; --n) {
-            if (whileDepth == 0 && wantsDeepChain_ && !builtDeepChain_ && c_.rarely(4)) {
-                deepChain(lines, ifDepth, whileDepth);
-                continue;
-            }
             std::size_t kind = c_.below(10);
             bool nested = ifDepth + whileDepth < kDeepestBlocks;
             if (kind < 6 || !nested)
@@ -430,14 +395,7 @@ public:
     }
 
 private:
-    static Text decimal(int n) {
-        std::string digits = std::to_string(n);
-        return Text(digits.begin(), digits.end());
-    }
-
     Choices& c_;
-    bool wantsDeepChain_ = false;
-    bool builtDeepChain_ = false;
 };
 
 DifferentialProgram programOf(const uint8_t* data, std::size_t size) {
@@ -459,10 +417,7 @@ DifferentialProgram programOf(const uint8_t* data, std::size_t size) {
                      u"f% << " + builder.numericOperand(),
                      u"t$ << " + builder.textOperand(),
                      u"s$ << " + builder.textOperand()};
-    if (choices.rarely(kDeepChainRarity)) builder.wantDeepChain();
     builder.statements(program.lines, 0, 0);
-    // A deep chain runs outside loops, through each of its if lines once a run.
-    if (builder.builtDeepChain()) program.stepLimit += 2 * kMaxBlockDepth;
     return program;
 }
 

@@ -12,6 +12,7 @@ import argparse
 import glob
 import json
 import os
+import pwd
 import re
 import resource
 import shutil
@@ -612,6 +613,78 @@ class StandaloneTest(unittest.TestCase):
         self.assertCleanRun(done)
         self.assertEqual(self.folder.boxes(), ["-1"])
         self.assertTrue(os.path.isfile(self.folder.path("book.db")))
+
+    def test_a_program_passes_over_plugins_other_users_may_change(self):
+        # A plugin beside the program runs as the user who runs the program: it is loaded only
+        # when no one but its owner (root, that user or the program's owner) can change it or
+        # put another in its place.
+        self.write("db.wccj", script_bytes('System.messagebox(Database.open("book.db"))\r\n'))
+        dist = self.folder.path("dist")
+        os.mkdir(dist)
+        done = self.tool("bundle", "db.wccj", "-o", "dist/prog", "--enable", "database")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        plugin = os.path.join(dist, "tandrel-sqlite.so")
+        elsewhere = self.folder.path("elsewhere")
+        os.mkdir(elsewhere)
+        shutil.move(plugin, elsewhere)
+        # Without a plugin beside it the program names the installed folder it looks in too;
+        # a plugin there would be loaded in place of one passed over.
+        self.run_program(os.path.join(dist, "prog"))
+        installed = re.search(r"not found next to the program or in (/[^;)]+)",
+                              self.folder.boxes()[0]).group(1)
+        os.remove(self.folder.path("ui.log"))
+        shutil.copy(os.path.join(elsewhere, "tandrel-sqlite.so"), plugin)
+        installed_plugin = os.path.exists(os.path.join(installed, "tandrel-sqlite.so"))
+        cases = [
+            # (the folder's mode, the plugin's mode, a link to the copy elsewhere, who owns
+            # the plugin, whether it is loaded)
+            (0o755, 0o755, False, None, True),
+            (0o1777, 0o755, False, None, True),   # sticky: only its owner may replace it
+            (0o777, 0o755, False, None, False),   # anyone may put another in its place
+            (0o755, 0o757, False, None, False),   # anyone may write it
+            (0o755, 0o755, True, None, True),
+            (0o755, 0o757, True, None, False),
+            (0o1777, 0o755, False, "nobody", False),  # planted by another user
+        ]
+        for folder_mode, plugin_mode, linked, owner, loaded in cases:
+            with self.subTest(folder=oct(folder_mode), plugin=oct(plugin_mode), linked=linked,
+                              owner=owner):
+                if owner is not None and os.geteuid() != 0:
+                    continue  # only root gives a file to another user
+                target = os.path.join(elsewhere, "tandrel-sqlite.so") if linked else plugin
+                if linked:
+                    os.remove(plugin)
+                    os.symlink(target, plugin)
+                os.chmod(target, plugin_mode)
+                os.chmod(dist, folder_mode)
+                if owner is not None:
+                    os.chown(plugin, pwd.getpwnam(owner).pw_uid, -1)
+                done = self.run_program(os.path.join(dist, "prog"))
+                boxes = self.folder.boxes()
+                os.remove(self.folder.path("ui.log"))
+                if os.path.exists(self.folder.path("book.db")):
+                    os.remove(self.folder.path("book.db"))
+                os.chmod(dist, 0o755)
+                os.chmod(target, 0o755)
+                if linked:
+                    os.remove(plugin)
+                    shutil.copy(target, plugin)
+                if owner is not None:
+                    os.chown(plugin, os.geteuid(), -1)
+                if loaded:
+                    self.assertEqual(boxes, ["-1"])
+                    continue
+                if installed_plugin:
+                    continue  # loaded from the installed folder
+                # The error box of the opening, then the box showing what it gave.
+                self.assertEqual(len(boxes), 2, boxes)
+                box, shown = boxes
+                self.assertEqual(shown, "0")
+                passed_over = "%s is passed over: users other than its owner may change it)" % (
+                    plugin)
+                self.assertTrue(box.startswith("Database error: the SQLite driver is not "
+                                               "installed (tandrel-sqlite.so was not found"), box)
+                self.assertTrue(box.endswith(passed_over), box)
 
     def test_bundle_writes_the_driver_plugins_with_the_care_of_the_program(self):
         self.write("s.wj", b"\r\n")

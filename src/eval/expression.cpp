@@ -256,11 +256,18 @@ void writeJoined(const std::vector<std::u16string_view>& pieces, std::size_t len
 struct ValueOfCalls {
     enum class Outcome : std::uint8_t { notCovered, value, stored };
     Outcome outcome = Outcome::notCovered;
-    Value value;
+    /// The value, for the outcome `value`.
+    std::optional<Value> value;
 };
 
 ValueOfCalls valueOf(Value value) { return {ValueOfCalls::Outcome::value, std::move(value)}; }
 ValueOfCalls storedValue() { return {ValueOfCalls::Outcome::stored, {}}; }
+
+/// Where a store of a line's value goes: the target variable's name and its slot.
+struct StoreTarget {
+    const Text& name;
+    VariableSlot& slot;
+};
 
 // Mirrors the checks `addVariable` makes before it stores a value unchanged, for the two kinds
 // of value a line of calls gives: a text literal (a quote at each end), which a text or an
@@ -269,22 +276,22 @@ ValueOfCalls storedValue() { return {ValueOfCalls::Outcome::stored, {}}; }
 // already; nothing for a property, a boolean variable (which stores its truth instead), a
 // refused kind (add_var shows its box) and a variable not stored yet: add_var stores those.
 // Like add_var, it fails first when the store is full.
-std::optional<std::size_t> positionTaking(EngineState& state, const PreparedCalls& prepared,
-                                          const Text& target, bool literal) {
-    if (target.empty() || target.front() == kPropertyMarker.open) return std::nullopt;
-    if (!storesUnchanged(target, literal)) return std::nullopt;
+std::optional<std::size_t> positionTaking(EngineState& state, const StoreTarget& target,
+                                          bool literal) {
+    const Text& name = target.name;
+    if (name.empty() || name.front() == kPropertyMarker.open) return std::nullopt;
+    if (!storesUnchanged(name, literal)) return std::nullopt;
     NamedStore& store = *state.varTable;
     store.requireRoom("variable");
-    return prepared.targetPosition(store, target);
+    return target.slot.find(store, name);
 }
 
 // `addVariable` of the number form of `number`, an exact whole number, under `target` when it
 // takes it unchanged: the store holds it as the number itself, and fails as add_var does when
 // the text would take it past its characters.
-bool storedWholeNumber(EngineState& state, const PreparedCalls& prepared, const Text* target,
-                       double number) {
+bool storedWholeNumber(EngineState& state, const StoreTarget* target, double number) {
     if (!target) return false;
-    std::optional<std::size_t> at = positionTaking(state, prepared, *target, false);
+    std::optional<std::size_t> at = positionTaking(state, *target, false);
     if (!at) return false;
     state.varTable->putWholeNumber(*at, number);
     return true;
@@ -294,10 +301,10 @@ bool storedWholeNumber(EngineState& state, const PreparedCalls& prepared, const 
 // written into the line's spare buffer and exchanged with the variable's text, whose buffer
 // becomes the spare one: a loop's pass allocates nothing. A text too long for the store is
 // left to add_var, which fails for it.
-bool storedLiteral(EngineState& state, const Text* target, const PreparedCalls& prepared,
+bool storedLiteral(EngineState& state, const StoreTarget* target, const PreparedCalls& prepared,
                    const std::vector<std::u16string_view>& pieces) {
     if (!target) return false;
-    std::optional<std::size_t> at = positionTaking(state, prepared, *target, true);
+    std::optional<std::size_t> at = positionTaking(state, *target, true);
     NamedStore& store = *state.varTable;
     if (!at) return false;
     std::size_t length = joinedLength(pieces);
@@ -316,7 +323,7 @@ bool storedLiteral(EngineState& state, const Text* target, const PreparedCalls& 
 // variable or any other text leaves the line to the text path, before anything was shown.
 // With a `target`, a value add_var takes unchanged is stored there.
 ValueOfCalls joinedValue(EngineState& state, const PreparedCalls& prepared,
-                         PreparedCalls::Results& results, const Text* target) {
+                         PreparedCalls::Results& results, const StoreTarget* target) {
     const std::vector<JoinPiece>& form = prepared.joinPieces();
     if (form.empty() || results.expanded) return {};
     NamedStore& store = *state.varTable;
@@ -353,9 +360,8 @@ ValueOfCalls joinedValue(EngineState& state, const PreparedCalls& prepared,
     requireShortText(working, "the expression after variable substitution");
     if (target) {
         bool literal = pieces.size() > 1 || pieces.front().front() == kQuote;
-        if (literal
-                ? storedLiteral(state, target, prepared, pieces)
-                : storedWholeNumber(state, prepared, target, *wholeNumberFormValue(pieces.front())))
+        if (literal ? storedLiteral(state, target, prepared, pieces)
+                    : storedWholeNumber(state, target, *wholeNumberFormValue(pieces.front())))
             return storedValue();
     }
     Text result;
@@ -369,7 +375,7 @@ ValueOfCalls joinedValue(EngineState& state, const PreparedCalls& prepared,
 // plan gives what Eval2 gives for it, or nothing. With a `target`, a whole number add_var
 // takes unchanged is stored there.
 ValueOfCalls formulaOfCalls(EngineState& state, const PreparedCalls& prepared,
-                            PreparedCalls::Results& results, const Text* target) {
+                            PreparedCalls::Results& results, const StoreTarget* target) {
     NumericPlan* plan = prepared.formulaPlan();
     if (!plan || results.expanded) return {};
     std::vector<double>& values = prepared.slotValues();
@@ -383,7 +389,7 @@ ValueOfCalls formulaOfCalls(EngineState& state, const PreparedCalls& prepared,
     if (!result) return {};
     // `FormulaProgram::textOf` of an exact whole number is its digits.
     if (!result->fixedText && !result->minusZero && isExactWholeNumber(result->value)) {
-        if (storedWholeNumber(state, prepared, target, result->value)) return storedValue();
+        if (storedWholeNumber(state, target, result->value)) return storedValue();
         Text text;
         writeWholeNumberForm(result->value, text);
         return valueOf(Value(std::move(text)));
@@ -395,7 +401,7 @@ ValueOfCalls formulaOfCalls(EngineState& state, const PreparedCalls& prepared,
 // stored under `target` when there is one that takes it unchanged; not covered when neither
 // covers this pass. One that keeps missing is given up.
 ValueOfCalls valueOfCalls(EngineState& state, const PreparedCalls& prepared,
-                          PreparedCalls::Results& results, const Text* target) {
+                          PreparedCalls::Results& results, const StoreTarget* target) {
     MissBalance& misses = prepared.valueMisses();
     if (misses.givenUp()) return {};
     ValueOfCalls value = joinedValue(state, prepared, results, target);
@@ -427,15 +433,24 @@ Value evaluateExpanded(EngineState& state, const Text& expanded) {
 // Eval2 of a line with calls, stored under `target` (when there is one) if its prepared calls
 // give a value that add_var takes unchanged. A line that has run before takes its prepared
 // calls.
-ValueOfCalls evaluateCalls(EngineState& state, const Text& expr, const Text* target) {
+ValueOfCalls evaluateCalls(EngineState& state, const Text& expr, const Text* target,
+                           CallSite* site) {
     requireShortText(expr.size(), "the line of library calls");
-    std::shared_ptr<const PreparedCalls> prepared = state.callReadings->prepared(expr);
+    // A line found by its text holds its prepared calls here while they run.
+    std::shared_ptr<const PreparedCalls> found;
+    const PreparedCalls* prepared = site ? site->prepared(*state.callReadings, expr)
+                                         : (found = state.callReadings->prepared(expr)).get();
     Text expanded;
     if (prepared) {
         PreparedCalls::ResultsInUse inUse(*prepared);
         PreparedCalls::Results& results = inUse.results();
         prepared->run(state, results);
-        ValueOfCalls value = valueOfCalls(state, *prepared, results, target);
+        std::optional<StoreTarget> store;
+        if (target) {
+            VariableSlot* slot = site ? site->targetSlot() : nullptr;
+            store.emplace(StoreTarget{*target, slot ? *slot : prepared->targetSlot(*target)});
+        }
+        ValueOfCalls value = valueOfCalls(state, *prepared, results, store ? &*store : nullptr);
         if (value.outcome != ValueOfCalls::Outcome::notCovered) return value;
         expanded = prepared->expandedLine(results);
     } else {
@@ -451,17 +466,54 @@ ValueOfCalls evaluateCalls(EngineState& state, const Text& expr, const Text* tar
 // about 1500 levels, which the native stack holds; no limit of its own is needed.
 Value evaluate(EngineState& state, const Text& expr) {
     if (state.preparedExecution && expr.find(kCallMarker.open) != Text::npos)
-        return std::move(evaluateCalls(state, expr, nullptr).value);
+        return std::move(*evaluateCalls(state, expr, nullptr, nullptr).value);
     Text expansion;
     return evaluateExpanded(state, expandMarkers(state, expr, expansion));
 }
 
-std::optional<Value> evaluateForStore(EngineState& state, const Text& target, const Text& expr) {
+struct CallSite::Held {
+    std::shared_ptr<const PreparedCalls> calls;
+    std::uint64_t generation = 0;
+    VariableSlot target;
+};
+
+CallSite::CallSite() = default;
+CallSite::~CallSite() = default;
+CallSite::CallSite(CallSite&&) noexcept = default;
+CallSite& CallSite::operator=(CallSite&&) noexcept = default;
+
+const PreparedCalls* CallSite::prepared(CallReadings& readings, const Text& line) {
+    if (held_ && (held_->generation == readings.generation() || held_->calls->running()))
+        return held_->calls.get();
+    std::shared_ptr<const PreparedCalls> calls = readings.prepared(line);
+    if (!calls) return nullptr;
+    if (!held_) held_ = std::make_unique<Held>();
+    held_->calls = std::move(calls);
+    held_->generation = readings.generation();
+    return held_->calls.get();
+}
+
+VariableSlot* CallSite::targetSlot() { return held_ ? &held_->target : nullptr; }
+
+namespace {
+
+std::optional<Value> evaluateForStoreAt(EngineState& state, const Text& target, const Text& expr,
+                                        CallSite* site) {
     if (!state.preparedExecution || expr.find(kCallMarker.open) == Text::npos)
         return evaluate(state, expr);
-    ValueOfCalls value = evaluateCalls(state, expr, &target);
-    if (value.outcome == ValueOfCalls::Outcome::stored) return std::nullopt;
+    ValueOfCalls value = evaluateCalls(state, expr, &target, site);
     return std::move(value.value);
+}
+
+}  // namespace
+
+std::optional<Value> evaluateForStore(EngineState& state, const Text& target, const Text& expr) {
+    return evaluateForStoreAt(state, target, expr, nullptr);
+}
+
+std::optional<Value> evaluateForStore(EngineState& state, const Text& target, const Text& expr,
+                                      CallSite& site) {
+    return evaluateForStoreAt(state, target, expr, &site);
 }
 
 // The substitution scan reads the target's name as its first word (a word runs up to its first

@@ -2,6 +2,8 @@
 // the stretches between literals resolved and the pieces joined at "&".
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "tandrel/value.h"
@@ -9,6 +11,33 @@
 namespace tandrel {
 
 struct EngineState;
+class CallReadings;
+class PreparedCalls;
+class VariableSlot;
+
+/// What a line that always evaluates the same expression keeps of its library calls from one
+/// pass to the next: their prepared calls, once the memory of call readings has made them,
+/// held while that memory has not started afresh (after which the line's text finds them
+/// again). Empty, it costs one pointer.
+class CallSite {
+public:
+    CallSite();
+    ~CallSite();
+    CallSite(CallSite&&) noexcept;
+    CallSite& operator=(CallSite&&) noexcept;
+
+    /// The prepared calls of `line`, the text this site always evaluates, as
+    /// `CallReadings::prepared` gives them, held by the site: calls that a run is still using
+    /// are kept (and given) until it ends.
+    const PreparedCalls* prepared(CallReadings& readings, const Text& line);
+    /// The slot of the variable the site's line stores its value in; null until the site
+    /// holds prepared calls.
+    VariableSlot* targetSlot();
+
+private:
+    struct Held;
+    std::unique_ptr<Held> held_;
+};
 
 /// The value of expression `expr`; it always holds a text (`Eval2`).
 Value evaluate(EngineState& state, const Text& expr);
@@ -19,6 +48,10 @@ Value evaluate(EngineState& state, const Text& expr);
 /// already), it is stored here as add_var stores it, and nothing is returned; otherwise the
 /// value is returned for the caller to store.
 std::optional<Value> evaluateForStore(EngineState& state, const Text& target, const Text& expr);
+/// `evaluateForStore` of the assignment a line makes on every pass, with what the line keeps
+/// of its calls: `site` serves this one target and expression alone.
+std::optional<Value> evaluateForStore(EngineState& state, const Text& target, const Text& expr,
+                                      CallSite& site);
 
 /// The text of `expr`'s value without its outermost pair of double quotes (`FormatEval`).
 Text evaluateUnquoted(EngineState& state, const Text& expr);

@@ -63,6 +63,7 @@ struct LinePlan {
     std::optional<StepAction> step;            // "++" / "--"
     Text stepName;
     exec::PreparedLine prepared;
+    CallSite calls;  // the text assignment's library calls
     bool isIf = false;
     bool isWhile = false;
     bool isCall = false;
@@ -223,7 +224,7 @@ private:
     }
 
     // The truth of a block's condition, through its plan when the plan covers this pass.
-    bool conditionHolds(LinePlan& plan) {
+    [[gnu::always_inline]] bool conditionHolds(LinePlan& plan) {
         if (state_.preparedExecution) {
             switch (plan.prepared.conditionPlan.truth(plan.condition, *state_.varTable, format_)) {
                 case ConditionTruth::holds: return true;
@@ -262,7 +263,8 @@ private:
                 return store(a.target, FormulaProgram::textOf(*result));
             }
         }
-        std::optional<Value> evaluated = evaluateForStore(state_, a.target, a.expression);
+        std::optional<Value> evaluated =
+            evaluateForStore(state_, a.target, a.expression, plan.calls);
         if (!evaluated) return observeStored(a.target);
         const Value& v = *evaluated;
         store(a.target,
@@ -310,15 +312,15 @@ private:
 
     // Reads the number and condition of a block line and finds its closing line (and, for an
     // if block, its else line) before `end`. The search is done once; later passes reuse it.
-    void locateBlock(LinePlan& plan, std::size_t i, std::size_t end, std::u16string_view prefix) {
+    void locateBlock(LinePlan& plan, std::size_t i, std::size_t end) {
         if (!plan.blockKnown) [[unlikely]]
-            locateNewBlock(plan, i, end, prefix);
+            locateNewBlock(plan, i, end);
     }
 
-    [[gnu::noinline]] void locateNewBlock(LinePlan& plan, std::size_t i, std::size_t end,
-                                          std::u16string_view prefix) {
+    [[gnu::noinline]] void locateNewBlock(LinePlan& plan, std::size_t i, std::size_t end) {
         const Text& line = lines_[i];
-        exec::BlockHeader header = exec::readBlockHeader(line, prefix);
+        exec::BlockHeader header =
+            exec::readBlockHeader(line, plan.isIf ? exec::kIfPrefix : exec::kWhilePrefix);
         auto number = toInt16(readLocaleNumber(header.numberText, format_));
         if (plan.isIf) {
             Text elseLine = blockLine(kElseKeyword, number);
@@ -352,28 +354,28 @@ private:
                           " levels deep");
     }
 
-    void runNested(std::size_t begin, std::size_t end, int depth) {
-        requireDepth(depth);
-        run(begin, end, depth);
-    }
-
     // An if block collects both branches first (a missing endif fails before the condition is
-    // evaluated), then runs one of them. Returns the endif line, which is not visited.
-    [[gnu::always_inline]] std::size_t runIf(LinePlan& plan, std::size_t i, std::size_t end,
-                                             int depth) {
-        locateBlock(plan, i, end, exec::kIfPrefix);
-        std::size_t thenEnd = plan.elseLine != kNoLine ? plan.elseLine : plan.closeLine;
-        if (conditionHolds(plan))
-            runNested(i + 1, thenEnd, depth + 1);
-        else if (plan.elseLine != kNoLine)
-            runNested(plan.elseLine + 1, plan.closeLine, depth + 1);
+    // evaluated), then runs one of them as a level of its own (an if block without an else
+    // line runs nothing when its condition is false). Returns the endif line, which is not
+    // visited. One call per block run: its condition and its branch's level are inlined.
+    [[gnu::noinline]] std::size_t runIf(LinePlan& plan, std::size_t i, std::size_t end, int depth) {
+        locateBlock(plan, i, end);
+        std::size_t begin = i + 1;
+        std::size_t stop = plan.elseLine != kNoLine ? plan.elseLine : plan.closeLine;
+        if (!conditionHolds(plan)) {
+            if (plan.elseLine == kNoLine) return plan.closeLine;
+            begin = plan.elseLine + 1;
+            stop = plan.closeLine;
+        }
+        requireDepth(depth + 1);
+        run(begin, stop, depth + 1);
         return plan.closeLine;
     }
 
     // A while block tests its condition before the stop flag, so after an exit in the body it is
     // evaluated once more. The loop line itself comes up next and does nothing.
     std::size_t runWhile(LinePlan& plan, std::size_t i, std::size_t end, int depth) {
-        locateBlock(plan, i, end, exec::kWhilePrefix);
+        locateBlock(plan, i, end);
         while (conditionHolds(plan) && !state_.stopFlag) {
             requireDepth(depth + 1);
             run(i + 1, plan.closeLine, depth + 1);

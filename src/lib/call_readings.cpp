@@ -49,6 +49,7 @@ CallReadings::Line& CallReadings::lineOf(const Text& line) {
             lines_.clear();
             lineCharacters_ = 0;
             recent_ = {};
+            ++generation_;
         }
         lineCharacters_ += line.size();
         known = lines_.emplace(line, Line{}).first;

@@ -63,6 +63,9 @@ public:
     /// not cover. A prepared line is shared with the expansions running it, as a reading is.
     std::shared_ptr<const PreparedCalls> prepared(const Text& line);
 
+    /// The count of the times the memory of lines started afresh: prepared calls held under
+    /// an unchanged count are the ones this memory gives.
+    std::uint64_t generation() const { return generation_; }
     /// The number of lines remembered, prepared or not.
     std::size_t preparedLines() const { return lines_.size(); }
     /// The characters of the lines remembered.
@@ -89,6 +92,7 @@ private:
 
     std::unordered_map<Text, Line> lines_;
     std::size_t lineCharacters_ = 0;
+    std::uint64_t generation_ = 0;
     std::array<Recent, kRecentLines> recent_{};
     /// The entry of `recent_` that the next line found takes: the oldest.
     std::size_t nextRecent_ = 0;

@@ -82,6 +82,9 @@ public:
         bool kept_;
         std::optional<Results> own_;
     };
+    /// Whether a run of the line's calls is using the texts the line keeps (see
+    /// `ResultsInUse`).
+    bool running() const { return resultsInUse_; }
     /// Runs the line's calls as the text path does, into `results`: the same calls in the
     /// same order, with the same checks of the run's limits and of the line's length, the
     /// same boxes and failures.
@@ -107,14 +110,14 @@ public:
     std::vector<std::u16string_view>& joinViews() const { return joinViews_; }
     /// Room for the digits of the join's whole-number pieces, one for each piece.
     std::vector<Text>& joinDigits() const { return joinDigits_; }
-    /// The position of `target` in `store` when it is stored: the variable a store of the
-    /// line's value goes to, kept for the next pass as long as the target is the same.
-    std::optional<std::size_t> targetPosition(const NamedStore& store, const Text& target) const {
+    /// The slot of `target`, the variable a store of the line's value goes to, kept for the
+    /// next pass as long as the target is the same.
+    VariableSlot& targetSlot(const Text& target) const {
         if (target != targetName_) {
             targetName_ = target;
             targetSlot_ = VariableSlot();
         }
-        return targetSlot_.find(store, target);
+        return targetSlot_;
     }
     /// A text whose buffer a store of the line's value writes into and exchanges with the
     /// target's text, so that the buffers go round without being allocated again.

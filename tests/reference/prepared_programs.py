@@ -62,6 +62,20 @@ def numeric_operand(rng):
     return rng.choice(NUMERIC_VARIABLES * 4 + [number(rng), number(rng), NEVER_STORED, 'n'])
 
 
+# The numbers a condition reads without a failure: an exponent reads as a keyword and fails,
+# and so does a number past the range of a double.
+CONDITION_NUMBERS = [n for n in NUMBERS + NEGATIVE_ZEROS + ROUNDINGS if 'e' not in n and len(n) < 40]
+
+
+def condition_operand(rng):
+    """An operand of a comparison: the numbers and variables that fail (a variable never
+    stored or without a type character, the numbers above) only at the rare share, so that
+    most conditions give a truth and most loops run on."""
+    if rng.random() < RARE_SHARE:
+        return numeric_operand(rng)
+    return rng.choice(NUMERIC_VARIABLES * 4 + [rng.choice(CONDITION_NUMBERS)])
+
+
 def text_operand(rng):
     return rng.choice(TEXT_VARIABLES * 3 + TEXTS + ['"abcdefghij"'])
 
@@ -142,14 +156,14 @@ FIXED_TEXT_CONDITIONS = ['0.0', '007', '-0', '.0', '1.', '0,0', '-0.0', '0.50', 
 def comparison(rng):
     """One comparison: a remainder against what it may leave (with the spaces a user may
     keep), a value against another, a call's result against a number or a text."""
-    a = rng.choice(NUMERIC_VARIABLES * 3 + [number(rng)])
+    a = rng.choice(NUMERIC_VARIABLES * 3 + [condition_operand(rng)])
     gap = rng.choice(['', '', ' '])
     return rng.choice([
         f'{a}<{rng.choice(["3", "5", "8", "0.5", "-1"])}', f'({a}|3)==0', 'c@', f'{a}',
         f'{a}{gap}|{gap}{rng.choice(DIVISORS)}{gap}{rng.choice(COMPARISONS)}{gap}'
         f'{rng.choice(["0", "1", "2", "-1", "0.5"])}',
-        f'{call(rng, 1)}<{rng.choice(["3", "20", "40"])}', f'{a}!={numeric_operand(rng)}',
-        f'{a}{rng.choice(COMPARISONS)}{numeric_operand(rng)}',
+        f'{call(rng, 1)}<{rng.choice(["3", "20", "40"])}', f'{a}!={condition_operand(rng)}',
+        f'{a}{rng.choice(COMPARISONS)}{condition_operand(rng)}',
         # A counter against a bound it reaches: each comparison below, at and above it.
         f'{rng.choice(["a%", "b%"])}{rng.choice(COMPARISONS)}{rng.randint(-1, 12)}',
         f'ƒ1£String.length(t$)ƒ1£>{a}', f'ƒ1£String.compare(t$ æ,Ø s$)ƒ1£', '1', '0',
@@ -159,7 +173,7 @@ def comparison(rng):
         f'{a}{rng.choice(["|", chr(92)])}{rng.choice(DIVISORS)}{rng.choice(COMPARISONS)}{a}',
         # Calls inside arithmetic and logical operations of a condition.
         f'{call(rng, 1)}{rng.choice([" + ", "|", "*"])}{a}{rng.choice(COMPARISONS)}'
-        f'{numeric_operand(rng)}',
+        f'{condition_operand(rng)}',
         f'{call(rng, 1)}{rng.choice(LOGICAL_OPERATORS)}{a}{rng.choice(COMPARISONS)}'
         f'{rng.choice(LOOP_BOUNDS)}',
     ])

@@ -10,6 +10,7 @@
 #include "core/state.h"
 #include "core/text_ops.h"
 #include "engine_test.h"
+#include "eval/expression.h"
 #include "lib/call_readings.h"
 #include "lib/library.h"
 #include "library_test_support.h"
@@ -412,6 +413,34 @@ TEST(PreparedCalls, StartAfreshPastTheirLimit) {
     // A prepared line handed out before stays whole for the expansion still running it.
     Side side(true);
     EXPECT_EQ(kept->expand(stateOf(side.engine)), u"1");
+}
+
+// A line that keeps its calls gets what its text would find, also after the memory started
+// afresh (the calls it held then are let go, and its text finds them again).
+TEST(PreparedCalls, KeptByALineAreTheOnesItsTextFinds) {
+    CallReadings readings;
+    CallSite site;
+    EXPECT_EQ(site.prepared(readings, kLength), nullptr);
+    EXPECT_EQ(site.targetSlot(), nullptr);
+    const PreparedCalls* first = site.prepared(readings, kLength);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(site.targetSlot(), nullptr);
+    EXPECT_EQ(site.prepared(readings, kLength), first);
+    EXPECT_EQ(readings.prepared(kLength).get(), first);
+    for (std::size_t i = 0; i <= kMaxPreparedLines; ++i)
+        readings.prepared(
+            marked(1, u"String.left(" + decimalText(static_cast<long long>(i)) + u")"));
+    {
+        // Calls still running stay with the site until they end.
+        PreparedCalls::ResultsInUse running(*first);
+        EXPECT_EQ(site.prepared(readings, kLength), first);
+    }
+    EXPECT_EQ(site.prepared(readings, kLength), nullptr);
+    const PreparedCalls* again = site.prepared(readings, kLength);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, first);
+    EXPECT_EQ(site.prepared(readings, kLength), again);
+    EXPECT_EQ(readings.prepared(kLength).get(), again);
 }
 
 TEST(PreparedCalls, StartAfreshPastTheirCharacters) {

@@ -529,6 +529,35 @@ std::optional<TextAppend> TextAppend::of(const Text& target, const Text& express
     return TextAppend(target, expression, std::move(suffix));
 }
 
+// A suffix whose characters outside its literals are "&" and spaces alone has a working text
+// of those literals and "&" (the spaces give nothing), and its pieces are those literals and
+// "&": no variable or stretch is read, so they are found once.
+TextAppend::TextAppend(Text target, Text expression, Text suffix)
+    : target_(std::move(target)), expression_(std::move(expression)), suffix_(std::move(suffix)) {
+    for (std::size_t i = 0; i < suffix_.size();) {
+        if (suffix_[i] == kQuote) {
+            i = literalEnd(suffix_, i);
+        } else if (suffix_[i] == kJoin || suffix_[i] == u' ') {
+            ++i;
+        } else {
+            return;
+        }
+    }
+    piecesFixed_ = true;
+    std::size_t i = 0;
+    while (i < suffix_.size()) {
+        if (suffix_[i] == kQuote) {
+            std::size_t end = literalEnd(suffix_, i);
+            fixedPieces_.push_back(suffix_.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        if (suffix_[i] == kJoin) fixedPieces_.emplace_back(1, kJoin);
+        ++i;
+    }
+    for (const Text& piece : fixedPieces_) fixedWorkingSize_ += piece.size();
+}
+
 // The target's literal is the first piece, so joining the rest's pieces onto it gives the
 // result Eval2 gives. The checks and lookups come in Eval2's order: the length of the
 // expression, the target (whose lookup checks the store's room), the rest's variables, the
@@ -542,9 +571,16 @@ bool TextAppend::run(EngineState& state) {
     std::optional<std::size_t> at = store.position(target_);
     if (!at || !store.plainLiteralAt(*at)) return false;
     const std::size_t length = store.textAt(*at).size();
-    Text rest = substituteVariables(state, suffix_);
-    requireShortText(length + rest.size(), "the expression after variable substitution");
-    std::vector<Text> pieces = evaluatePieces(state, rest);
+    std::vector<Text> scanned;
+    if (!piecesFixed_) {
+        Text rest = substituteVariables(state, suffix_);
+        requireShortText(length + rest.size(), "the expression after variable substitution");
+        scanned = evaluatePieces(state, rest);
+    } else {
+        requireShortText(length + fixedWorkingSize_, "the expression after variable substitution");
+    }
+    // The join moves a piece only onto an empty result, and the target's literal never is.
+    std::vector<Text>& pieces = piecesFixed_ ? fixedPieces_ : scanned;
     requireJoinOperands(pieces);
     // Nothing below fails or reads the store, so the text is taken out only now.
     Text result = store.takeText(*at);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "tandrel/value.h"
 
@@ -31,14 +32,16 @@ public:
     bool run(EngineState& state);
 
 private:
-    TextAppend(Text target, Text expression, Text suffix)
-        : target_(std::move(target)),
-          expression_(std::move(expression)),
-          suffix_(std::move(suffix)) {}
+    TextAppend(Text target, Text expression, Text suffix);
 
     Text target_;
     Text expression_;
     Text suffix_;  // the expression after the target: spaces, "&" and the rest
+    // For a suffix of text literals, "&" and spaces alone, which reads no variable: the
+    // pieces its scans give and the length of its working text, the same on every pass.
+    bool piecesFixed_ = false;
+    std::vector<Text> fixedPieces_;
+    std::size_t fixedWorkingSize_ = 0;
 };
 
 /// A text assignment whose expression is one variable (s$ << t$) onto a text variable. While

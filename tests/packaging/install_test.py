@@ -97,6 +97,27 @@ class InstalledTree(WorkFolderTest):
         self.assertBundledFrom(program, self.installed("lib/tandrel/tandrel-runner")[0])
         run([program])
 
+    def test_installed_tool_bundles_the_installed_drivers_beside_a_program(self):
+        script = os.path.join(self.work, "book.wccj")
+        with open(script, "wb") as f:
+            f.write(b'System.messagebox(Database.open("sqlite::memory:"))\r\n')
+        folder = os.path.join(self.work, "book")
+        os.mkdir(folder)
+        run([os.path.join(self.prefix, "bin/tandrel"), "bundle", script, "-o",
+             os.path.join(folder, "book"), "--enable", "database"])
+        plugins = ["tandrel-postgresql.so", "tandrel-sqlite.so"]
+        self.assertEqual(sorted(os.listdir(folder)), ["book"] + plugins)
+        for plugin in plugins:
+            with open(self.installed("lib/tandrel/" + plugin)[0], "rb") as f, \
+                    open(os.path.join(folder, plugin), "rb") as g:
+                self.assertEqual(g.read(), f.read(), plugin)
+        log = os.path.join(self.work, "book.log")
+        run([os.path.join(folder, "book")], env=dict(os.environ, TANDREL_UI="headless",
+                                                     TANDREL_UI_LOG=log))
+        with open(log) as f:
+            boxes = [e["text"] for e in map(json.loads, f) if e.get("event") == "msgbox"]
+        self.assertEqual(boxes, ["-1"])
+
     def test_find_package_host(self):
         host_build = os.path.join(self.work, "host-cmake")
         run(["cmake", "-S", os.path.join(SOURCE, "examples/embedding"), "-B", host_build,

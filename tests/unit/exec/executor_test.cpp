@@ -3,6 +3,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/limits.h"
 #include "core/state.h"
@@ -289,6 +290,44 @@ TEST_F(Executor, TextAssignmentsOntoTheirOwnTarget) {
         {{"t$ << t$ & 'x'"}, u"\"x\"", 1},                          // t$ itself is not stored
     };
     checkStoredTexts(cases, u"t$");
+}
+
+// A text extended by literals alone, whose pieces are found once: the same text, failure and
+// boxes as the text path, up to the 16-bit limit of the working text and one past it.
+TEST_F(Executor, TextAssignmentsOntoTheirOwnTargetOfLiteralsAgreeWithTheTextPath) {
+    auto literal = [](std::size_t characters) {
+        return "t$ << '" + std::string(characters - 2, 'a') + "'";
+    };
+    // The working text is t$'s text and &"b": 32,766 characters at the limit.
+    const std::string atLimit = literal(static_cast<std::size_t>(kMaxPosition) - 5);
+    const std::string pastLimit = literal(static_cast<std::size_t>(kMaxPosition) - 4);
+    const std::vector<std::vector<std::string>> cases = {
+        {"t$ << 'a'", "t$ << t$ & 'b' & 'c'"},
+        {"t$ << 'a'", "t$ << t$&'b'&''"},
+        {"t$ << 'a'", "t$ << t$ & 'b&c' & ' '"},
+        {"t$ << 'a'", "t$ << t$ & 'b' 'c'"},
+        {"t$ << 'a'", "t$ << t$ & 'b"},
+        {"t$ << 'a'", "t$ << t$ & & 'b'"},
+        {"t$ << 'a'", "t$ << t$ & 'b' &"},
+        {"t$ << 'a' 'b'", "t$ << t$ & 'c'"},
+        {"i% << 0", "t$ << ''", "while<1> (i%<3)", "i%++", "t$ << t$ & 'xy' & ';'", "loop<1>"},
+        {"t$ << t$ & 'x'"},
+        {atLimit, "t$ << t$ & 'b'"},
+        {pastLimit, "t$ << t$ & 'b'"},
+    };
+    auto observed = [this](const std::vector<std::string>& lines, bool prepared) {
+        MainT fresh{platform};
+        stateOf(fresh).preparedExecution = prepared;
+        platform.events.clear();
+        LineList compiledLines;
+        for (const std::string& line : lines) compiledLines.push_back(compiled(line));
+        std::string seen = testing::execFailure(fresh, compiledLines);
+        seen += " / " + toUtf8(fresh.get_var(u"t$").textForm()).substr(0, 40) + " / " +
+                std::to_string(platform.boxTexts().size());
+        return seen;
+    };
+    for (const auto& lines : cases)
+        EXPECT_EQ(observed(lines, true), observed(lines, false)) << lines.back();
 }
 
 // A text variable that is another's whole expression is copied into the target's room while

@@ -48,14 +48,49 @@ inline bool takenAsInt32(double value) {
     return isExactInt32(value);
 }
 
+// The steps computed in place, each as its operator's function computes it, shared by
+// `runSteps` and the short conditions of NumericPlan. Each writes its result to `value`; false
+// where the step is left to the operator's function or to the text path.
+
+// On exact whole numbers a sum, a difference or a product is a whole number, exact below 10^15
+// (a product rounded past 2^53 is past 10^15 too), and a sum or a difference of numbers that
+// are not -0 is not -0: only the range is left to test.
+inline bool wholeSum(double left, double right, double& value) {
+    value = left + right;
+    return std::fabs(value) < kExactWholeLimit;
+}
+inline bool wholeDifference(double left, double right, double& value) {
+    value = left - right;
+    return std::fabs(value) < kExactWholeLimit;
+}
+inline bool wholeProduct(double left, double right, double& value) {
+    // Adding 0 turns a -0 into 0 and leaves every other number as it is.
+    value = left * right + 0.0;
+    return std::fabs(value) < kExactWholeLimit;
+}
+// "|" and "\\" by a divisor tested when the steps were joined (see `kRemainderByFixed`), on a
+// left operand that `toInt32` takes as it is.
+template <bool kWhole>
+inline bool remainderByFixed(double left, double right, double& value) {
+    if (!takenAsInt32<kWhole>(left)) return false;
+    value = static_cast<double>(std::int64_t{static_cast<std::int32_t>(left)} %
+                                static_cast<std::int32_t>(right));
+    return true;
+}
+template <bool kWhole>
+inline bool integerQuotientByFixed(double left, double right, double& value) {
+    if (!takenAsInt32<kWhole>(left)) return false;
+    value = static_cast<double>(std::int64_t{static_cast<std::int32_t>(left)} /
+                                static_cast<std::int32_t>(right));
+    return true;
+}
+
 }  // namespace formula_steps
 
 // Each case gives what the sweep's function in kSweeps gives: the comparisons always, "|" and
 // "\\" on operands `toInt32` takes as they are (others, rounded or out of range, go to the
-// function itself), "/" unless it divides by zero (which fails). On whole
-// operands a sum, a difference or a product is a whole number, exact below 10^15 (a product
-// rounded past 2^53 is past 10^15 too), and a sum or a difference of numbers that are not -0
-// is not -0: only the range is left to test.
+// function itself), "/" unless it divides by zero (which fails), a sum, a difference or a
+// product of whole operands within 10^15 (see `wholeSum`).
 template <bool kWholeOperands>
 inline FormulaProgram::StepsEnd FormulaProgram::runSteps(std::span<const TracedStep> steps,
                                                          double* numbers, std::size_t next) {
@@ -75,29 +110,25 @@ inline FormulaProgram::StepsEnd FormulaProgram::runSteps(std::span<const TracedS
                 if ((left < 0) != (step.right != 0)) return StepsEnd::otherSigns;
                 continue;
             case kProduct:
-                value = left * right;
                 if constexpr (kWholeOperands) {
-                    if (!(std::fabs(value) < kExactWholeLimit)) return StepsEnd::notCovered;
-                    // Adding 0 turns a -0 into 0 and leaves every other number as it is.
-                    numbers[next++] = value + 0.0;
+                    if (!wholeProduct(left, right, numbers[next++])) return StepsEnd::notCovered;
                     continue;
                 }
+                value = left * right;
                 break;
             case kDifference:
-                value = left - right;
                 if constexpr (kWholeOperands) {
-                    if (!(std::fabs(value) < kExactWholeLimit)) return StepsEnd::notCovered;
-                    numbers[next++] = value;
+                    if (!wholeDifference(left, right, numbers[next++])) return StepsEnd::notCovered;
                     continue;
                 }
+                value = left - right;
                 break;
             case kSum:
-                value = left + right;
                 if constexpr (kWholeOperands) {
-                    if (!(std::fabs(value) < kExactWholeLimit)) return StepsEnd::notCovered;
-                    numbers[next++] = value;
+                    if (!wholeSum(left, right, numbers[next++])) return StepsEnd::notCovered;
                     continue;
                 }
+                value = left + right;
                 break;
             case kQuotient:
                 if (right == 0) return StepsEnd::notCovered;
@@ -111,15 +142,15 @@ inline FormulaProgram::StepsEnd FormulaProgram::runSteps(std::span<const TracedS
             case kGreaterOrEqual: numbers[next++] = truth(left >= right); continue;
             // The divisor was tested when the steps were joined.
             case kRemainderByFixed:
-                if (takenAsInt32<kWholeOperands>(left)) {
-                    numbers[next++] = static_cast<double>(leftInt() % rightInt());
+                if (remainderByFixed<kWholeOperands>(left, right, numbers[next])) {
+                    ++next;
                     continue;
                 }
                 if (!applyOperator(kRemainder, left, right, value)) return StepsEnd::notCovered;
                 break;
             case kIntegerQuotientByFixed:
-                if (takenAsInt32<kWholeOperands>(left)) {
-                    numbers[next++] = static_cast<double>(leftInt() / rightInt());
+                if (integerQuotientByFixed<kWholeOperands>(left, right, numbers[next])) {
+                    ++next;
                     continue;
                 }
                 if (!applyOperator(kIntegerQuotient, left, right, value))

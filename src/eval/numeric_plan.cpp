@@ -487,6 +487,13 @@ void NumericPlan::shortenCondition() {
     shortAt_ = lookedUpAt_;
 }
 
+bool NumericPlan::runShortSteps() {
+    ShortCondition& condition = shortCondition_;
+    return FormulaProgram::runSteps<true>(std::span(condition.stepList.data(), condition.steps),
+                                          condition.numbers.data(),
+                                          condition.firstResult) == FormulaProgram::StepsEnd::done;
+}
+
 void PlannedExpression::prepare(const Text& expression) {
     if (++evaluations_ == 2)
         if (auto made = NumericPlan::of(expression))

@@ -158,6 +158,8 @@ private:
     /// A reset stamp no store ever has.
     static constexpr std::uint64_t kNoStamp = UINT64_MAX;
     void shortenCondition();
+    /// The steps of the short condition; false when they are not covered.
+    [[gnu::noinline]] bool runShortSteps();
 
     std::vector<Variable> variables_;
     std::vector<Group> groups_;     // inner groups before the groups that hold them; last the line
@@ -209,11 +211,32 @@ inline ConditionTruth NumericPlan::shortTruth(const NamedStore& variables) {
         if (!value || *value < condition.lowest[k]) return ConditionTruth::notCovered;
         condition.numbers[k + 1] = *value;
     }
-    if (condition.steps != 0 &&
-        FormulaProgram::runSteps<true>(std::span(condition.stepList.data(), condition.steps),
-                                       condition.numbers.data(),
-                                       condition.firstResult) != FormulaProgram::StepsEnd::done)
+    if (condition.steps == 1) {
+        // One step, the most common length: the steps computed in place are inline here, any
+        // other goes to `runSteps` out of line, so that the loops testing conditions keep their
+        // registers.
+        using namespace formula_steps;
+        const FormulaProgram::TracedStep& step = condition.stepList[0];
+        const double left = condition.numbers[step.left];
+        const double right = condition.numbers[step.right];
+        double& value = condition.numbers[condition.firstResult];
+        bool computed;
+        switch (step.op) {
+            case kSum: computed = wholeSum(left, right, value); break;
+            case kDifference: computed = wholeDifference(left, right, value); break;
+            case kProduct: computed = wholeProduct(left, right, value); break;
+            case FormulaProgram::kRemainderByFixed:
+                computed = remainderByFixed<true>(left, right, value);
+                break;
+            case FormulaProgram::kIntegerQuotientByFixed:
+                computed = integerQuotientByFixed<true>(left, right, value);
+                break;
+            default: computed = runShortSteps(); break;
+        }
+        if (!computed) return ConditionTruth::notCovered;
+    } else if (condition.steps != 0 && !runShortSteps()) {
         return ConditionTruth::notCovered;
+    }
     // The comparisons' rule (formula_steps.h) on whole numbers, none of them NaN.
     const double left = condition.numbers[condition.left];
     const double right = condition.numbers[condition.right];

@@ -113,6 +113,7 @@ const char16_t* const kCounterStarts[] = {u"0",
 const char16_t* const kDivisors[] = {u"3", u"5", u"2", u"7", u"-2", u"0.5", u"1"};
 const char16_t* const kRemainders[] = {u"0", u"1", u"2", u"-1", u"0.5"};
 const char16_t* const kComparisons[] = {u"==", u"<", u">", u"<=", u">=", u"!="};
+const char16_t* const kArithmeticOnVariables[] = {u"-", u"+", u"*", u" - ", u"-"};
 const char16_t* const kLogicalOperators[] = {u" and ", u" or ", u" xor ", u" eqv ", u" imp "};
 /// Numbers at the edges of the 32-bit operands of `|`, `\\` and the logical operators, and
 /// halves that round to the even neighbour on either side of them.
@@ -251,8 +252,13 @@ public:
         Text a = c_.of(kNumericVariables);
         // Written with spaces now and then, as a user who wrote them keeps them.
         Text gap = c_.rarely(3) ? u" " : u"";
-        switch (c_.below(10)) {
+        switch (c_.below(11)) {
             case 0: return a + c_.of(kComparisons) + numericOperand();
+            // Arithmetic on variables: a negative value after a minus makes "--", which reads
+            // as "-1".
+            case 10:
+                return a + c_.of(kArithmeticOnVariables) + c_.of(kNumericVariables) +
+                       c_.of(kComparisons) + numericOperand();
             // The 32-bit edges of the integer operators, crossed by counters that start
             // near them.
             case 6:
@@ -371,6 +377,16 @@ public:
         bool stepLast = c_.rarely(3);
         if (!stepLast && !c_.rarely(4)) lines.push_back(stepLine);
         statements(lines, ifDepth, whileDepth + 1);
+        if (c_.rarely(3) && ifDepth + whileDepth + 1 < kDeepestBlocks) {
+            // A condition reading the counter after a minus: once the counter is negative,
+            // "--" reads as "-1" on the text path.
+            Text ifNumber = blockNumber(ifDepth);
+            lines.push_back(u"if‹" + ifNumber + u"› (" + numericOperand() +
+                            c_.of(kArithmeticOnVariables) + counter + c_.of(kComparisons) +
+                            c_.of(kRemainders) + u")");
+            lines.push_back(u"f%++");
+            lines.push_back(u"endif‹" + ifNumber + u"›");
+        }
         if (c_.rarely(4) && ifDepth + whileDepth + 1 < kDeepestBlocks) {
             Text exitNumber = blockNumber(ifDepth);
             lines.push_back(u"if‹" + exitNumber + u"› (" + comparison() + u")");

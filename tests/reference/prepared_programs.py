@@ -171,6 +171,11 @@ def comparison(rng):
         f'({a}+{rng.choice(THIRTY_TWO_BIT_EDGES)}){rng.choice(["|", chr(92)])}'
         f'{rng.choice(DIVISORS)}{rng.choice(COMPARISONS)}{rng.choice(["0", "1", "-1"])}',
         f'{a}{rng.choice(["|", chr(92)])}{rng.choice(DIVISORS)}{rng.choice(COMPARISONS)}{a}',
+        # Arithmetic on variables: a negative value after a minus makes "--", which reads as
+        # "-1".
+        f'{a}{rng.choice(["-", "+", "*", " - ", "-"])}{rng.choice(NUMERIC_VARIABLES)}'
+        f'{rng.choice(COMPARISONS)}{condition_operand(rng)}',
+        f'0-{rng.choice(NUMERIC_VARIABLES)}-{rng.choice(NUMERIC_VARIABLES)}{rng.choice(COMPARISONS)}{a}',
         # Calls inside arithmetic and logical operations of a condition.
         f'{call(rng, 1)}{rng.choice([" + ", "|", "*"])}{a}{rng.choice(COMPARISONS)}'
         f'{condition_operand(rng)}',
@@ -266,9 +271,14 @@ def while_block(rng, if_depth, while_depth):
     down = rng.random() < 0.25
     step = f'{counter}{"--" if down else "++"}'
     bound = f'{counter}{">" if down else "<"}{rng.choice(LOOP_BOUNDS + [str(rng.randint(1, 30))])}'
+    if down and rng.random() < 0.5:
+        # Down through zero: the counter changes its sign while the conditions read it.
+        bound = f'{counter}>{rng.choice(["-3", "-5", "-1"])}'
     test = rng.choice([bound, bound, f'{bound}{rng.choice(LOGICAL_OPERATORS)}{comparison(rng)}',
                        condition(rng)])
     lines = [f'while‹{number}› ({test})']
+    if down and rng.random() < 0.5:
+        lines.insert(0, f'{counter} << {rng.choice(["3", "5", "2"])}')
     if rng.random() < 0.2 and counter == 'b%':
         # The counter starts just below 10^15 or the 32-bit edges and passes them.
         lines.insert(0, f'b% << {rng.choice(["999999999999997", "-999999999999999", "99999999999998.5", "2147483645", "-2147483646"])}')
@@ -276,6 +286,14 @@ def while_block(rng, if_depth, while_depth):
     if not step_last:
         lines.append(step)
     lines += blocks(rng, if_depth, number, rng.randint(0, 3))
+    if rng.random() < 0.3:
+        # A condition reading the counter after a minus, with or without spaces: once the
+        # counter is negative, "--" reads as "-1" on the text path.
+        minus = rng.choice(['-', '-', ' - '])
+        other = rng.choice(NUMERIC_VARIABLES + ['0', '5', '-2'])
+        if_number = if_depth + 1
+        lines += [f'if‹{if_number}› ({other}{minus}{counter}{rng.choice(COMPARISONS)}'
+                  f'{rng.choice(["0", "3", "6", "-1"])})', 'f%++', f'endif‹{if_number}›']
     if rng.random() < 0.2:
         exit_number = if_depth + 1
         lines += [f'if‹{exit_number}› ({comparison(rng)})', rng.choice(['exit', 'exitx% << a%']),

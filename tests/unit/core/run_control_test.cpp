@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "exec_failure.h"
 #include "recording_platform.h"
@@ -55,6 +56,24 @@ TEST_F(RunControl, InterruptEndsEndlessLoopsAndTheEngineLivesOn) {
     engine.Exec(later, false);
     EXPECT_EQ(engine.get_var(u"j%").textForm(), u"5");
     EXPECT_TRUE(platform.events.empty());
+}
+
+// The interrupt brings the next check forward; a check the limits schedule meanwhile (every
+// few lines under a time limit) must not put it back.
+TEST_F(RunControl, InterruptEndsARunUnderEveryKindOfLimit) {
+    const std::vector<RunLimits> limits = {
+        {std::nullopt, std::nullopt},
+        {std::uint64_t{1} << 60, std::nullopt},
+        {std::nullopt, std::chrono::milliseconds(3'600'000)},
+        {std::uint64_t{1} << 60, std::chrono::milliseconds(3'600'000)},
+    };
+    for (const RunLimits& limit : limits) {
+        engine.setLimits(limit);
+        for (const LineList& loop : {kEndlessStepLoop, kEndlessEmptyLoop})
+            EXPECT_EQ(interrupted(loop), "interrupted");
+    }
+    engine.setLimits(RunLimits{});
+    EXPECT_EQ(failureOf(kThreePasses), "no failure");
 }
 
 TEST_F(RunControl, InterruptWithoutARunDoesNothing) {

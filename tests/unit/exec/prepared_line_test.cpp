@@ -204,6 +204,26 @@ const std::vector<Case> kCases = {
      {"i% << 0", "n% << 0", "while<1> (i%<20)", "i%++", "j% << 0", "while<2> (j%<i%)", "j%++",
       "n%++", "loop<2>", "loop<1>"},
      {"i%=20", "n%=210", "j%=20"}},
+    {"an if without an else line, true and false",
+     {"i% << 0", "n% << 0", "while<1> (i%<30)", "i%++", "if<1> (i%|4==0)", "n%++", "endif<1>",
+      "loop<1>"},
+     {"i%=30", "n%=7"}},
+    {"empty branches",
+     {"i% << 0", "n% << 0", "while<1> (i%<30)", "i%++", "if<1> (i%|2==0)", "else<1>", "endif<1>",
+      "if<2> (i%|3==0)", "n%++", "else<2>", "endif<2>", "if<3> (i%>0)", "endif<3>", "loop<1>"},
+     {"i%=30", "n%=10"}},
+    {"an if block whose last branch line is a loop",
+     {"i% << 0", "n% << 0", "while<1> (i%<12)", "i%++", "if<1> (i%|2==0)", "j% << 0",
+      "while<2> (j%<i%)", "j%++", "n%++", "loop<2>", "endif<1>", "loop<1>"},
+     {"i%=12", "n%=42", "j%=12"}},
+    {"a failure in the else branch of a nested if names its line",
+     {"i% << 0", "while<1> (i%<30)", "i%++", "if<1> (i%<20)", "if<2> (i%|2==0)", "a%++", "else<2>",
+      "if<3> (i%==17)", "exit %++", "endif<3>", "endif<2>", "endif<1>", "loop<1>"},
+     {}},
+    {"an exit in the else branch of an if chain ends the loop only",
+     {"i% << 0", "n% << 0", "while<1> (i%<30)", "i%++", "if<1> (i%<10)", "n%++", "else<1>",
+      "if<2> (i%==14)", "exit", "else<2>", "n%--", "endif<2>", "endif<1>", "loop<1>", "k% << n%"},
+     {"i%=14", "n%=5", "k%=5"}},
 };
 
 TEST(PreparedLines, LeaveWhatTheTextPathLeaves) {
@@ -219,15 +239,11 @@ TEST(PreparedLines, LeaveWhatTheTextPathLeavesWithADecimalComma) {
                        kCommaFormat);
 }
 
-// A loop stopped by a step limit or an interrupt at every line of its first passes and of a
-// pass well into it stops at the same line, with the same store and trace.
-TEST(PreparedLines, StopAtTheSameLineAsTheTextPath) {
-    const std::vector<std::string> lines = {
-        "i% << 0", "a% << 0", "while<1> (i%<1000)", "i%++",   "if<1> (i%|3==0)", "a%++",
-        "else<1>", "a%--",    "endif<1>",           "loop<1>"};
+// Each step limit and each interrupt of `lines` stops both ways at the same line.
+void expectSameStops(const std::vector<std::string>& lines) {
     std::vector<std::uint64_t> stops;
-    for (std::uint64_t k = 1; k <= 24; ++k) stops.push_back(k);
-    for (std::uint64_t k = 300; k <= 306; ++k) stops.push_back(k);
+    for (std::uint64_t k = 1; k <= 40; ++k) stops.push_back(k);
+    for (std::uint64_t k = 300; k <= 310; ++k) stops.push_back(k);
     for (std::uint64_t stop : stops) {
         for (bool traced : {false, true}) {
             RunSetting limited{false, traced, kPointFormat, stop, std::nullopt};
@@ -242,6 +258,20 @@ TEST(PreparedLines, StopAtTheSameLineAsTheTextPath) {
         EXPECT_EQ(runLines(lines, interrupted), text) << "interrupt after " << stop;
         EXPECT_EQ(text.failure, "interrupted") << stop;
     }
+}
+
+// A loop stopped by a step limit or an interrupt at every line of its first passes and of a
+// pass well into it stops at the same line, with the same store and trace: on an if line, in
+// a branch, on an empty branch and on the while line's retest.
+TEST(PreparedLines, StopAtTheSameLineAsTheTextPath) {
+    const std::vector<std::vector<std::string>> programs = {
+        {"i% << 0", "a% << 0", "while<1> (i%<1000)", "i%++", "if<1> (i%|3==0)", "a%++", "else<1>",
+         "a%--", "endif<1>", "loop<1>"},
+        {"i% << 0", "a% << 0", "while<1> (i%<1000)", "i%++", "if<1> (i%|3==0)", "a%++", "else<1>",
+         "if<2> (i%|2==0)", "else<2>", "a%--", "endif<2>", "endif<1>", "if<3> (i%|5==0)", "a%++",
+         "endif<3>", "loop<1>"},
+    };
+    for (const std::vector<std::string>& lines : programs) expectSameStops(lines);
 }
 
 TEST(PreparedLines, AFullStoreFailsAsOnTheTextPath) {

@@ -254,14 +254,21 @@ void writeJoined(const std::vector<std::u16string_view>& pieces, std::size_t len
 /// What evaluating a line from its calls' results came to: not covered (the text path
 /// evaluates the expanded line), a value, or the value stored under the assignment's target.
 struct ValueOfCalls {
-    enum class Outcome : std::uint8_t { notCovered, value, stored };
+    enum class Outcome : std::uint8_t { notCovered, value, stored, truth };
     Outcome outcome = Outcome::notCovered;
     /// The value, for the outcome `value`.
     std::optional<Value> value;
+    /// The truth of the value, for the outcome `truth`.
+    bool truth = false;
 };
 
 ValueOfCalls valueOf(Value value) { return {ValueOfCalls::Outcome::value, std::move(value)}; }
 ValueOfCalls storedValue() { return {ValueOfCalls::Outcome::stored, {}}; }
+// A condition's value that is the number form of an exact whole number, its digits, is read
+// by `readTruthValue` as that number: true unless it is 0.
+ValueOfCalls truthOfWholeNumber(double number) {
+    return {ValueOfCalls::Outcome::truth, {}, number != 0};
+}
 
 /// Where a store of a line's value goes: the target variable's name and its slot.
 struct StoreTarget {
@@ -323,7 +330,8 @@ bool storedLiteral(EngineState& state, const StoreTarget* target, const Prepared
 // variable or any other text leaves the line to the text path, before anything was shown.
 // With a `target`, a value add_var takes unchanged is stored there.
 ValueOfCalls joinedValue(EngineState& state, const PreparedCalls& prepared,
-                         PreparedCalls::Results& results, const StoreTarget* target) {
+                         PreparedCalls::Results& results, const StoreTarget* target,
+                         bool truthWanted) {
     const std::vector<JoinPiece>& form = prepared.joinPieces();
     if (form.empty() || results.expanded) return {};
     NamedStore& store = *state.varTable;
@@ -358,6 +366,9 @@ ValueOfCalls joinedValue(EngineState& state, const PreparedCalls& prepared,
         pieces.push_back(text);
     }
     requireShortText(working, "the expression after variable substitution");
+    if (truthWanted && form.size() == 1 && form.front().kind == JoinPiece::Kind::call)
+        if (std::optional<double> number = results.wholeNumbers[form.front().call])
+            return truthOfWholeNumber(*number);
     if (target) {
         bool literal = pieces.size() > 1 || pieces.front().front() == kQuote;
         if (literal ? storedLiteral(state, target, prepared, pieces)
@@ -375,7 +386,8 @@ ValueOfCalls joinedValue(EngineState& state, const PreparedCalls& prepared,
 // plan gives what Eval2 gives for it, or nothing. With a `target`, a whole number add_var
 // takes unchanged is stored there.
 ValueOfCalls formulaOfCalls(EngineState& state, const PreparedCalls& prepared,
-                            PreparedCalls::Results& results, const StoreTarget* target) {
+                            PreparedCalls::Results& results, const StoreTarget* target,
+                            bool truthWanted) {
     NumericPlan* plan = prepared.formulaPlan();
     if (!plan || results.expanded) return {};
     std::vector<double>& values = prepared.slotValues();
@@ -390,6 +402,7 @@ ValueOfCalls formulaOfCalls(EngineState& state, const PreparedCalls& prepared,
     // `FormulaProgram::textOf` of an exact whole number is its digits.
     if (!result->fixedText && !result->minusZero && isExactWholeNumber(result->value)) {
         if (storedWholeNumber(state, target, result->value)) return storedValue();
+        if (truthWanted) return truthOfWholeNumber(result->value);
         Text text;
         writeWholeNumberForm(result->value, text);
         return valueOf(Value(std::move(text)));
@@ -401,12 +414,13 @@ ValueOfCalls formulaOfCalls(EngineState& state, const PreparedCalls& prepared,
 // stored under `target` when there is one that takes it unchanged; not covered when neither
 // covers this pass. One that keeps missing is given up.
 ValueOfCalls valueOfCalls(EngineState& state, const PreparedCalls& prepared,
-                          PreparedCalls::Results& results, const StoreTarget* target) {
+                          PreparedCalls::Results& results, const StoreTarget* target,
+                          bool truthWanted) {
     MissBalance& misses = prepared.valueMisses();
     if (misses.givenUp()) return {};
-    ValueOfCalls value = joinedValue(state, prepared, results, target);
+    ValueOfCalls value = joinedValue(state, prepared, results, target, truthWanted);
     if (value.outcome == ValueOfCalls::Outcome::notCovered)
-        value = formulaOfCalls(state, prepared, results, target);
+        value = formulaOfCalls(state, prepared, results, target, truthWanted);
     if (value.outcome == ValueOfCalls::Outcome::notCovered)
         misses.missed();
     else
@@ -433,8 +447,8 @@ Value evaluateExpanded(EngineState& state, const Text& expanded) {
 // Eval2 of a line with calls, stored under `target` (when there is one) if its prepared calls
 // give a value that add_var takes unchanged. A line that has run before takes its prepared
 // calls.
-ValueOfCalls evaluateCalls(EngineState& state, const Text& expr, const Text* target,
-                           CallSite* site) {
+ValueOfCalls evaluateCalls(EngineState& state, const Text& expr, const Text* target, CallSite* site,
+                           bool truthWanted = false) {
     requireShortText(expr.size(), "the line of library calls");
     // A line found by its text holds its prepared calls here while they run.
     std::shared_ptr<const PreparedCalls> found;
@@ -450,7 +464,8 @@ ValueOfCalls evaluateCalls(EngineState& state, const Text& expr, const Text* tar
             VariableSlot* slot = site ? site->targetSlot() : nullptr;
             store.emplace(StoreTarget{*target, slot ? *slot : prepared->targetSlot(*target)});
         }
-        ValueOfCalls value = valueOfCalls(state, *prepared, results, store ? &*store : nullptr);
+        ValueOfCalls value =
+            valueOfCalls(state, *prepared, results, store ? &*store : nullptr, truthWanted);
         if (value.outcome != ValueOfCalls::Outcome::notCovered) return value;
         expanded = prepared->expandedLine(results);
     } else {
@@ -514,6 +529,14 @@ std::optional<Value> evaluateForStore(EngineState& state, const Text& target, co
 std::optional<Value> evaluateForStore(EngineState& state, const Text& target, const Text& expr,
                                       CallSite& site) {
     return evaluateForStoreAt(state, target, expr, &site);
+}
+
+ConditionValue evaluateCondition(EngineState& state, const Text& expr, CallSite& site) {
+    if (!state.preparedExecution || expr.find(kCallMarker.open) == Text::npos)
+        return {std::nullopt, evaluate(state, expr)};
+    ValueOfCalls value = evaluateCalls(state, expr, nullptr, &site, true);
+    if (value.outcome == ValueOfCalls::Outcome::truth) return {value.truth, {}};
+    return {std::nullopt, std::move(*value.value)};
 }
 
 // The substitution scan reads the target's name as its first word (a word runs up to its first

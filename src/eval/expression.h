@@ -53,6 +53,17 @@ std::optional<Value> evaluateForStore(EngineState& state, const Text& target, co
 std::optional<Value> evaluateForStore(EngineState& state, const Text& target, const Text& expr,
                                       CallSite& site);
 
+/// What a block's condition came to: its truth, when the line's prepared calls give the
+/// condition the number form of an exact whole number (read as that number), or else the
+/// value `evaluate` gives, whose truth the caller reads.
+struct ConditionValue {
+    std::optional<bool> truth;
+    Value value;
+};
+/// `evaluate` of the condition `expr` a block line tests on every pass, with what the line
+/// keeps of its calls: `site` serves this one condition alone.
+ConditionValue evaluateCondition(EngineState& state, const Text& expr, CallSite& site);
+
 /// The text of `expr`'s value without its outermost pair of double quotes (`FormatEval`).
 Text evaluateUnquoted(EngineState& state, const Text& expr);
 

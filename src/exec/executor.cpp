@@ -63,7 +63,7 @@ struct LinePlan {
     std::optional<StepAction> step;            // "++" / "--"
     Text stepName;
     exec::PreparedLine prepared;
-    CallSite calls;  // the text assignment's library calls
+    CallSite calls;  // the library calls of the text assignment or the block's condition
     bool isIf = false;
     bool isWhile = false;
     bool isCall = false;
@@ -236,8 +236,9 @@ private:
     }
 
     // Out of the loops' way, as every text-path tail of a prepared line is.
-    [[gnu::noinline]] bool conditionOnTextPath(const LinePlan& plan) {
-        return truthOf(tandrel::evaluate(state_, plan.condition));
+    [[gnu::noinline]] bool conditionOnTextPath(LinePlan& plan) {
+        ConditionValue condition = evaluateCondition(state_, plan.condition, plan.calls);
+        return condition.truth ? *condition.truth : truthOf(condition.value);
     }
 
     // "~": the value written with exactly two decimals in the user's format.

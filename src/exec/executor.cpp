@@ -63,7 +63,10 @@ struct LinePlan {
     std::optional<StepAction> step;            // "++" / "--"
     Text stepName;
     exec::PreparedLine prepared;
-    CallSite calls;  // the library calls of the text assignment or the block's condition
+    // The library calls of the text assignment and of the block's condition: a line may be
+    // both (its text holds " << "), and a site keeps the calls of one expression only.
+    CallSite calls;
+    CallSite conditionCalls;
     bool isIf = false;
     bool isWhile = false;
     bool isCall = false;
@@ -237,7 +240,7 @@ private:
 
     // Out of the loops' way, as every text-path tail of a prepared line is.
     [[gnu::noinline]] bool conditionOnTextPath(LinePlan& plan) {
-        ConditionValue condition = evaluateCondition(state_, plan.condition, plan.calls);
+        ConditionValue condition = evaluateCondition(state_, plan.condition, plan.conditionCalls);
         return condition.truth ? *condition.truth : truthOf(condition.value);
     }
 

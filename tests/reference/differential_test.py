@@ -94,7 +94,26 @@ def random_text(rng, alphabet, longest):
     return ''.join(rng.choice(alphabet) for _ in range(rng.randint(1, longest)))
 
 
+# The edges of the 32-bit operands of "\\", "|" and the logical operators, halves that round to
+# the even neighbour on either side of them, 10^15 and -0, which random digits seldom meet.
+EDGE_NUMBERS = ['2147483647', '2147483648', '-2147483648', '-2147483649', '2147483646.5',
+                '2147483647.5', '-2147483648.5', '-2147483649.5', '4294967296', '0.5', '1.5',
+                '-0', '999999999999999', '1000000000000000', '3', '-7', '0']
+EDGE_OPERATORS = ['|', '\\', ' and ', ' or ', ' xor ', ' eqv ', ' imp ', '==', '<', '>=', '+',
+                  '-', '*']
+EDGE_SHARE = 0.3
+
+
+def edge_formula(rng):
+    text = rng.choice(['', '', 'not ']) + rng.choice(EDGE_NUMBERS)
+    for _ in range(rng.randint(1, 3)):
+        text += rng.choice(EDGE_OPERATORS) + rng.choice(EDGE_NUMBERS)
+    return text
+
+
 def formula_case(rng):
+    if rng.random() < EDGE_SHARE:
+        return [request('EvalEQ', edge_formula(rng))]
     return [request('EvalEQ', random_text(rng, FORMULA_ALPHABET, 12))]
 
 
@@ -135,8 +154,11 @@ BLOCK_BODY_LINES = ['x%++', 'y%++', 'x% << x%+1', 'y% << y%-1', 'exit', 'z$ << "
                     'y% << (y%-x%)*2', 'x% << x%-(y%)', 'y% << 0-y%',
                     'c@ << x%>y%', 'k% << q%', '', 'x%--', 'z$ << z$ & x%', 'z$ << z$ & "-"']
 # Every comparison also meets its bound at equal operands: the counters reach 1 to 5.
+# A variable after a minus that turns negative makes "--", read as "-1"; the logical operators
+# are bitwise on 32-bit numbers.
 IF_CONDITIONS = ['x%<3', 'y%>1', 'x%==y%', 'c@', '0', '1', '(x%|2)==0', 'y%<-(x%)', 'x%<=3',
-                 'x%>=2', 'x%!=2', 'y%<=x%', 'y%>=x%', '(x%|3)!=1']
+                 'x%>=2', 'x%!=2', 'y%<=x%', 'y%>=x%', '(x%|3)!=1', 'x%-y%>2', '1-y%<=x%',
+                 'x%>1 eqv y%<0', 'x%<2 imp y%>0', 'x% xor y%', 'not x%>2 and y%\\2==0']
 WHILE_CONDITIONS = ['x%<5', 'y%<4', 'x%+y%<6', '1', '(x%-y%)<(6)', 'x%<=4', 'y%!=3',
                     'x%+y%<=5']
 MAX_NESTED_BLOCKS = 4

@@ -360,6 +360,13 @@ std::vector<ProgramCase> programCases() {
           u"t$ << \"x~y\"", u"s$ << \"a++\"", u"u$ << \"--++\"", u"v$ << t$ & \"~\"",
           u"a% << i% ~ 2", u"ƒ1£String.length(t$)ƒ1£ << 3", u"n% << ƒ1£String.length(\"a++\")ƒ1£",
           u"c$ << \"while‹9›\"", u"exitx% << i%", u"loop‹1›", u"b% << a%"}},
+        // A block line whose text holds " << " is a text assignment too, with calls on both
+        // sides: its condition and the assignment's expression are two expressions.
+        {"block_lines_that_are_text_assignments_of_calls",
+         {u"t$ << \"abc\"", u"i% << 0", u"a% << 0", u"while‹1› (i%<3)", u"i%++",
+          u"while‹2› ƒ1£String.length(t$)ƒ1£ << ƒ2£String.length(\"\")ƒ2£", u"a%++", u"exit",
+          u"loop‹2›", u"if‹3› ƒ1£String.length(t$)ƒ1£ << ƒ2£String.left(t$ æ,Ø 1)ƒ2£", u"a%++",
+          u"endif‹3›", u"loop‹1›"}},
         // The box answers 7, then 1: run again on one engine, the program stores its variables
         // in the other order, so what a run found by name must not be taken for the next.
         {"variables_stored_in_another_order_on_the_next_run",

@@ -471,7 +471,11 @@ TEST_F(NumericPlans, AreGivenUpWhenTheyMissAgainAndAgain) {
         {u"a%+1", 0, false},   // a% never holds a whole number
     };
     for (const Case& c : cases) {
+        // As a value, and in parentheses as a block's condition, whose truth counts its passes
+        // as `run` does.
         PlannedExpression planned;
+        PlannedExpression condition;
+        const Text conditionText = u"(" + Text(c.expression) + u")";
         for (int pass = 1; pass <= 200; ++pass) {
             Text value = c.coveredEvery == 0 ? u"2.5" : decimalText(pass);
             engine.add_var(u"a%", value);
@@ -480,8 +484,16 @@ TEST_F(NumericPlans, AreGivenUpWhenTheyMissAgainAndAgain) {
                 bool boxed = false;
                 EXPECT_EQ(FormulaProgram::textOf(*result), textPath(c.expression, boxed));
             }
+            ConditionTruth truth =
+                condition.truth(conditionText, *stateOf(engine).varTable, platform.format);
+            if (truth != ConditionTruth::notCovered) {
+                EXPECT_EQ(truth, truthOnTextPath(conditionText) == true ? ConditionTruth::holds
+                                                                        : ConditionTruth::fails)
+                    << toUtf8(conditionText) << " pass " << pass;
+            }
         }
         EXPECT_EQ(planned.planned(), c.kept) << toUtf8(c.expression);
+        EXPECT_EQ(condition.planned(), c.kept) << toUtf8(conditionText);
     }
 }
 

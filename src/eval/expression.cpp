@@ -452,7 +452,7 @@ ValueOfCalls evaluateCalls(EngineState& state, const Text& expr, const Text* tar
     requireShortText(expr.size(), "the line of library calls");
     // A line found by its text holds its prepared calls here while they run.
     std::shared_ptr<const PreparedCalls> found;
-    const PreparedCalls* prepared = site ? site->prepared(*state.callReadings, expr)
+    const PreparedCalls* prepared = site ? site->prepared(*state.callReadings, expr, found)
                                          : (found = state.callReadings->prepared(expr)).get();
     Text expanded;
     if (prepared) {
@@ -487,6 +487,7 @@ Value evaluate(EngineState& state, const Text& expr) {
 }
 
 struct CallSite::Held {
+    const Text* line = nullptr;
     std::shared_ptr<const PreparedCalls> calls;
     std::uint64_t generation = 0;
     VariableSlot target;
@@ -497,15 +498,19 @@ CallSite::~CallSite() = default;
 CallSite::CallSite(CallSite&&) noexcept = default;
 CallSite& CallSite::operator=(CallSite&&) noexcept = default;
 
-const PreparedCalls* CallSite::prepared(CallReadings& readings, const Text& line) {
-    if (held_ && (held_->generation == readings.generation() || held_->calls->running()))
+const PreparedCalls* CallSite::prepared(CallReadings& readings, const Text& line,
+                                        std::shared_ptr<const PreparedCalls>& found) {
+    if (held_ && held_->line == &line &&
+        (held_->generation == readings.generation() || held_->calls->running()))
         return held_->calls.get();
-    std::shared_ptr<const PreparedCalls> calls = readings.prepared(line);
-    if (!calls) return nullptr;
+    found = readings.prepared(line);
+    // A line that both assigns and tests keeps the calls of the text that came first.
+    if (!found || (held_ && held_->line != &line)) return found.get();
     if (!held_) held_ = std::make_unique<Held>();
-    held_->calls = std::move(calls);
+    held_->line = &line;
+    held_->calls = found;
     held_->generation = readings.generation();
-    return held_->calls.get();
+    return found.get();
 }
 
 VariableSlot* CallSite::targetSlot() { return held_ ? &held_->target : nullptr; }

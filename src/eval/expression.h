@@ -15,10 +15,9 @@ class CallReadings;
 class PreparedCalls;
 class VariableSlot;
 
-/// What a line that always evaluates the same expression keeps of its library calls from one
-/// pass to the next: their prepared calls, once the memory of call readings has made them,
-/// held while that memory has not started afresh (after which the line's text finds them
-/// again). Empty, it costs one pointer.
+/// What an executor line keeps of its library calls from one pass to the next: their prepared
+/// calls, once the memory of call readings has made them, held while that memory has not started
+/// afresh (after which the line's text finds them again). Empty, it costs one pointer.
 class CallSite {
 public:
     CallSite();
@@ -26,10 +25,12 @@ public:
     CallSite(CallSite&&) noexcept;
     CallSite& operator=(CallSite&&) noexcept;
 
-    /// The prepared calls of `line`, the text this site always evaluates, as
-    /// `CallReadings::prepared` gives them, held by the site: calls that a run is still using
-    /// are kept (and given) until it ends.
-    const PreparedCalls* prepared(CallReadings& readings, const Text& line);
+    /// The prepared calls of `line` (the same text object on every pass), as
+    /// `CallReadings::prepared` gives them. The site holds those of the first text it is
+    /// asked for (calls that a run is still using are kept, and given, until it ends); those
+    /// of another text are kept in `found` for the caller.
+    const PreparedCalls* prepared(CallReadings& readings, const Text& line,
+                                  std::shared_ptr<const PreparedCalls>& found);
     /// The slot of the variable the site's line stores its value in; null until the site
     /// holds prepared calls.
     VariableSlot* targetSlot();
@@ -49,7 +50,7 @@ Value evaluate(EngineState& state, const Text& expr);
 /// value is returned for the caller to store.
 std::optional<Value> evaluateForStore(EngineState& state, const Text& target, const Text& expr);
 /// `evaluateForStore` of the assignment a line makes on every pass, with what the line keeps
-/// of its calls: `site` serves this one target and expression alone.
+/// of its calls: `site` serves this one target alone.
 std::optional<Value> evaluateForStore(EngineState& state, const Text& target, const Text& expr,
                                       CallSite& site);
 
@@ -61,7 +62,7 @@ struct ConditionValue {
     Value value;
 };
 /// `evaluate` of the condition `expr` a block line tests on every pass, with what the line
-/// keeps of its calls: `site` serves this one condition alone.
+/// keeps of its calls.
 ConditionValue evaluateCondition(EngineState& state, const Text& expr, CallSite& site);
 
 /// The text of `expr`'s value without its outermost pair of double quotes (`FormatEval`).

@@ -1,6 +1,7 @@
 // The statement executor: the line tests, blocks, the exit flag and the run-time failures.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -251,6 +252,60 @@ TEST_F(Executor, AnObserverSeesLinesAndStoredValues) {
     run(script({"y% << 1"}));
     EXPECT_EQ(recorder.seen, (std::vector<std::string>{"0", "i%=0", "1", "2", "i%=1", "1", "2",
                                                        "i%=2", "1", "3", "4", "x$=\"a\""}));
+}
+
+// An if block's line is one executed line, then the lines of the branch that runs; its else
+// and endif lines are never visited. A run may execute exactly as many lines as it started.
+TEST_F(Executor, AnObserverSeesTheLinesOfTheBranchThatRuns) {
+    struct Recorder : ExecutionObserver {
+        std::vector<std::string> seen;
+        std::size_t lines = 0;
+        void lineStarts(std::size_t index, const Text&) override {
+            seen.push_back(std::to_string(index));
+            ++lines;
+        }
+        void stored(const Text& target, const Text& text) override {
+            seen.push_back(toUtf8(target) + "=" + toUtf8(text));
+        }
+    };
+    struct Case {
+        const char* what;
+        LineList lines;
+        std::vector<std::string> seen;
+    };
+    const std::vector<Case> cases = {
+        {"an if/else in a loop",
+         script({"i% << 0", "while<1> (i%<2)", "i%++", "if<1> (i%==1)", "a% << 1", "else<1>",
+                 "b% << 2", "endif<1>", "loop<1>"}),
+         {"0", "i%=0", "1", "2", "i%=1", "3", "4", "a%=1", "1", "2", "i%=2", "3", "6", "b%=2", "1",
+          "8"}},
+        {"a false if without else and a true if with no lines",
+         script({"if<1> (0)", "x% << 1", "endif<1>", "if<2> (-1)", "endif<2>", "y% << 2"}),
+         {"0", "3", "5", "y%=2"}},
+        {"an else-if chain",
+         script({"n% << 5", "if<1> (n%<3)", "a% << 1", "else<1>", "if<2> (n%<6)", "b% << 1",
+                 "else<2>", "c% << 1", "endif<2>", "endif<1>", "z% << 0"}),
+         {"0", "n%=5", "1", "4", "5", "b%=1", "10", "z%=0"}},
+        {"an empty else branch",
+         script({"if<1> (0)", "a% << 1", "else<1>", "endif<1>", "z% << 0"}),
+         {"0", "4", "z%=0"}},
+    };
+    for (const Case& c : cases) {
+        Recorder recorder;
+        MainT fresh{platform};
+        setExecutionObserver(fresh, &recorder);
+        LineList lines = c.lines;
+        fresh.Exec(lines, false);
+        EXPECT_EQ(recorder.seen, c.seen) << c.what;
+        setExecutionObserver(fresh, nullptr);
+        for (std::uint64_t limit : {recorder.lines, recorder.lines - 1}) {
+            MainT limited{platform};
+            limited.setLimits({limit, std::nullopt});
+            lines = c.lines;
+            EXPECT_EQ(testing::execFailure(limited, lines) == "no failure", limit == recorder.lines)
+                << c.what << ", step limit " << limit;
+        }
+    }
 }
 
 TEST_F(Executor, AssignmentLinesWriteTwoDecimals) {

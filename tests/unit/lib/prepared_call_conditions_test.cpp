@@ -59,6 +59,12 @@ std::vector<ConditionProgram> conditionPrograms() {
          growingWhile(u"\"x\"",
                       marked(1, u"System.messagebox(\"a\")") + u"=1 and " + kLength + u"<3",
                       marked(1, u"System.inputbox(\"q\")"))},
+        // A block line that is a text assignment too: both have calls of their own.
+        {"block_lines_that_assign_too",
+         {u"t$ << \"abc\"", u"i% << 0", u"while\u20391\u203a (i%<3)", u"i%++",
+          u"if\u20392\u203a (" + kLength + u"-i% << " +
+              marked(1, u"String.left(t$" + kSep + u"2)") + u")",
+          u"endif\u20392\u203a", u"loop\u20391\u203a"}},
         {"conditions_in_a_decimal_comma_format",
          growingWhile(u"\"x\"", kLength + u"<5", marked(1, u"Numeric.sqr(4)") + u"/2"),
          NumberFormat{u',', u'.', true}},

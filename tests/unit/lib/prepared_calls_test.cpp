@@ -420,12 +420,13 @@ TEST(PreparedCalls, StartAfreshPastTheirLimit) {
 TEST(PreparedCalls, KeptByALineAreTheOnesItsTextFinds) {
     CallReadings readings;
     CallSite site;
-    EXPECT_EQ(site.prepared(readings, kLength), nullptr);
+    std::shared_ptr<const PreparedCalls> found;
+    EXPECT_EQ(site.prepared(readings, kLength, found), nullptr);
     EXPECT_EQ(site.targetSlot(), nullptr);
-    const PreparedCalls* first = site.prepared(readings, kLength);
+    const PreparedCalls* first = site.prepared(readings, kLength, found);
     ASSERT_NE(first, nullptr);
     EXPECT_NE(site.targetSlot(), nullptr);
-    EXPECT_EQ(site.prepared(readings, kLength), first);
+    EXPECT_EQ(site.prepared(readings, kLength, found), first);
     EXPECT_EQ(readings.prepared(kLength).get(), first);
     for (std::size_t i = 0; i <= kMaxPreparedLines; ++i)
         readings.prepared(
@@ -433,14 +434,27 @@ TEST(PreparedCalls, KeptByALineAreTheOnesItsTextFinds) {
     {
         // Calls still running stay with the site until they end.
         PreparedCalls::ResultsInUse running(*first);
-        EXPECT_EQ(site.prepared(readings, kLength), first);
+        EXPECT_EQ(site.prepared(readings, kLength, found), first);
     }
-    EXPECT_EQ(site.prepared(readings, kLength), nullptr);
-    const PreparedCalls* again = site.prepared(readings, kLength);
+    EXPECT_EQ(site.prepared(readings, kLength, found), nullptr);
+    const PreparedCalls* again = site.prepared(readings, kLength, found);
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again, first);
-    EXPECT_EQ(site.prepared(readings, kLength), again);
+    EXPECT_EQ(site.prepared(readings, kLength, found), again);
     EXPECT_EQ(readings.prepared(kLength).get(), again);
+    // Held calls need no lookup.
+    found.reset();
+    EXPECT_EQ(site.prepared(readings, kLength, found), again);
+    EXPECT_EQ(found, nullptr);
+
+    // Another text of the same line (a block line that also assigns) gets its own calls.
+    const Text other = marked(1, u"String.length(\"abcd\")");
+    EXPECT_EQ(site.prepared(readings, other, found), nullptr);
+    const PreparedCalls* second = site.prepared(readings, other, found);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(found.get(), second);
+    EXPECT_EQ(readings.prepared(other).get(), second);
+    EXPECT_EQ(site.prepared(readings, kLength, found), again);
 }
 
 TEST(PreparedCalls, StartAfreshPastTheirCharacters) {

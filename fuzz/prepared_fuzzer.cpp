@@ -341,9 +341,17 @@ public:
 
     /// An if block at `ifDepth`, with an else branch now and then; an else branch may hold
     /// the next if of a chain (`else if`, as the source writes it).
+    /// The rest of a block line after its number: a condition in parentheses, or now and then
+    /// a line that is a text assignment too (" << " between calls), whose condition is the
+    /// whole rest and whose target is the block line's beginning.
+    Text blockCondition(const Text& condition) {
+        if (c_.rarely(12)) return u" " + call(1) + u" << " + call(2);
+        return u" (" + condition + u")";
+    }
+
     void ifBlock(std::vector<Text>& lines, int ifDepth, int whileDepth) {
         Text number = blockNumber(ifDepth);
-        lines.push_back(u"if‹" + number + u"› (" + condition() + u")");
+        lines.push_back(u"if‹" + number + u"›" + blockCondition(condition()));
         statements(lines, ifDepth + 1, whileDepth);
         if (c_.flag()) {
             lines.push_back(u"else‹" + number + u"›");
@@ -373,7 +381,7 @@ public:
                 break;
             default: condition = this->condition(); break;
         }
-        lines.push_back(u"while‹" + number + u"› (" + condition + u")");
+        lines.push_back(u"while‹" + number + u"›" + blockCondition(condition));
         bool stepLast = c_.rarely(3);
         if (!stepLast && !c_.rarely(4)) lines.push_back(stepLine);
         statements(lines, ifDepth, whileDepth + 1);

@@ -399,6 +399,9 @@ ValueOfCalls formulaOfCalls(EngineState& state, const PreparedCalls& prepared,
     }
     auto result = plan->run(*state.varTable, values);
     if (!result) return {};
+    // The text path's resolution would check the run before its first group, after the
+    // calls (whose boxes a host may have used to interrupt the run).
+    if (prepared.formulaChecksTheRun()) state.runControl.spend(prepared.line().size());
     // `FormulaProgram::textOf` of an exact whole number is its digits.
     if (!result->fixedText && !result->minusZero && isExactWholeNumber(result->value)) {
         if (storedWholeNumber(state, target, result->value)) return storedValue();

@@ -119,12 +119,15 @@ std::optional<SingleGroup> singleGroup(const Text& line) {
 
 }  // namespace
 
+bool resolveChecksTheRun(const Text& linha) { return !isSingleGroup(linha) && !singleGroup(linha); }
+
 Value resolve(EngineState& state, Text& linha) {
     requireShortText(linha.size(), "line");
     if (isSingleGroup(linha)) return formulaValue(state, linha);
     if (auto group = singleGroup(linha)) {
         Text value =
-            formulaValue(state, linha.substr(group->open + 1, group->close - group->open - 1)).textForm();
+            formulaValue(state, linha.substr(group->open + 1, group->close - group->open - 1))
+                .textForm();
         Text line;
         line.append(linha, 0, group->open).append(value).append(linha, group->close + 1);
         return formulaValue(state, line);
@@ -144,7 +147,8 @@ Value resolve(EngineState& state, Text& linha) {
                 throw Failure("Invalid argument: a '(' without its ')' at depth " +
                               std::to_string(depth));
             std::size_t contentStart = first + marker.size();
-            Text value = formulaValue(state, text.substr(contentStart, second - contentStart)).textForm();
+            Text value =
+                formulaValue(state, text.substr(contentStart, second - contentStart)).textForm();
             // Identical groups of this depth all take the value of the first, which is the
             // first occurrence of its marked text (every occurrence begins with a marker).
             std::size_t groupEnd = second + marker.size();

@@ -31,6 +31,9 @@ struct ArgumentReading {
     ArgumentForm form = ArgumentForm::evaluated;
     std::optional<double> wholeNumber;
     VariableSlot slot;
+    /// Whether the text path's resolution of the argument checks the run under way (see
+    /// `resolveChecksTheRun`).
+    bool checksTheRun = false;
 };
 
 /// What a call text is to one library's table: the entry it matches (none when no entry does)

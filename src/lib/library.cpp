@@ -11,6 +11,7 @@
 #include "core/state.h"
 #include "core/text_ops.h"
 #include "eval/expression.h"
+#include "eval/resolve.h"
 #include "eval/scan_rules.h"
 #include "lib/call_expansion.h"
 #include "lib/call_readings.h"
@@ -79,10 +80,17 @@ namespace {
 
 // What Eval2 gives for argument `index` when its plan covers this pass (its text is
 // `FormulaProgram::textOf` of it); nothing otherwise, and the plan has then done nothing that
-// can be seen.
+// can be seen. Where the text path's resolution of the argument would check the run before
+// its first group (after the earlier arguments, in whose boxes a host may have interrupted
+// the run), a covered pass checks it too.
 std::optional<ProgramResult> plannedArgument(const LibraryCall& call, std::size_t index) {
     if (!call.state.preparedExecution || index >= call.argumentPlans.size()) return std::nullopt;
-    return call.argumentPlans[index].run(call.args[index], *call.state.varTable);
+    const Text& arg = call.args[index];
+    std::optional<ProgramResult> result = call.argumentPlans[index].run(arg, *call.state.varTable);
+    bool checks = index < call.arguments.size() ? call.arguments[index].checksTheRun
+                                                : resolveChecksTheRun(arg);
+    if (result && checks) call.state.runControl.spend(arg.size());
+    return result;
 }
 
 // A working text that is one literal (see `isPlainLiteral`), when Eval2 takes it: within the
@@ -226,8 +234,8 @@ CallReading readCall(std::span<const LibraryEntry> entries, const Text& callText
             reading.count = splitArguments(callText.substr(open), reading.args);
             reading.argumentPlans.resize(reading.args.size());
             for (const Text& arg : reading.args)
-                reading.arguments.push_back(
-                    ArgumentReading{formOf(arg), wholeNumberFormValue(arg), {}});
+                reading.arguments.push_back(ArgumentReading{
+                    formOf(arg), wholeNumberFormValue(arg), {}, resolveChecksTheRun(arg)});
         }
         break;
     }

@@ -10,6 +10,7 @@
 #include "core/numbers.h"
 #include "core/state.h"
 #include "core/text_ops.h"
+#include "eval/resolve.h"
 #include "eval/scan_rules.h"
 #include "lib/call_readings.h"
 #include "lib/library.h"
@@ -299,6 +300,7 @@ void PreparedCalls::findFormula() {
     formula.append(line_, from, Text::npos);
     if (auto plan = NumericPlan::of(formula, names)) {
         formula_ = std::make_unique<NumericPlan>(std::move(*plan));
+        formulaChecksTheRun_ = resolveChecksTheRun(formula);
         slotValues_.resize(calls_.size());
     }
 }

@@ -106,6 +106,12 @@ public:
     /// a whole number: the slot numbers it takes are the calls' results, by call. Null for any
     /// other line.
     NumericPlan* formulaPlan() const { return formula_.get(); }
+    /// Whether the text path's resolution of the formula checks the run under way (see
+    /// `resolveChecksTheRun`): the plan's values have the digits of whole numbers, so the
+    /// formula has the groups of the text the text path resolves.
+    bool formulaChecksTheRun() const { return formulaChecksTheRun_; }
+    /// The line whose calls these are.
+    const Text& line() const { return line_; }
     /// Room for the texts of the join's pieces while it is evaluated.
     std::vector<std::u16string_view>& joinViews() const { return joinViews_; }
     /// Room for the digits of the join's whole-number pieces, one for each piece.
@@ -171,6 +177,7 @@ private:
     std::vector<std::size_t> order_;
     std::vector<JoinPiece> joinPieces_;
     std::unique_ptr<NumericPlan> formula_;
+    bool formulaChecksTheRun_ = false;
     mutable std::vector<double> slotValues_;
     mutable std::vector<std::u16string_view> joinViews_;
     mutable std::vector<Text> joinDigits_;

@@ -242,11 +242,20 @@ def plain_line(rng):
     return rng.choice(rare if rng.random() < RARE_SHARE else lines)()
 
 
+def block_condition(rng, condition):
+    """The rest of a block line after its number: the condition in parentheses, or now and
+    then a line that is a text assignment too (" << " between calls), whose condition is the
+    whole rest and whose target is the block line's beginning."""
+    if rng.random() < 0.05:
+        return f' {call(rng, 1)} << {call(rng, 2)}'
+    return f' ({condition})'
+
+
 def if_block(rng, if_depth, while_depth):
     """An if block, with an else branch now and then; the else branch may hold the next if
     of a chain (an `else if` of the source)."""
     number = if_depth + 1
-    lines = [f'if‹{number}› ({condition(rng)})']
+    lines = [f'if‹{number}›{block_condition(rng, condition(rng))}']
     lines += blocks(rng, number, while_depth, rng.randint(0, 3))
     if rng.random() < 0.5:
         lines.append(f'else‹{number}›')
@@ -276,7 +285,7 @@ def while_block(rng, if_depth, while_depth):
         bound = f'{counter}>{rng.choice(["-3", "-5", "-1"])}'
     test = rng.choice([bound, bound, f'{bound}{rng.choice(LOGICAL_OPERATORS)}{comparison(rng)}',
                        condition(rng)])
-    lines = [f'while‹{number}› ({test})']
+    lines = [f'while‹{number}›{block_condition(rng, test)}']
     if down and rng.random() < 0.5:
         lines.insert(0, f'{counter} << {rng.choice(["3", "5", "2"])}')
     if rng.random() < 0.2 and counter == 'b%':

@@ -60,8 +60,8 @@ public:
     }
 };
 
-/// The failure, the variables and the boxes of running kLoop with `action`.
-std::string observed(const HostAction& action, bool prepared) {
+/// The failure and its line, the variables and the boxes of running `program` with `action`.
+std::string observed(const HostAction& action, bool prepared, const LineList& program = kLoop) {
     HostActingDuringBoxes platform;
     MainT engine{platform};
     platform.engine = &engine;
@@ -70,12 +70,13 @@ std::string observed(const HostAction& action, bool prepared) {
     RunLimits limits;
     limits.maxSteps = 3000;
     engine.setLimits(limits);
-    LineList lines = kLoop;
+    LineList lines = program;
     std::string seen;
     try {
         engine.Exec(lines, true);
     } catch (const Failure& failure) {
-        seen += std::string("failure: ") + failure.what() + "\n";
+        seen += std::string("failure: ") + failure.what() + " at line " +
+                std::to_string(stateOf(engine).failureLocation->line) + "\n";
     }
     for (const NamedValue& v : stateOf(engine).varTable->elements())
         seen += toUtf8(v.name) + "=" + toUtf8(v.value.textForm()) + " ";
@@ -114,6 +115,44 @@ TEST(HostWritesDuringBoxes, PreparedExecutionAgreesWithTheTextPath) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(observed(c.action, true), observed(c.action, false)) << c.name;
+}
+
+// A host that interrupts the run while the second box is open: the text path checks the run
+// again where it resolves a text of two or more groups (after the calls of the line, and
+// before an argument it evaluates after an earlier one's box), and not for one group; the
+// line ends where the text path ends it, having stored what the text path stored.
+TEST(HostInterruptsDuringBoxes, TheRunEndsWhereTheTextPathEndsIt) {
+    const Text box = marked(u"System.messagebox(\"q\")");
+    const Text mid = u"\u01922\u00a3String.mid(";
+    const Text midEnd = u")\u01922\u00a3";
+    const std::vector<Text> lines = {
+        u"c% << (" + box + u"+1)*(i%+2)",
+        u"c% ~ (" + box + u"+1)*(i%+2)",
+        u"c% << (" + box + u"+1)*2",
+        u"c% << " + box + u"+(i%+1)",
+        u"r$ << " + mid + u"missing$" + kSep + u"(i%+1)*(i%+2)" + kSep + u"3" + midEnd,
+        u"r$ << " + mid + u"missing$" + kSep + u"(i%+1)" + kSep + u"3" + midEnd,
+        u"r$ << " + mid + u"missing$" + kSep + u"i%+1" + kSep + u"3" + midEnd,
+        u"r$ << " + mid + u"t$" + kSep + u"(i%+1)*(i%+2)" + kSep + box + midEnd,
+    };
+    const HostAction interrupt = [](MainT& engine, int shown) {
+        if (shown == 2) engine.interrupt();
+    };
+    for (const Text& line : lines) {
+        const LineList program{u"i% << 0",
+                               u"t$ << \"abcdefghijklmnopqrstuvwxyz\"",
+                               u"while\u20391\u203a (i%<6)",
+                               u"i%++",
+                               line,
+                               u"d% << i%",
+                               u"loop\u20391\u203a"};
+        EXPECT_EQ(observed(interrupt, true, program), observed(interrupt, false, program))
+            << toUtf8(line);
+    }
+    // The condition of a loop.
+    const LineList condition{u"i% << 0", u"while\u20391\u203a (" + box + u"+(i%+1)*(i%+2)<90)",
+                             u"i%++", u"d% << i%", u"loop\u20391\u203a"};
+    EXPECT_EQ(observed(interrupt, true, condition), observed(interrupt, false, condition));
 }
 
 }  // namespace

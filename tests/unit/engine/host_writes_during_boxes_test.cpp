@@ -117,6 +117,30 @@ TEST(HostWritesDuringBoxes, PreparedExecutionAgreesWithTheTextPath) {
         EXPECT_EQ(observed(c.action, true), observed(c.action, false)) << c.name;
 }
 
+// A text joined onto itself whose rest shows a box: the join goes onto the text read before
+// the box, whatever the host stores or empties while it is open.
+TEST(HostWritesDuringBoxes, AppendsJoinOntoTheTextReadBeforeTheBox) {
+    ScratchFolder scratch{"tandrel-host-appends"};
+    std::ofstream(scratch.path / "other.wj", std::ios::binary) << "z% << 1\r\n";
+    const Text other = fromPath(scratch.path / "other.wj");
+    const std::vector<HostAction> actions = {
+        [&other](MainT& engine, int) { engine.RunC(other); },
+        [](MainT& engine, int box) { engine.add_var(u"t$", u"\"host" + decimalText(box) + u"\""); },
+        [](MainT& engine, int) { engine.add_var(u"b%", u"5"); },
+    };
+    const std::vector<Text> appends = {u"t$ << t$ & b%-q%", u"t$ << t$ & q$",
+                                       u"t$ << t$ & (1/0) & \"w\"", u"t$ << t$ & b% & \"-\" & s$",
+                                       u"t$ << t$ & \"-\" & q$ & b%"};
+    for (const Text& append : appends) {
+        const LineList program{u"a% << 1",       u"b% << 2", u"s$ << \"s\"",
+                               u"t$ << \"x~y\"", u"i% << 0", u"while\u20391\u203a (i%<3)",
+                               u"i%++",          append,     u"loop\u20391\u203a"};
+        for (const HostAction& action : actions)
+            EXPECT_EQ(observed(action, true, program), observed(action, false, program))
+                << toUtf8(append);
+    }
+}
+
 // A host that interrupts the run while the second box is open: the text path checks the run
 // again where it resolves a text of two or more groups (after the calls of the line, and
 // before an argument it evaluates after an earlier one's box), and not for one group; the

@@ -45,8 +45,9 @@ public:
     static constexpr std::size_t kMostProgramsPerFormula = 8;
 
     /// A short condition (see `shortTruth`) has at most this many variables, steps before its
-    /// last comparison and joined numbers: most conditions of loops and if blocks have one or
-    /// two of each, and a longer one is no slower on the joined steps than its steps are.
+    /// last comparison and joined numbers, which it holds in the plan itself: most conditions
+    /// of loops and if blocks have one or two of each, and a longer one, whose steps outweigh
+    /// what the short form saves, takes `run`'s common pass.
     static constexpr std::size_t kMostShortVariables = 4;
     static constexpr std::size_t kMostShortSteps = 4;
     static constexpr std::size_t kMostShortNumbers = 16;
@@ -301,9 +302,10 @@ public:
         return result;
     }
 
-    /// The truth of this evaluation of `expression`, a block's condition, as the executor reads
-    /// the value `Eval2` gives (a fixed text in the user's `format`; one that is no truth value
-    /// fails as there); `notCovered` when `run` would be empty, counted as `run` counts it.
+    /// The truth of this evaluation of `expression`, a block's condition, as the executor's
+    /// text path reads the value `Eval2` gives (`BlockRunner::conditionOnTextPath`: a number
+    /// not 0, a fixed text in the user's `format`, one that is no truth value failing as
+    /// there); `notCovered` when `run` would be empty, counted as `run` counts it.
     ConditionTruth truth(const Text& expression, const NamedStore& variables,
                          const NumberFormat& format) {
         if (plan_) [[likely]] {

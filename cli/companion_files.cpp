@@ -2,7 +2,6 @@
 // how it loads a plugin.
 #include "companion_files.h"
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,16 +90,12 @@ std::string companionMissing(const std::string& name) {
     return missing;
 }
 
-PluginEntry loadPluginEntry(const std::string& file, const char* function,
-                            const std::string& what) {
+PluginEntry loadPluginEntry(const std::string& file, const char* function, const std::string& what,
+                            PluginVersion version) {
     const std::optional<fs::path> found = companionFile(file);
     if (!found)
         return {nullptr, "the " + what + " is not installed (" + companionMissing(file) + ")"};
-    void* plugin = ::dlopen(found->c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!plugin) return {nullptr, "the " + what + " cannot be loaded: " + ::dlerror()};
-    void* entry = ::dlsym(plugin, function);
-    if (!entry) return {nullptr, "the " + what + " " + found->string() + " is damaged"};
-    return {entry, {}};
+    return loadPlugin(*found, function, what, version);
 }
 
 }  // namespace tandrel::cli

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "plugin/plugin_loader.h"
+
 namespace tandrel::cli {
 
 /// The folders searched for a companion file, in order: the running program's own folder, the
@@ -24,19 +26,12 @@ std::optional<std::filesystem::path> companionFile(const std::string& name);
 /// owner may change it".
 std::string companionMissing(const std::string& name);
 
-/// The entry point of a plugin among the companion files, or why there is none.
-struct PluginEntry {
-    /// The function, null when the plugin cannot be had.
-    void* function = nullptr;
-    /// Why it cannot: "the WHAT is not installed (...)", "the WHAT cannot be loaded: REASON" or
-    /// "the WHAT FILE is damaged"; empty when `function` is there.
-    std::string problem;
-};
-
 /// Loads the plugin `file` found in the companion folders, where a program looks for its
 /// plugins (never the current folder or a folder an environment variable names), and looks
-/// up its `function`; `what` names the plugin in the problem. The plugin stays loaded until
-/// the process ends.
-PluginEntry loadPluginEntry(const std::string& file, const char* function, const std::string& what);
+/// up its `function`; `what` names the plugin in the problem, which is "the WHAT is not
+/// installed (...)" when no folder holds it or one of those of `loadPlugin`. With
+/// `PluginVersion::ownOnly` only a plugin of this program's version is taken.
+PluginEntry loadPluginEntry(const std::string& file, const char* function, const std::string& what,
+                            PluginVersion version);
 
 }  // namespace tandrel::cli

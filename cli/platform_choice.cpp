@@ -29,12 +29,13 @@ bool displayAvailable() {
 }
 
 /// The desktop plugin's entry point, loading the plugin on first use; null when it is not
-/// installed or cannot be loaded (for example without Qt on this machine). The plugin stays
-/// loaded until the process ends: the toolkit cannot be unloaded.
+/// installed, cannot be loaded (for example without Qt on this machine) or is of another
+/// version (its backend is one of the engine's C++ classes). The plugin stays loaded until the
+/// process ends: the toolkit cannot be unloaded.
 DesktopPlatformFunction desktopPlugin() {
     static DesktopPlatformFunction entry = [] {
-        PluginEntry loaded =
-            loadPluginEntry(kDesktopPluginFile, kDesktopPlatformFunction, "desktop backend");
+        PluginEntry loaded = loadPluginEntry(kDesktopPluginFile, kDesktopPlatformFunction,
+                                             "desktop backend", PluginVersion::ownOnly);
         desktopProblem = std::move(loaded.problem);
         return reinterpret_cast<DesktopPlatformFunction>(loaded.function);
     }();

@@ -91,7 +91,9 @@ struct EntryLine {
 /// The line editor's plugin, loaded for a repl at a terminal; null, after a note on standard
 /// error, when it cannot be had: the lines are then read as from a pipe, without editing.
 const LineEditor* loadLineEditor() {
-    PluginEntry loaded = loadPluginEntry(kLineEditorPluginFile, kLineEditorFunction, "line editor");
+    // The line editor's interface is plain C: a plugin of any version serves.
+    PluginEntry loaded = loadPluginEntry(kLineEditorPluginFile, kLineEditorFunction, "line editor",
+                                         PluginVersion::any);
     if (!loaded.function) {
         std::cerr << "tandrel: line editing is off: " << loaded.problem << "\n";
         return nullptr;

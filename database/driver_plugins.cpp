@@ -1,14 +1,12 @@
 // The drivers as the tools hold them: the connection-text rules, and each driver's plugin
 // loaded when a database of its kind is first opened.
-#include <dlfcn.h>
-
 #include <mutex>
-#include <optional>
 #include <string>
 #include <utility>
 
 #include "database/driver_plugin.h"
 #include "database/drivers.h"
+#include "plugin/plugin_loader.h"
 #include "tandrel/failure.h"
 
 namespace tandrel {
@@ -16,8 +14,6 @@ namespace {
 
 constexpr std::string_view kPostgresqlUriPrefixes[] = {"postgresql://", "postgres://"};
 constexpr std::string_view kUriMark = "://";
-// The version of Tandrel whose plugins this program takes.
-constexpr std::string_view kPluginVersion = TANDREL_PLUGIN_VERSION;
 
 /// Whether the text before the first "=" holds a "/": a file path has its "/" first, while
 /// keyword=value pairs have none before their first "=".
@@ -42,36 +38,13 @@ private:
     DatabaseDriver& loaded() {
         const std::lock_guard<std::mutex> lock(mutex_);
         if (driver_) return *driver_;
-        const std::filesystem::path file = locate_(plugin_);
-        void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) throw Failure(describe("cannot be loaded: ") + ::dlerror());
-        auto function =
-            reinterpret_cast<DriverPluginFunction>(::dlsym(handle, kDriverPluginFunction));
-        if (!function) {
-            ::dlclose(handle);
-            throw Failure(describe(file.string() + " is damaged"));
-        }
-        if (auto problem = versionProblem(handle, file)) {
-            ::dlclose(handle);
-            throw Failure(*problem);
-        }
-        driver_.reset(function());
+        // A driver shares the engine's C++ types: only a plugin of this program's version.
+        const PluginEntry entry =
+            loadPlugin(locate_(plugin_), kDriverPluginFunction,
+                       std::string(plugin_.driverName) + " driver", PluginVersion::ownOnly);
+        if (!entry.function) throw Failure(entry.problem);
+        driver_.reset(reinterpret_cast<DriverPluginFunction>(entry.function)());
         return *driver_;
-    }
-    // Why the loaded plugin `handle` may not be used, when it was built for another version
-    // (one from before plugins named their version names none).
-    std::optional<std::string> versionProblem(void* handle,
-                                              const std::filesystem::path& file) const {
-        auto version = reinterpret_cast<DriverPluginVersionFunction>(
-            ::dlsym(handle, kDriverPluginVersionFunction));
-        const char* built = version ? version() : nullptr;
-        if (built && built == kPluginVersion) return std::nullopt;
-        return describe(file.string() + " was built for another version of Tandrel" +
-                        (built ? " (" + std::string(built) + ")" : std::string()) +
-                        "; this program needs the one of version " + std::string(kPluginVersion));
-    }
-    std::string describe(const std::string& what) const {
-        return "the " + std::string(plugin_.driverName) + " driver " + what;
     }
 
     const DriverPlugin plugin_;

@@ -27,6 +27,8 @@ import unittest
 TANDREL = None
 # The stripped runner that the bundle command copies, beside the tool.
 RUNNER = None
+# The desktop plugin as another version of Tandrel built it; None when the desktop is not built.
+OTHER_VERSION_DESKTOP = None
 MARKER = b"<t>Tandrel</t>"
 # How long a test waits for a started program to reach a state it polls for.
 WAIT_SECONDS = 20
@@ -686,6 +688,43 @@ class StandaloneTest(unittest.TestCase):
                                                "installed (tandrel-sqlite.so was not found"), box)
                 self.assertTrue(box.endswith(passed_over), box)
 
+    def test_a_program_refuses_a_desktop_plugin_of_another_version(self):
+        # The desktop backend is one of the engine's C++ classes: a plugin beside the program
+        # that another version of Tandrel built is refused, and the program goes on as it does
+        # without one (the desktop chosen: the reason and status 2; left to the program: the
+        # backend it takes when the desktop cannot be had).
+        if OTHER_VERSION_DESKTOP is None:
+            self.skipTest("the desktop backend is not built")
+        program = self.bundle(msgbox_line("shown"))
+        plugin = self.folder.path("tandrel-desktop.so")
+        runs = {"gui": self.folder.env(TANDREL_UI="gui"),
+                "left to the program": self.folder.env(DISPLAY=":99")}
+        del runs["left to the program"]["TANDREL_UI"]
+
+        def run_all():
+            return {name: subprocess.run([program], cwd=self.folder.root, env=env,
+                                         stdin=subprocess.DEVNULL, capture_output=True,
+                                         text=True, timeout=60)
+                    for name, env in runs.items()}
+
+        without = run_all()
+        shutil.copy(OTHER_VERSION_DESKTOP, plugin)
+        refused = run_all()
+        chosen = refused["gui"]
+        self.assertEqual((chosen.returncode, chosen.stdout), (2, ""))
+        self.assertRegex(chosen.stderr, r"\Aprog: TANDREL_UI: the desktop backend %s was built "
+                         r"for another version of Tandrel \((.+)\.1\); this program needs the "
+                         r"one of version \1\n\Z" % re.escape(plugin))
+        left = refused["left to the program"]
+        self.assertEqual((left.returncode, left.stdout, left.stderr), (0, "shown\n", ""))
+        if not without["gui"].stderr.startswith("prog: TANDREL_UI: the desktop backend is not "
+                                                "installed"):
+            return  # one installed for all was loaded in its place
+        for name in runs:
+            self.assertEqual((refused[name].returncode, refused[name].stdout),
+                             (without[name].returncode, without[name].stdout), name)
+        self.assertEqual(left.stderr, without["left to the program"].stderr)
+
     def test_bundle_writes_the_driver_plugins_with_the_care_of_the_program(self):
         self.write("s.wj", b"\r\n")
         sqlite = self.folder.path("tandrel-sqlite.so")
@@ -806,11 +845,13 @@ while True:
 
 
 def main():
-    global TANDREL, RUNNER
+    global TANDREL, RUNNER, OTHER_VERSION_DESKTOP
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--tandrel", required=True)
+    parser.add_argument("--other-version-desktop")
     known, rest = parser.parse_known_args()
     TANDREL = os.path.abspath(known.tandrel)
+    OTHER_VERSION_DESKTOP = known.other_version_desktop
     RUNNER = os.path.join(os.path.dirname(TANDREL), "tandrel-runner")
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 

@@ -1,4 +1,5 @@
-// The one function the desktop plugin exports, looked up by name after the plugin is loaded.
+// The function the desktop plugin exports, beside its version, looked up by name after the
+// plugin is loaded.
 #pragma once
 
 #include "tandrel/platform.h"

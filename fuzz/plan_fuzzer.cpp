@@ -1,5 +1,6 @@
 // Differential fuzzer of the executor's fast paths against the text path they stand in for:
-// whole-number plans against Eval2, in-place text joins and copies against Eval2 and add_var,
+// whole-number plans against Eval2, the truth of a block's condition against the executor's
+// reading of Eval2's value, in-place text joins and copies against Eval2 and add_var,
 // whole-number steps against the general step, library arguments read where they are stored
 // against FormatEval and Eval2.
 #include <array>
@@ -29,6 +30,9 @@ namespace {
 constexpr std::array<std::u16string_view, 6> kNames = {u"a%", u"b%", u"c%", u"d", u"t$", u"s$"};
 /// The text variable that joins and copies store into.
 constexpr std::u16string_view kTarget = u"t$";
+/// How often a pass asks a condition's truth: the plan is made on the second evaluation, and
+/// the first covered pass joins its steps, after which short conditions take their own path.
+constexpr int kTruthAsks = 4;
 
 /// The silent platform that also keeps every message box it answered.
 class BoxKeepingPlatform : public SilentPlatform {
@@ -111,6 +115,30 @@ void comparePlan(BoxKeepingEngine& e, std::optional<NumericPlan>& plan, const Te
     // A second run takes the formulas compiled by the first.
     require(textOf(plan->run(*stateOf(e.engine).varTable)) == planned, "the plan's second run",
             expression);
+}
+
+/// The truth of `condition` as a block's condition (`PlannedExpression::truth`, which the
+/// executor asks on every pass) against the executor's reading of Eval2's value on the text
+/// path: a number is true when it is not 0, a text as `readTruthValue` reads it, a failure
+/// alike on both; a covered pass shows no box.
+void compareTruth(BoxKeepingEngine& e, PlannedExpression& planned, const Text& condition) {
+    const NamedStore& variables = *stateOf(e.engine).varTable;
+    const NumberFormat format = e.platform.numberFormat();
+    auto named = [](bool holds) { return Text(holds ? u"holds" : u"fails"); };
+    for (int ask = 0; ask < kTruthAsks; ++ask) {
+        Outcome prepared = outcomeOf(e, [&]() -> std::optional<Text> {
+            ConditionTruth truth = planned.truth(condition, variables, format);
+            if (truth == ConditionTruth::notCovered) return u"not covered";
+            return named(truth == ConditionTruth::holds);
+        });
+        if (prepared.text == u"not covered") continue;
+        Outcome text = outcomeOf(e, [&] {
+            Value v = e.engine.Eval2(condition);
+            return named(v.isNumber() ? v.numberValue() != 0
+                                      : readTruthValue(v.textForm(), format));
+        });
+        require(prepared == text, "the condition's truth", condition);
+    }
 }
 
 /// A text assignment `t$ << expression` on stored texts (`TextAppend`, `TextCopy`) against
@@ -204,10 +232,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     BoxKeepingEngine e, twin;
     auto plan = NumericPlan::of(expression);
+    // A block line's condition is the rest of the line, mostly one group in parentheses.
+    const Text condition = u"(" + expression + u")";
+    PlannedExpression conditionPlan;
     for (bool secondPass : {false, true}) {
         const auto& values = secondPass ? second : first;
         fill(e, values, secondPass);
         comparePlan(e, plan, expression);
+        fill(e, values, secondPass);
+        compareTruth(e, conditionPlan, condition);
         fill(twin, values, secondPass);
         compareStoredAssignment<TextAppend>(e, twin, expression, "the in-place join");
         fill(e, values, secondPass);

@@ -179,5 +179,38 @@ TEST(HostInterruptsDuringBoxes, TheRunEndsWhereTheTextPathEndsIt) {
     EXPECT_EQ(observed(interrupt, true, condition), observed(interrupt, false, condition));
 }
 
+// A line that joins onto its own target ("t$ << t$ & ..."): Eval2 reads the target's text
+// before the rest of the line, whose boxes (a variable never stored, a failing formula, a
+// message box) let the host store another text in the target, or run another script, which
+// empties the store, before the join. The prepared line gives what the text path gives.
+TEST(HostWritesDuringBoxes, AJoinOntoItsTargetReadsTheTargetBeforeTheRest) {
+    ScratchFolder scratch{"tandrel-host-joins"};
+    std::ofstream(scratch.path / "one.wj", std::ios::binary) << "z% << 1\r\n";
+    const Text one = fromPath(scratch.path / "one.wj");
+    const std::vector<Text> joins = {u"t$ << t$ & b%-q%", u"t$ << t$ & q$", u"t$ << t$ & b%/z%",
+                                     u"t$ << t$ & " + marked(u"System.messagebox(\"q\")"),
+                                     u"t$ << t$ & b% & \"-\" & u$"};
+    const std::vector<std::pair<const char*, HostAction>> actions = {
+        {"stores_another_text_in_the_target",
+         [](MainT& engine, int) { engine.add_var(u"t$", u"\"host\""); }},
+        {"runs_another_script", [&one](MainT& engine, int) { engine.RunC(one); }},
+    };
+    for (const Text& join : joins) {
+        const LineList program{u"a% << 1",
+                               u"b% << 2",
+                               u"c% << 3",
+                               u"u$ << \"u\"",
+                               u"t$ << \"x~y\"",
+                               u"i% << 0",
+                               u"while\u20391\u203a (i%<3)",
+                               u"i%++",
+                               join,
+                               u"loop\u20391\u203a"};
+        for (const auto& [name, action] : actions)
+            EXPECT_EQ(observed(action, true, program), observed(action, false, program))
+                << toUtf8(join) << ", " << name;
+    }
+}
+
 }  // namespace
 }  // namespace tandrel::testing

@@ -604,9 +604,23 @@ bool TextAppend::run(EngineState& state) {
     const std::size_t length = store.textAt(*at).size();
     std::vector<Text> scanned;
     if (!piecesFixed_) {
+        // The substitution reads the target's text first. While the rest may show a box, in
+        // which the host may write the target or empty the store, that text is kept.
+        std::optional<Text> readFirst;
+        if (!restShowsNoBox(store)) readFirst.emplace(store.textAt(*at));
+        const std::uint64_t reset = store.resetStamp();
+        const std::uint64_t written = store.stampAt(*at);
         Text rest = substituteVariables(state, suffix_);
         requireShortText(length + rest.size(), "the expression after variable substitution");
         scanned = evaluatePieces(state, rest);
+        if (readFirst && (store.resetStamp() != reset || store.stampAt(*at) != written)) {
+            // Eval2's value joins the rest onto the text read first; add_var stores it.
+            requireJoinOperands(scanned);
+            Text result = std::move(*readFirst);
+            joinPieces(result, scanned);
+            addVariable(state, target_, result);
+            return true;
+        }
     } else {
         requireShortText(length + fixedWorkingSize_, "the expression after variable substitution");
     }
@@ -632,6 +646,40 @@ bool TextAppend::run(EngineState& state) {
                  result.find(kQuote, length - 1) == result.size() - 1;
     store.putText(*at, std::move(result), plain);
     // NOLINTEND(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
+    return true;
+}
+
+// A rest whose variables each stand alone between "&"s (blanks aside) and hold a text literal
+// or a whole number in the number form gives pieces that are those texts and its literals:
+// the substitution finds every variable and no stretch is resolved into a box.
+bool TextAppend::restShowsNoBox(const NamedStore& store) const {
+    bool afterJoin = false;
+    std::size_t i = 0;
+    while (i < suffix_.size()) {
+        char16_t c = suffix_[i];
+        if (c == kQuote) {
+            i = literalEnd(suffix_, i);
+            afterJoin = false;
+        } else if (c == kJoin) {
+            afterJoin = true;
+            ++i;
+        } else if (c == u' ') {
+            ++i;
+        } else if (isWordStart(c) && afterJoin) {
+            std::size_t stop = suffix_.find_first_of(kWordEnds.data(), i, kWordEnds.size());
+            std::size_t end = stop == Text::npos ? suffix_.size() : stop + 1;
+            Text word = suffix_.substr(i, end - i);
+            if (typeCodeOf(word) == TypeCode::untyped) return false;
+            std::optional<std::size_t> at = store.position(word);
+            if (!at || !(store.plainLiteralAt(*at) || store.wholeNumberAt(*at))) return false;
+            std::size_t next = suffix_.find_first_not_of(u' ', end);
+            if (next != Text::npos && suffix_[next] != kJoin) return false;
+            i = end;
+            afterJoin = false;
+        } else {
+            return false;
+        }
+    }
     return true;
 }
 

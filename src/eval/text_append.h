@@ -13,6 +13,7 @@
 namespace tandrel {
 
 struct EngineState;
+class NamedStore;
 
 /// A text assignment whose expression begins with its own target, a text variable, followed
 /// by "&" (t$ << t$ & "x"). When the target holds one text literal, that literal is the first
@@ -33,6 +34,8 @@ public:
 
 private:
     TextAppend(Text target, Text expression, Text suffix);
+    /// Whether evaluating the rest of the expression cannot show a box.
+    bool restShowsNoBox(const NamedStore& store) const;
 
     Text target_;
     Text expression_;

@@ -117,6 +117,30 @@ TEST(HostWritesDuringBoxes, PreparedExecutionAgreesWithTheTextPath) {
         EXPECT_EQ(observed(c.action, true), observed(c.action, false)) << c.name;
 }
 
+// A text joined onto itself whose rest shows a box: the join goes onto the text read before
+// the box, whatever the host stores or empties while it is open.
+TEST(HostWritesDuringBoxes, AppendsJoinOntoTheTextReadBeforeTheBox) {
+    ScratchFolder scratch{"tandrel-host-appends"};
+    std::ofstream(scratch.path / "other.wj", std::ios::binary) << "z% << 1\r\n";
+    const Text other = fromPath(scratch.path / "other.wj");
+    const std::vector<HostAction> actions = {
+        [&other](MainT& engine, int) { engine.RunC(other); },
+        [](MainT& engine, int box) { engine.add_var(u"t$", u"\"host" + decimalText(box) + u"\""); },
+        [](MainT& engine, int) { engine.add_var(u"b%", u"5"); },
+    };
+    const std::vector<Text> appends = {u"t$ << t$ & b%-q%", u"t$ << t$ & q$",
+                                       u"t$ << t$ & (1/0) & \"w\"", u"t$ << t$ & b% & \"-\" & s$",
+                                       u"t$ << t$ & \"-\" & q$ & b%"};
+    for (const Text& append : appends) {
+        const LineList program{u"a% << 1",       u"b% << 2", u"s$ << \"s\"",
+                               u"t$ << \"x~y\"", u"i% << 0", u"while\u20391\u203a (i%<3)",
+                               u"i%++",          append,     u"loop\u20391\u203a"};
+        for (const HostAction& action : actions)
+            EXPECT_EQ(observed(action, true, program), observed(action, false, program))
+                << toUtf8(append);
+    }
+}
+
 // A host that interrupts the run while the second box is open: the text path checks the run
 // again where it resolves a text of two or more groups (after the calls of the line, and
 // before an argument it evaluates after an earlier one's box), and not for one group; the
@@ -153,6 +177,39 @@ TEST(HostInterruptsDuringBoxes, TheRunEndsWhereTheTextPathEndsIt) {
     const LineList condition{u"i% << 0", u"while\u20391\u203a (" + box + u"+(i%+1)*(i%+2)<90)",
                              u"i%++", u"d% << i%", u"loop\u20391\u203a"};
     EXPECT_EQ(observed(interrupt, true, condition), observed(interrupt, false, condition));
+}
+
+// A line that joins onto its own target ("t$ << t$ & ..."): Eval2 reads the target's text
+// before the rest of the line, whose boxes (a variable never stored, a failing formula, a
+// message box) let the host store another text in the target, or run another script, which
+// empties the store, before the join. The prepared line gives what the text path gives.
+TEST(HostWritesDuringBoxes, AJoinOntoItsTargetReadsTheTargetBeforeTheRest) {
+    ScratchFolder scratch{"tandrel-host-joins"};
+    std::ofstream(scratch.path / "one.wj", std::ios::binary) << "z% << 1\r\n";
+    const Text one = fromPath(scratch.path / "one.wj");
+    const std::vector<Text> joins = {u"t$ << t$ & b%-q%", u"t$ << t$ & q$", u"t$ << t$ & b%/z%",
+                                     u"t$ << t$ & " + marked(u"System.messagebox(\"q\")"),
+                                     u"t$ << t$ & b% & \"-\" & u$"};
+    const std::vector<std::pair<const char*, HostAction>> actions = {
+        {"stores_another_text_in_the_target",
+         [](MainT& engine, int) { engine.add_var(u"t$", u"\"host\""); }},
+        {"runs_another_script", [&one](MainT& engine, int) { engine.RunC(one); }},
+    };
+    for (const Text& join : joins) {
+        const LineList program{u"a% << 1",
+                               u"b% << 2",
+                               u"c% << 3",
+                               u"u$ << \"u\"",
+                               u"t$ << \"x~y\"",
+                               u"i% << 0",
+                               u"while\u20391\u203a (i%<3)",
+                               u"i%++",
+                               join,
+                               u"loop\u20391\u203a"};
+        for (const auto& [name, action] : actions)
+            EXPECT_EQ(observed(action, true, program), observed(action, false, program))
+                << toUtf8(join) << ", " << name;
+    }
 }
 
 }  // namespace

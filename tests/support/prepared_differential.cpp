@@ -2,6 +2,7 @@
 #include "prepared_differential.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -156,6 +157,7 @@ std::string describeSetting(const RunSetting& setting) {
     if (setting.repeats > 1) text += ", run " + std::to_string(setting.repeats) + " times";
     if (setting.execAgain) text += ", then changed by the host and executed again";
     if (setting.observerToggledByBoxes) text += ", the observer attached and taken away by boxes";
+    if (setting.hostExecutesAtFirstBox) text += ", the lines executed by the host at the first box";
     if (setting.maxSteps) text += ", at most " + std::to_string(*setting.maxSteps) + " steps";
     return text;
 }
@@ -217,9 +219,11 @@ std::set<std::uint64_t> stepLimitsFor(const std::vector<TraceEvent>& trace) {
 }
 
 /// The recording platform of one run, which may attach and take away the observer at each
-/// box it shows.
-class BoxesTogglingObserver : public RecordingPlatform {
+/// box it shows, and may act as the host while the first box is open.
+class RunPlatform : public RecordingPlatform {
 public:
+    /// What the host does while the first box is open.
+    std::function<void()> atFirstBox;
     /// From now on each box toggles `observer` on `engine`; `attached` says whether it is
     /// attached now.
     void toggleWith(MainT& engine, ExecutionObserver& observer, bool attached) {
@@ -229,20 +233,22 @@ public:
     }
     void stopToggling() { engine_ = nullptr; }
     int messageBox(const Text& text, const Text& title, int style) override {
-        toggle();
+        boxShown();
         return RecordingPlatform::messageBox(text, title, style);
     }
     Text inputBox(const Text& prompt, const Text& title) override {
-        toggle();
+        boxShown();
         return RecordingPlatform::inputBox(prompt, title);
     }
 
 private:
-    void toggle() {
+    void boxShown() {
+        if (atFirstBox && ++boxes_ == 1) atFirstBox();
         if (!engine_) return;
         attached_ = !attached_;
         setExecutionObserver(*engine_, attached_ ? observer_ : nullptr);
     }
+    int boxes_ = 0;
     MainT* engine_ = nullptr;
     ExecutionObserver* observer_ = nullptr;
     bool attached_ = false;
@@ -251,7 +257,7 @@ private:
 }  // namespace
 
 RunObservation observeRun(const DifferentialProgram& program, const RunSetting& setting) {
-    BoxesTogglingObserver platform;
+    RunPlatform platform;
     platform.format = program.format;
     platform.buttonAnswers.assign(program.buttonAnswers.begin(), program.buttonAnswers.end());
     platform.inputAnswers.assign(program.inputAnswers.begin(), program.inputAnswers.end());
@@ -263,6 +269,14 @@ RunObservation observeRun(const DifferentialProgram& program, const RunSetting& 
     TraceRecorder recorder(seen.trace);
     if (setting.traced) setExecutionObserver(engine, &recorder);
     if (setting.observerToggledByBoxes) platform.toggleWith(engine, recorder, setting.traced);
+    const LineList hostLines(program.lines.begin(), program.lines.end());
+    if (setting.hostExecutesAtFirstBox) {
+        platform.atFirstBox = [&] {
+            for (const auto& [name, value] : kHostValues) engine.add_var(name, value);
+            LineList lines = hostLines;
+            engine.Exec(lines, false);
+        };
+    }
     std::string script = compiledScript(program.lines);
     for (int run = 0; run < setting.repeats; ++run) {
         if (run + 1 == setting.repeats) {
@@ -274,6 +288,7 @@ RunObservation observeRun(const DifferentialProgram& program, const RunSetting& 
     }
     if (setting.execAgain) execAgain(engine, program.lines, platform, seen);
     platform.stopToggling();
+    platform.atFirstBox = nullptr;
     setExecutionObserver(engine, nullptr);
     readStores(engine, platform, seen);
     return seen;
@@ -283,7 +298,8 @@ std::optional<std::string> preparedDifference(const DifferentialProgram& program
     std::vector<RunSetting> settings{{true, true, std::nullopt, 1, false},
                                      {true, false, std::nullopt, 2, false},
                                      {true, true, std::nullopt, 1, true},
-                                     {true, false, std::nullopt, 1, false, true}};
+                                     {true, false, std::nullopt, 1, false, true},
+                                     {true, true, std::nullopt, 1, false, false, true}};
     for (std::size_t i = 0; i < settings.size(); ++i) {
         RunSetting setting = settings[i];
         RunObservation prepared = observeRun(program, setting);

@@ -83,6 +83,10 @@ struct RunSetting {
     /// attached and takes it away when one is, as a host may do while a box is open: the
     /// lines after a box meet an observer they did not start with (or lose theirs).
     bool observerToggledByBoxes = false;
+    /// Whether the host, while the run's first box is open, stores values of its own
+    /// (`add_var`) and executes the program's lines (`Exec` of a list of its own): lines in
+    /// the middle of their calls meet the same lines run again from their box.
+    bool hostExecutesAtFirstBox = false;
 };
 
 /// Runs `program` on a fresh engine as `setting` says and records what it showed.
@@ -96,10 +100,10 @@ std::optional<std::string> firstDifference(const RunObservation& prepared,
 /// The first difference between the runs of `program` with prepared execution and with the
 /// text path alone: traced and untraced, run once and twice on one engine, executed again by
 /// the host after it changed variables, with the observer attached and taken away by its
-/// boxes, and stopped by step limits at its first lines, halfway, around its last line, in
-/// the middle of a loop body on a later pass, and on an if line reached again and the first
-/// line of its branch. Empty when every pair agrees; otherwise a description naming the
-/// setting and what differs.
+/// boxes, with the lines executed again by the host from the first box, and stopped by step limits
+/// at its first lines, halfway, around its last line, in the middle of a loop body on a later pass,
+/// and on an if line reached again and the first line of its branch. Empty when every pair agrees;
+/// otherwise a description naming the setting and what differs.
 std::optional<std::string> preparedDifference(const DifferentialProgram& program);
 
 /// A readable form of `program` (its lines, answers and number format) for reports.

@@ -376,6 +376,13 @@ std::vector<ProgramCase> programCases() {
           u"v$ << w$ & ƒ1£String.left(\"xyz\" æ,Ø i%)ƒ1£ & z%",
           u"y$ << ƒ1£String.right(w$ æ,Ø 2)ƒ1£", u"x% << ƒ1£String.length(v$)ƒ1£",
           u"n% << ƒ1£String.length(w$)ƒ1£ + z%", u"loop‹1›"}},
+        // The rest of a join onto its own target shows a box (a variable never stored, a
+        // message box): the host that stores values and runs the lines while it is open must
+        // not change what the join reads first.
+        {"joins_onto_themselves_whose_rest_shows_a_box",
+         {u"a% << 1", u"b% << 2", u"c% << 3", u"t$ << \"x~y\"", u"t$ << t$ & b%-q%", u"i% << 0",
+          u"s$ << \"s\"", u"while‹1› (i%<3)", u"i%++",
+          u"s$ << s$ & ƒ1£System.messagebox(\"q\")ƒ1£ & i%", u"loop‹1›"}},
         {"every_type_character",
          {u"a$ << \"1\"", u"b% << a$", u"c@ << b%>0", u"d << 1", u"e@ << \"x\"", u"f% << c@",
           u"g$ << c@ & b%"}},

@@ -601,9 +601,13 @@ TEST(PreparedDifferentialDepth, ChainsReachTheDepthLimit) {
         DifferentialProgram program;
         program.lines = c->lines;
         program.stepLimit = c->stepLimit;
-        RunObservation seen = observeRun(program, RunSetting{false});
+        RunSetting textPath;
+        textPath.prepared = false;
+        RunObservation seen = observeRun(program, textPath);
         EXPECT_EQ(seen.failure.has_value(), e.fails) << e.name;
-        if (seen.failure) EXPECT_EQ(u16(*seen.failure), kTooDeep) << e.name;
+        if (seen.failure) {
+            EXPECT_EQ(u16(*seen.failure), kTooDeep) << e.name;
+        }
     }
 }
 

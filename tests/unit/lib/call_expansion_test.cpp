@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine_test.h"
+#include "library_test_support.h"
 #include "tandrel/engine.h"
 
 namespace tandrel {
@@ -133,11 +134,6 @@ TEST_F(EvalFunc, FailuresOfMarkersAndWindowNumbers) {
 TEST_F(EvalFunc, LineLengthLimit) {
     EXPECT_EQ(engine.EvalFunc(Text(32766, u'1')).textForm().size(), 32766u);
     EXPECT_THROW(engine.EvalFunc(Text(32767, u'1')), Failure);
-}
-
-Text marked(int number, const Text& callText) {
-    Text marker = u"\u0192" + fromUtf8(std::to_string(number)) + u"\u00A3";
-    return marker + callText + marker;
 }
 
 // Routines run smallest marker number first; "Printer.()" answers -1 and every other

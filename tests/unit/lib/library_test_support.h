@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/state.h"
+#include "core/text_ops.h"
 #include "engine_test.h"
 #include "tandrel/engine.h"
 
@@ -14,6 +15,12 @@ namespace tandrel::testing {
 
 /// The argument separator of compiled call texts.
 inline const Text kSep = u" æ,Ø ";
+
+/// `callText` between two call markers of `number`, as the precompiler writes a call.
+inline Text marked(int number, const Text& callText) {
+    Text marker = u"\u0192" + decimalText(number) + u"\u00A3";
+    return marker + callText + marker;
+}
 
 /// One call of a library routine and what it must give.
 struct CallCase {

@@ -19,12 +19,6 @@ struct ConditionProgram {
     NumberFormat format = {};
 };
 
-/// `callText` between two call markers of `number`.
-Text marked(int number, const Text& callText) {
-    Text marker = u"\u0192" + decimalText(number) + u"\u00A3";
-    return marker + callText + marker;
-}
-
 const Text kLength = marked(1, u"String.length(t$)");
 
 /// A loop that grows t$ by a character a pass while `condition` holds, testing `test` in an if

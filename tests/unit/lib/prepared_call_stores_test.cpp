@@ -24,12 +24,6 @@ struct StoreProgram {
     NumberFormat format = {};
 };
 
-/// `callText` between two call markers of `number`.
-Text marked(int number, const Text& callText) {
-    Text marker = u"\u0192" + decimalText(number) + u"\u00A3";
-    return marker + callText + marker;
-}
-
 /// The lines of a loop of four passes around `body`, after `setUp`.
 std::vector<Text> inLoop(std::vector<Text> setUp, const std::vector<Text>& body) {
     setUp.push_back(u"i% << 0");

@@ -19,12 +19,6 @@
 namespace tandrel::testing {
 namespace {
 
-/// `callText` between two call markers of `number`.
-Text marked(int number, const Text& callText) {
-    Text marker = u"\u0192" + decimalText(number) + u"\u00A3";
-    return marker + callText + marker;
-}
-
 /// What one expansion or evaluation gave: its text or its failure, and what it showed.
 struct Outcome {
     std::string result;

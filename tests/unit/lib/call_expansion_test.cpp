@@ -12,6 +12,7 @@ namespace {
 
 using CheckLibraryCalls = testing::EngineTest;
 using EvalFunc = testing::EngineTest;
+using testing::marked;
 using GetArgs = testing::EngineTest;
 
 struct ArgsCase {
